@@ -1,0 +1,69 @@
+# Two entry points: `make run` opens the app, `make test` runs every suite.
+# Both install what is missing first (scripts/deps.sh), so a fresh Debian machine needs nothing else.
+
+BUILD      ?= build
+TEST_BUILD ?= build-test
+JOBS       ?= $(shell nproc)
+HAVE_FRONTEND := $(wildcard frontend/package.json)
+HAVE_BRIX     := $(wildcard devstack/brix/package.json)
+HAVE_E2E      := $(wildcard e2e/package.json)
+DIST := $(if $(HAVE_FRONTEND),$(CURDIR)/frontend/dist,$(CURDIR)/tests/fixtures/frontend)
+
+.PHONY: all deps frontend brix build build-test run test test-cpp test-frontend test-brix test-browser test-e2e clean
+
+all: build
+
+deps:
+	@scripts/deps.sh
+
+frontend: deps
+ifneq ($(HAVE_FRONTEND),)
+	cd frontend && npm run --silent build
+endif
+
+brix: deps
+ifneq ($(HAVE_BRIX),)
+	cd devstack/brix && npm run --silent build
+endif
+
+build: frontend
+	cmake -S . -B $(BUILD) -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=OFF >/dev/null
+	cmake --build $(BUILD) -j$(JOBS)
+
+# Tests use a build of their own with WebDriver automation allowed, for the full-app tests.
+build-test: frontend
+	cmake -S . -B $(TEST_BUILD) -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=ON >/dev/null
+	cmake --build $(TEST_BUILD) -j$(JOBS)
+
+run: build brix
+	scripts/run.sh $(BUILD)
+
+test: build-test brix
+	$(MAKE) --no-print-directory test-cpp test-brix test-frontend test-browser test-e2e
+
+test-cpp:
+	ctest --test-dir $(TEST_BUILD) -L unit --output-on-failure -j$(JOBS)
+	xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir $(TEST_BUILD) -L xvfb --output-on-failure
+
+test-brix:
+ifneq ($(HAVE_BRIX),)
+	cd devstack/brix && npm test
+endif
+
+test-frontend:
+ifneq ($(HAVE_FRONTEND),)
+	cd frontend && npm test
+endif
+
+test-browser:
+ifneq ($(HAVE_FRONTEND),)
+	cd frontend && npm run test:browser
+endif
+
+test-e2e:
+ifneq ($(HAVE_E2E),)
+	cd e2e && QUILLORY_BIN=$(CURDIR)/$(TEST_BUILD)/quillory xvfb-run -a -s "-screen 0 1280x1024x24" npm test
+endif
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD) frontend/dist devstack/brix/dist
