@@ -1,0 +1,4 @@
+// Holding screen until this screen is built.
+export default function HomeScreen() {
+  return <div role="main">HomeScreen is being built.</div>;
+}
