@@ -1,0 +1,5 @@
+import { HoldingScreen } from "../foundation/holding";
+
+export default function Screen() {
+  return <HoldingScreen name="The declaration" />;
+}

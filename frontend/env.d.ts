@@ -1,0 +1,12 @@
+/// <reference types="vite/client" />
+
+interface ImportMetaEnv {
+  /** The back end's base origin, fixed when the front end is built. */
+  readonly QUILLORY_BRIX_ORIGIN?: string;
+}
+
+declare module "virtual:route-map" {
+  import type { RouteMap } from "./foundation/route-map-types";
+  const routeMap: RouteMap;
+  export default routeMap;
+}

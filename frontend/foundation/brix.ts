@@ -1,0 +1,66 @@
+/** The back end's base origin (scheme and host, no trailing slash), fixed when the front end is built. */
+export const BRIX_BASE: string = (import.meta.env.QUILLORY_BRIX_ORIGIN ?? "http://127.0.0.1:4000").replace(/\/+$/, "");
+
+export type BrixMethod = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
+
+export interface BrixOptions {
+  method: BrixMethod;
+  body?: unknown;
+  sessionToken?: string | null;
+}
+
+/** A request the back end refused: the reply's `error` text (or "BRIX returned {status}") and the HTTP status. */
+export class BrixError extends Error {
+  readonly status: number;
+  constructor(message: string, status: number) {
+    super(message);
+    this.name = "BrixError";
+    this.status = status;
+  }
+}
+
+function errorText(reply: unknown, status: number): string {
+  if (reply !== null && typeof reply === "object" && !Array.isArray(reply) && "error" in reply) {
+    const error = (reply as { error: unknown }).error;
+    if (error !== null && error !== undefined && String(error) !== "") return String(error);
+  }
+  return `BRIX returned ${status}`;
+}
+
+/**
+ * One JSON request to the back end. A 204 gives null; any other reply is read as JSON (an empty body as
+ * null) before its status is tested; a refused request fails with a BrixError. A request that cannot be
+ * sent fails with "Can't reach BRIX at {base}", without the platform's own error.
+ */
+export async function callBrix<T = unknown>(path: string, { method, body, sessionToken }: BrixOptions): Promise<T> {
+  const headers: Record<string, string> = { "Content-Type": "application/json" };
+  if (sessionToken) headers.Authorization = `Bearer ${sessionToken}`;
+  let res: Response;
+  let text: string;
+  try {
+    res = await fetch(BRIX_BASE + path, {
+      method,
+      headers,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (res.status === 204) return null as T;
+    text = await res.text();
+  } catch {
+    throw new Error(`Can't reach BRIX at ${BRIX_BASE}`);
+  }
+  const ok = res.status >= 200 && res.status <= 299;
+  let reply: unknown;
+  if (text.trim() === "") {
+    reply = null;
+  } else {
+    try {
+      reply = JSON.parse(text);
+    } catch (e) {
+      // A refusal from something in front of the back end (a gateway's HTML page) is still a refusal.
+      if (!ok) throw new BrixError(`BRIX returned ${res.status}`, res.status);
+      throw e;
+    }
+  }
+  if (!ok) throw new BrixError(errorText(reply, res.status), res.status);
+  return reply as T;
+}

@@ -1,0 +1,67 @@
+import { useState } from "react";
+import { brand } from "./brand";
+import { Pressable } from "./ui";
+
+/** The maker's free help line, as the screens show it and as a "tel:" link. */
+export const HELP_PHONE = "0800 048 7714";
+export const HELP_PHONE_URL = "tel:" + HELP_PHONE.replace(/ /g, "");
+export const WEBSITE_URL = "https://www.quillorybenefits.co.uk/";
+
+/**
+ * Asks the platform to open a link (a "tel:" number, a web page) outside the app. Rejects when the
+ * request is refused.
+ */
+export async function openUrl(url: string): Promise<void> {
+  const opened = window.open(url, "_blank");
+  if (!opened) throw new Error(`Could not open ${url}`);
+  try {
+    opened.opener = null;
+  } catch {
+    // Another origin's window: nothing to detach.
+  }
+}
+
+const centred = { textAlign: "center" as const, margin: 0 };
+
+/** The help block that closes the account screen. */
+export function HelpFooter() {
+  const [callFailed, setCallFailed] = useState(false);
+  return (
+    <div>
+      <div style={{ marginTop: 30, paddingTop: 26, borderTop: `1px solid ${brand.rule}`, display: "flex", flexDirection: "column", gap: 8 }}>
+        <p role="heading" aria-level={2} style={{ ...centred, color: brand.navy, fontSize: 18, lineHeight: "26px", fontWeight: 600 }}>
+          A little help? Just give us a call.
+        </p>
+        <p style={{ ...centred, color: brand.muted, fontSize: 16, lineHeight: "24px" }}>Our team is here if you need a hand with your account.</p>
+        <Pressable
+          onPress={() => {
+            openUrl(HELP_PHONE_URL).catch(() => setCallFailed(true));
+          }}
+          style={({ pressed }) => ({ minHeight: 48, padding: "10px 20px", alignItems: "center", justifyContent: "center", opacity: pressed ? 0.75 : 1 })}
+        >
+          <span style={{ color: brand.navy, fontSize: 16, lineHeight: "26px", fontWeight: 600, textDecoration: "underline" }}>Call free {HELP_PHONE}</span>
+        </Pressable>
+        {callFailed ? (
+          <p role="alert" style={{ ...centred, color: brand.muted, fontSize: 16, lineHeight: "24px" }}>
+            Please dial {HELP_PHONE} on your phone.
+          </p>
+        ) : null}
+        <p style={{ ...centred, color: brand.muted, fontSize: 16, lineHeight: "24px" }}>
+          or alternatively visit our{" "}
+          <a
+            href={WEBSITE_URL}
+            onClick={(e) => {
+              e.preventDefault();
+              openUrl(WEBSITE_URL).catch(() => undefined);
+            }}
+            style={{ color: brand.navy, textDecoration: "underline" }}
+          >
+            website
+          </a>
+          .
+        </p>
+      </div>
+      <p style={{ ...centred, color: brand.muted, fontSize: 12, lineHeight: "20px", marginTop: 24 }}>Quillory Benefits · Here to help, every step.</p>
+    </div>
+  );
+}

@@ -1,0 +1,61 @@
+import { useState, type CSSProperties, type ReactNode, type ButtonHTMLAttributes } from "react";
+
+/** A small turning ring, for buttons and screens that wait on the back end. */
+export function Spinner({ color = "currentColor", size = 18, label }: { color?: string; size?: number; label?: string }) {
+  return (
+    <span
+      className="q-spinner"
+      role={label ? "progressbar" : undefined}
+      aria-label={label}
+      aria-hidden={label ? undefined : true}
+      style={{ width: size, height: size, borderColor: color, borderRightColor: "transparent" }}
+    />
+  );
+}
+
+/** A column that fills its parent and scrolls inside itself (the page body never scrolls). */
+export function ScrollView({ children, style, contentStyle }: { children?: ReactNode; style?: CSSProperties; contentStyle?: CSSProperties }) {
+  return (
+    <div className="q-scroll" style={style}>
+      <div style={{ display: "flex", flexDirection: "column", ...contentStyle }}>{children}</div>
+    </div>
+  );
+}
+
+export interface PressableProps extends Omit<ButtonHTMLAttributes<HTMLButtonElement>, "style" | "onClick" | "disabled"> {
+  onPress?: () => void;
+  disabled?: boolean;
+  busy?: boolean;
+  /** Style of the area; a function receives whether it is being pressed. */
+  style?: CSSProperties | ((state: { pressed: boolean }) => CSSProperties);
+  children?: ReactNode;
+}
+
+/**
+ * A pressable area: a button element that reports its disabled and busy state to assistive technology
+ * and ignores presses while either is set.
+ */
+export function Pressable({ onPress, disabled, busy, style, children, ...rest }: PressableProps) {
+  const [pressed, setPressed] = useState(false);
+  const inactive = Boolean(disabled || busy);
+  const resolved = typeof style === "function" ? style({ pressed: pressed && !inactive }) : style;
+  return (
+    <button
+      type="button"
+      {...rest}
+      className={"q-pressable" + (rest.className ? " " + rest.className : "")}
+      aria-disabled={inactive || undefined}
+      aria-busy={busy || undefined}
+      onPointerDown={() => setPressed(true)}
+      onPointerUp={() => setPressed(false)}
+      onPointerLeave={() => setPressed(false)}
+      onPointerCancel={() => setPressed(false)}
+      onClick={() => {
+        if (!inactive) onPress?.();
+      }}
+      style={resolved}
+    >
+      {children}
+    </button>
+  );
+}
