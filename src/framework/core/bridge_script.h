@@ -1,0 +1,83 @@
+#pragma once
+namespace quillory::framework::detail {
+
+// The page side of the bridge, injected at document start in the top-level
+// document of every page of every window. "@KEY@" is replaced by the process's key.
+inline constexpr const char* kBridgeScript = R"JS(
+/*
+ * Quillory page bridge.
+ *
+ * Global: window.__QUILLORY__ (frozen, not writable), present in the top-level
+ * document of every page of every window; never in frames.
+ *
+ *   __QUILLORY__.invoke(cmd: string, args?: object): Promise<any>
+ *       Calls a shell command. Resolves with the command's result (null for the
+ *       form-window commands); rejects with the plain error text (a string),
+ *       e.g. "Command open_form not allowed by ACL", "Command x not found",
+ *       "invalid args `url` for command `open_form`: ...".
+ *
+ *   __QUILLORY__.listen(event: string, handler: (e) => void): Promise<() => Promise<void>>
+ *       Subscribes to an event sent by the shell to this window. The handler
+ *       receives { event: string, id: number, payload: any }, where payload is
+ *       the event's JSON payload as a value ("form-load": { url, finished };
+ *       "form-message": the page's message text). Resolves with a function
+ *       that ends the subscription.
+ *
+ *   __QUILLORY__.unlisten(event: string, id: number): Promise<void>
+ *       Ends the subscription with that id.
+ *
+ * Subscriptions end when the page is replaced; a new page subscribes afresh.
+ */
+(function () {
+  'use strict';
+  if (window !== window.top) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.quillory;
+  if (!channel || window.__QUILLORY__) return;
+  var post = channel.postMessage.bind(channel);
+  var parse = JSON.parse;
+  var KEY = '@KEY@';
+  var listeners = new Map();
+  var nextId = 1;
+
+  function invoke(cmd, args) {
+    var message = { key: KEY, cmd: String(cmd), args: args === undefined ? {} : args };
+    var sent;
+    try { sent = post(message); } catch (e) { return Promise.reject(String(e && e.message || e)); }
+    return sent.then(function (reply) {
+      var answer = parse(reply);
+      if (answer.ok) return answer.value === undefined ? null : answer.value;
+      throw answer.error;
+    });
+  }
+
+  function unlisten(event, id) {
+    listeners.delete(id);
+    return invoke('plugin:event|unlisten', { event: event, eventId: id }).then(function () {});
+  }
+
+  function listen(event, handler) {
+    if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
+    var id = nextId++;
+    listeners.set(id, { event: String(event), handler: handler });
+    return invoke('plugin:event|listen', { event: String(event), handler: id }).then(function () {
+      return function () { return unlisten(event, id); };
+    }, function (error) { listeners.delete(id); throw error; });
+  }
+
+  function dispatch(event, payload) {
+    listeners.forEach(function (entry, id) {
+      if (entry.event !== event) return;
+      try { entry.handler({ event: event, id: id, payload: payload }); }
+      catch (e) { setTimeout(function () { throw e; }); }
+    });
+  }
+
+  Object.defineProperty(window, '__QUILLORY__', {
+    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, __dispatch: dispatch }),
+    writable: false, configurable: false, enumerable: false
+  });
+})();
+)JS";
+
+}  // namespace quillory::framework::detail

@@ -1,0 +1,123 @@
+#include <quillory/framework/fake_backend.h>
+
+namespace quillory::framework {
+
+FakeBackend::FakeBackend() : main_thread_(std::this_thread::get_id()) {}
+
+bool FakeBackend::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  if (ended_) return false;
+  tasks_.push_back(std::move(task));
+  posted_.notify_all();
+  return true;
+}
+
+bool FakeBackend::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+FakeBackend::Created* FakeBackend::find_open(const std::string& label) {
+  for (auto& c : created)
+    if (c.open && c.builder.label == label) return &c;
+  return nullptr;
+}
+
+std::optional<std::string> FakeBackend::create_window(App&, const WindowBuilder& builder) {
+  if (on_create) on_create(builder);
+  if (fail_next_create) {
+    auto error = std::move(fail_next_create);
+    fail_next_create.reset();
+    return error;
+  }
+  created.push_back({builder, true});
+  return std::nullopt;
+}
+
+void FakeBackend::close_window(const std::string& label) {
+  closed.push_back(label);
+  user_close(label);
+}
+
+void FakeBackend::user_close(const std::string& label) {
+  if (auto* c = find_open(label)) {
+    c->open = false;
+    if (app_) app_->window_destroyed(label);
+  }
+}
+
+void FakeBackend::evaluate_script(const std::string& label, const std::string& script) {
+  if (find_open(label)) scripts.emplace_back(label, script);
+}
+
+void FakeBackend::run(std::function<void()> ready) {
+  post(std::move(ready));
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      posted_.wait(lock, [&] { return quit_ || !tasks_.empty(); });
+      if (quit_) break;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+  ended_ = true;
+}
+
+void FakeBackend::quit() {
+  std::lock_guard lock(mutex_);
+  quit_ = true;
+  posted_.notify_all();
+}
+
+std::size_t FakeBackend::run_pending() {
+  std::size_t n = 0;
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (tasks_.empty()) return n;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+    ++n;
+  }
+}
+
+bool FakeBackend::pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    run_pending();
+    if (done()) return true;
+    std::unique_lock lock(mutex_);
+    if (!posted_.wait_until(lock, deadline, [&] { return !tasks_.empty(); })) {
+      lock.unlock();
+      run_pending();
+      return done();
+    }
+  }
+}
+
+void FakeBackend::page_load(const std::string& label, PageLoad::Event event, const std::string& url) {
+  auto* c = find_open(label);
+  if (!c || !app_) return;
+  if (event == PageLoad::Event::Started) app_->document_replaced(label);
+  if (!c->builder.on_page_load || app_->window_closing(label)) return;
+  c->builder.on_page_load(*app_, label, PageLoad{event, url});
+}
+
+bool FakeBackend::navigate(const std::string& label, const std::string& url) {
+  auto* c = find_open(label);
+  if (!c) return false;
+  return !c->builder.on_navigation || c->builder.on_navigation(url);
+}
+
+BackendFactory fake_backend_factory(FakeBackend** out) {
+  return [out]() -> std::unique_ptr<Backend> {
+    auto backend = std::make_unique<FakeBackend>();
+    if (out) *out = backend.get();
+    return backend;
+  };
+}
+
+}  // namespace quillory::framework

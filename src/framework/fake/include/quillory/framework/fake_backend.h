@@ -1,0 +1,78 @@
+// A backend without a display, for unit tests of code built on the framework:
+// it records what is asked of the windows and lets a test play the engine's part
+// (page loads, navigations, bridge messages) on the calling thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <quillory/framework/app.h>
+
+namespace quillory::framework {
+
+class FakeBackend : public Backend {
+ public:
+  FakeBackend();
+
+  bool post(std::function<void()> task) override;
+  bool is_main_thread() const override;
+  std::optional<std::string> create_window(App& app, const WindowBuilder& builder) override;
+  void close_window(const std::string& label) override;
+  void evaluate_script(const std::string& label, const std::string& script) override;
+  void run(std::function<void()> ready) override;
+  void quit() override;
+  void attach(App& app) override { app_ = &app; }
+
+  // Runs the queued tasks (and those they queue) on the calling thread; gives how many ran.
+  std::size_t run_pending();
+  // Runs queued tasks as they arrive until `done` answers true; false on time-out.
+  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // From now on nothing can be posted, as after the event loop has ended.
+  void end_loop() { ended_ = true; }
+
+  // The engine's part.
+  void page_load(const std::string& label, PageLoad::Event event, const std::string& url);
+  bool navigate(const std::string& label, const std::string& url);
+  // The user closes a window.
+  void user_close(const std::string& label);
+
+  struct Created {
+    WindowBuilder builder;
+    bool open = true;
+  };
+  // Every window made, in order.
+  std::vector<Created> created;
+  // Close requests carried out, by label.
+  std::vector<std::string> closed;
+  // Scripts run: (label, script).
+  std::vector<std::pair<std::string, std::string>> scripts;
+  // When set, the next window creation fails with this text.
+  std::optional<std::string> fail_next_create;
+  // Called inside create_window, before the window is made (to record an order).
+  std::function<void(const WindowBuilder&)> on_create;
+
+ private:
+  Created* find_open(const std::string& label);
+
+  App* app_ = nullptr;
+  std::thread::id main_thread_;
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+  bool ended_ = false;
+  bool quit_ = false;
+};
+
+// A factory that hands out `backend` (kept by the caller through the raw pointer).
+BackendFactory fake_backend_factory(FakeBackend** out);
+
+}  // namespace quillory::framework

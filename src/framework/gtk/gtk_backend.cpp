@@ -1,0 +1,400 @@
+#include <quillory/framework/gtk_backend.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <thread>
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <fmt/format.h>
+
+#include <quillory/config/origin.h>
+#include <quillory/log/log.h>
+
+namespace quillory::framework {
+
+namespace {
+constexpr std::string_view kTarget = "quillory::framework::gtk";
+constexpr const char* kChannel = "quillory";
+
+struct Window {
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  NavigationHook on_navigation;
+  PageLoadHook on_page_load;
+  std::string label;
+  GtkBackend::Impl* impl = nullptr;
+};
+
+std::string view_uri(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? uri : "";
+}
+
+// True when the process was started by a WebDriver server.
+bool started_for_automation() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    if (all.compare(start, end - start, "--automation") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+}  // namespace
+
+struct GtkBackend::Impl {
+  GtkBackendOptions options;
+  std::thread::id main_thread;
+  App* app = nullptr;
+  WebKitWebContext* context = nullptr;
+  GMainLoop* loop = nullptr;
+  std::atomic<bool> ended{false};
+  bool automated = false;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
+
+  Window* find(const std::string& label) {
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second.get();
+  }
+};
+
+namespace {
+
+// ------------------------------------------------------------ own-origin files
+
+void serve_own_origin(WebKitURISchemeRequest* request, gpointer data) {
+  auto* impl = static_cast<GtkBackend::Impl*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!impl->app) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no application");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  config::AssetResponse answer = impl->app->context().assets.respond(uri ? uri : "");
+  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "content-type") == 0) {
+      webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    }
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// ------------------------------------------------------------ bridge
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  App* app = window->impl->app;
+  char* json = jsc_value_to_json(value, 0);
+  std::string text = json ? json : "";
+  g_free(json);
+  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  webkit_script_message_reply_ref(reply);
+  auto* impl = window->impl;
+  Responder responder([impl, js, reply](bool ok, std::string answer) {
+    nlohmann::json envelope = nlohmann::json::object();
+    if (ok) {
+      envelope["ok"] = true;
+      envelope["value"] = nlohmann::json::parse(answer, nullptr, false);
+    } else {
+      envelope["ok"] = false;
+      envelope["error"] = answer;
+    }
+    std::string body = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto send = [js, reply, body] {
+      JSCValue* result = jsc_value_new_string(js, body.c_str());
+      webkit_script_message_reply_return_value(reply, result);
+      g_object_unref(result);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    };
+    if (std::this_thread::get_id() == impl->main_thread) {
+      send();
+    } else if (!impl->app || !impl->app->backend().post(send)) {
+      // The loop has ended: the page is gone with it.
+    }
+  });
+  if (!app) {
+    responder.reject("no application");
+    return TRUE;
+  }
+  app->handle_bridge_message(window->label, view_uri(window->view), text, responder);
+  return TRUE;
+}
+
+// ------------------------------------------------------------ hooks
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !window->on_navigation) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (!window->on_navigation(uri ? uri : "")) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  App* app = window->impl->app;
+  if (!app) return;
+  if (event == WEBKIT_LOAD_COMMITTED) app->document_replaced(window->label);
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+  // A window that is being closed reports nothing more.
+  if (!window->on_page_load || app->window_closing(window->label)) return;
+  PageLoad load;
+  load.event = event == WEBKIT_LOAD_STARTED ? PageLoad::Event::Started : PageLoad::Event::Finished;
+  load.url = view_uri(view);
+  window->on_page_load(*app, window->label, load);
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  auto* impl = window->impl;
+  std::string label = window->label;
+  auto it = impl->windows.find(label);
+  if (it == impl->windows.end()) return;
+  auto owned = std::move(it->second);
+  impl->windows.erase(it);
+  if (impl->app) impl->app->window_destroyed(label);
+}
+
+WebKitWebView* create_automation_view(WebKitAutomationSession*, gpointer data) {
+  // The driver asks for a browsing context: offer the first window's view.
+  auto* impl = static_cast<GtkBackend::Impl*>(data);
+  return impl->windows.empty() ? nullptr : impl->windows.begin()->second->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* impl = static_cast<GtkBackend::Impl*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  if (impl->app) webkit_application_info_set_name(info, impl->app->context().config.identity.product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(create_automation_view), impl);
+}
+
+gboolean run_posted(gpointer data) {
+  auto* task = static_cast<std::function<void()>*>(data);
+  (*task)();
+  return G_SOURCE_REMOVE;
+}
+
+void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+// ------------------------------------------------------------ GtkBackend
+
+std::unique_ptr<GtkBackend> GtkBackend::create(GtkBackendOptions options) {
+  if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open a display");
+  return std::unique_ptr<GtkBackend>(new GtkBackend(options));
+}
+
+GtkBackend::GtkBackend(GtkBackendOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = options;
+  impl_->main_thread = std::this_thread::get_id();
+  impl_->context = webkit_web_context_new();
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl_->context);
+  std::string scheme(config::kOwnScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(impl_->context, scheme.c_str(), serve_own_origin, impl_.get(), nullptr);
+  if (options.automation) {
+    impl_->automated = started_for_automation();
+    webkit_web_context_set_automation_allowed(impl_->context, TRUE);
+    g_signal_connect(impl_->context, "automation-started", G_CALLBACK(on_automation_started), impl_.get());
+  }
+}
+
+GtkBackend::~GtkBackend() {
+  impl_->ended = true;
+  for (auto& [label, window] : impl_->windows) {
+    g_signal_handlers_disconnect_by_data(window->window, window.get());
+    g_signal_handlers_disconnect_by_data(window->view, window.get());
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(window->view), window.get());
+    gtk_widget_destroy(window->window);
+  }
+  impl_->windows.clear();
+  if (impl_->loop) g_main_loop_unref(impl_->loop);
+  g_object_unref(impl_->context);
+}
+
+void GtkBackend::attach(App& app) { impl_->app = &app; }
+
+bool GtkBackend::post(std::function<void()> task) {
+  if (impl_->ended) return false;
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(task)), free_posted);
+  return true;
+}
+
+bool GtkBackend::is_main_thread() const { return std::this_thread::get_id() == impl_->main_thread; }
+
+std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuilder& builder) {
+  std::string address;
+  if (builder.content == WindowContent::App) {
+    address = own_origin_url(builder.url);
+  } else {
+    address = builder.url;
+  }
+  auto window = std::make_unique<Window>();
+  window->label = builder.label;
+  window->on_navigation = builder.on_navigation;
+  window->on_page_load = builder.on_page_load;
+  window->impl = impl_.get();
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  std::string bridge = app.bridge_script();
+  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  for (const auto& text : builder.init_scripts) {
+    WebKitUserScript* init = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, init);
+    webkit_user_script_unref(init);
+  }
+  g_signal_connect(content, (std::string("script-message-with-reply-received::") + kChannel).c_str(),
+                   G_CALLBACK(on_bridge_message), window.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel, nullptr);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context,
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            impl_->automated ? TRUE : FALSE, nullptr));
+  g_object_unref(content);  // the view holds it
+  window->view = view;
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window.get());
+
+  GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  window->window = top;
+  gtk_window_set_title(GTK_WINDOW(top), builder.title.value_or("Quillory").c_str());
+  gtk_window_set_default_size(GTK_WINDOW(top), static_cast<int>(builder.width), static_cast<int>(builder.height));
+  GdkGeometry hints{};
+  int mask = 0;
+  if (builder.min_width || builder.min_height) {
+    hints.min_width = static_cast<int>(builder.min_width.value_or(0));
+    hints.min_height = static_cast<int>(builder.min_height.value_or(0));
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (builder.max_width || builder.max_height) {
+    hints.max_width = static_cast<int>(builder.max_width.value_or(G_MAXINT16));
+    hints.max_height = static_cast<int>(builder.max_height.value_or(G_MAXINT16));
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask) gtk_window_set_geometry_hints(GTK_WINDOW(top), nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  if (builder.center) gtk_window_set_position(GTK_WINDOW(top), GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(GTK_WINDOW(top), builder.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(top), builder.decorations);
+  if (const auto& icon = app.context().default_window_icon; icon && icon->width > 0) {
+    GBytes* pixels = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon->width, icon->height,
+                                                  icon->width * 4);
+    gtk_window_set_icon(GTK_WINDOW(top), pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(pixels);
+  }
+  gtk_container_add(GTK_CONTAINER(top), GTK_WIDGET(view));
+  g_signal_connect(top, "destroy", G_CALLBACK(on_destroy), window.get());
+
+  Window* raw = window.get();
+  impl_->windows.emplace(builder.label, std::move(window));
+  if (builder.visible) gtk_widget_show_all(top);
+  webkit_web_view_load_uri(raw->view, address.c_str());
+  QLOG(log::Level::Debug, kTarget, "window {} created at {}", builder.label, address);
+  return std::nullopt;
+}
+
+void GtkBackend::close_window(const std::string& label) {
+  if (Window* window = impl_->find(label)) gtk_window_close(GTK_WINDOW(window->window));
+}
+
+void GtkBackend::evaluate_script(const std::string& label, const std::string& script) {
+  Window* window = impl_->find(label);
+  if (!window) return;
+  webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkBackend::run(std::function<void()> ready) {
+  impl_->loop = g_main_loop_new(nullptr, FALSE);
+  post(std::move(ready));
+  g_main_loop_run(impl_->loop);
+  impl_->ended = true;
+}
+
+void GtkBackend::quit() {
+  if (impl_->loop) g_main_loop_quit(impl_->loop);
+}
+
+WebKitWebView* GtkBackend::web_view(const std::string& label) const {
+  Window* window = impl_->find(label);
+  return window ? window->view : nullptr;
+}
+
+void GtkBackend::call_async_function(const std::string& label, const std::string& body, ScriptResult done) {
+  Window* window = impl_->find(label);
+  if (!window) {
+    done(false, "no such window");
+    return;
+  }
+  auto* callback = new ScriptResult(std::move(done));
+  webkit_web_view_call_async_javascript_function(
+      window->view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<ScriptResult> done(static_cast<ScriptResult*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (!value) {
+          std::string text = error ? error->message : "script failed";
+          if (error) g_error_free(error);
+          (*done)(false, text);
+          return;
+        }
+        char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+        std::string text = json ? json : "null";
+        g_free(json);
+        g_object_unref(value);
+        (*done)(true, text);
+      },
+      callback);
+}
+
+bool GtkBackend::pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
+}
+
+BackendFactory gtk_backend_factory(GtkBackendOptions options) {
+  return [options]() -> std::unique_ptr<Backend> { return GtkBackend::create(options); };
+}
+
+}  // namespace quillory::framework

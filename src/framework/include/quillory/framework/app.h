@@ -1,0 +1,223 @@
+// A small desktop web-view framework: an application built from an AppContext,
+// a registry of windows by label, the page bridge with its grant check, event
+// delivery to pages, a main-loop poster and a worker executor for asynchronous
+// commands. The engine sits behind `Backend` (GTK/WebKit, or a fake for tests).
+#pragma once
+
+#include <condition_variable>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include <quillory/config/app_context.h>
+#include <quillory/framework/executor.h>
+
+namespace quillory::framework {
+
+class App;
+
+// A page-load report: the page's address and whether the load started or finished.
+struct PageLoad {
+  enum class Event { Started, Finished };
+  Event event = Event::Started;
+  std::string url;
+};
+
+// Called before each top-level navigation of a web view; false stops it.
+using NavigationHook = std::function<bool(const std::string& url)>;
+// Called when a page of a web view starts and when it has finished loading.
+using PageLoadHook = std::function<void(App& app, const std::string& webview_label, const PageLoad& load)>;
+
+// What a window shows first.
+enum class WindowContent { App, External };
+
+// Everything needed to make one window with its single web view (same label).
+struct WindowBuilder {
+  std::string label;
+  WindowContent content = WindowContent::App;
+  // App: a path of the embedded files ("index.html" is served at "/"); External: an absolute address.
+  std::string url = "index.html";
+  std::optional<std::string> title;
+  double width = 800;
+  double height = 600;
+  std::optional<double> min_width, min_height, max_width, max_height;
+  bool center = false;
+  bool resizable = true;
+  bool visible = true;
+  bool decorations = true;
+  // Scripts run at the start of every page, in the top-level document only.
+  std::vector<std::string> init_scripts;
+  NavigationHook on_navigation;
+  PageLoadHook on_page_load;
+
+  static WindowBuilder from_config(const config::WindowConfig& config);
+};
+
+// The means to answer one command call. Answers once; later answers are ignored.
+// Safe to use from any thread: the answer reaches the page on the main thread.
+class Responder {
+ public:
+  // `deliver(ok, json_text)`: ok with the result's JSON text, or not ok with the error text.
+  using Deliver = std::function<void(bool ok, std::string text)>;
+  Responder() = default;
+  explicit Responder(Deliver deliver);
+  void resolve(const nlohmann::json& value = nullptr) const;
+  void reject(std::string_view error) const;
+  bool answered() const;
+
+ private:
+  struct State {
+    std::mutex mutex;
+    bool answered = false;
+    Deliver deliver;
+  };
+  std::shared_ptr<State> state_;
+};
+
+// One command call that passed the grant check.
+struct Invoke {
+  std::string command;
+  nlohmann::json args = nlohmann::json::object();
+  std::string window_label;
+  std::string webview_label;
+  std::string page_url;
+  std::vector<const config::CommandGrant*> grants;
+  Responder responder;
+};
+
+// The application's command table: takes charge of a call and answers true, or
+// answers false for a name it does not know.
+using CommandHandler = std::function<bool(App& app, Invoke& invoke)>;
+// Runs once the event loop is ready and the configured windows exist; an error stops start-up.
+using SetupHook = std::function<std::optional<std::string>(App& app)>;
+// Called for each run event; the shell's does nothing.
+enum class RunEvent { Ready, Exit };
+using RunEventHandler = std::function<void(App& app, RunEvent event)>;
+
+// The engine behind the framework. Every method but `post` and `is_main_thread`
+// is called on the main thread.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Queues `task` on the event loop; tasks run later, in the order posted, from
+  // any thread (the main thread included). False when the loop has ended.
+  virtual bool post(std::function<void()> task) = 0;
+  virtual bool is_main_thread() const = 0;
+  // Makes the window and its web view; an error text on failure.
+  virtual std::optional<std::string> create_window(App& app, const WindowBuilder& builder) = 0;
+  // Asks a window to close, as the user's own closing would.
+  virtual void close_window(const std::string& label) = 0;
+  // Runs a script in the top-level document of a web view's current page.
+  virtual void evaluate_script(const std::string& label, const std::string& script) = 0;
+  // Runs the event loop: `ready` is called once it runs; returns when it ends.
+  virtual void run(std::function<void()> ready) = 0;
+  virtual void quit() = 0;
+  // Called once the application exists, before the loop runs.
+  virtual void attach(App& app) { (void)app; }
+};
+
+using BackendFactory = std::function<std::unique_ptr<Backend>()>;
+
+class AppBuilder {
+ public:
+  AppBuilder();
+  // Replaces the default command handler, which handles nothing.
+  AppBuilder& invoke_handler(CommandHandler handler);
+  AppBuilder& setup(SetupHook hook);
+  // Builds the application; an error text when the backend cannot be made.
+  struct Result {
+    std::unique_ptr<App> app;
+    std::string error;
+  };
+  Result build(config::AppContext context, const BackendFactory& backend);
+
+ private:
+  CommandHandler handler_;
+  SetupHook setup_;
+};
+
+class App {
+ public:
+  App(config::AppContext context, std::unique_ptr<Backend> backend, CommandHandler handler, SetupHook setup);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const config::AppContext& context() const { return context_; }
+  Backend& backend() { return *backend_; }
+
+  // Runs the event loop. When it is ready the configured windows are created and
+  // the setup hook runs; their error, if any, ends the loop and is returned.
+  std::optional<std::string> run(const RunEventHandler& on_event = {});
+  // Ends the event loop.
+  void exit();
+
+  // --- windows (any thread) ---
+  // True while a window with the label is registered (being made, open or closing).
+  bool has_window(const std::string& label) const;
+  // Reserves the label under the registry lock, then has the window made on the
+  // main thread (waiting for it when called from another thread).
+  std::optional<std::string> create_window(WindowBuilder builder);
+  // Posts a close request; the window closes later on the main thread.
+  void close_window(const std::string& label);
+  // True once a close has been requested for the registered window.
+  bool window_closing(const std::string& label) const;
+  // Waits until no window with the label is registered; false on time-out.
+  bool wait_window_gone(const std::string& label, std::chrono::milliseconds timeout) const;
+  // Posts a script to run in a web view's current page; an error text when it cannot be handed over.
+  std::optional<std::string> evaluate_script(const std::string& label, std::string script);
+  // Posts an event with a JSON payload (its text is delivered verbatim) to the
+  // listeners of a web view; an error text when it cannot be posted.
+  std::optional<std::string> emit_to(const std::string& label, std::string_view event, std::string payload_json);
+  // Runs `task` on the worker executor.
+  void spawn(std::function<void()> task);
+
+  // --- bridge (main thread; called by the backend) ---
+  // The per-process key that the bridge script keeps in its closure.
+  const std::string& bridge_key() const { return bridge_key_; }
+  // The bridge script, with the key, to inject at document start in the top frame.
+  std::string bridge_script() const;
+  // One message posted by a page through the bridge. `page_url` is the web view's
+  // current address, as the engine reports it.
+  void handle_bridge_message(const std::string& webview_label, const std::string& page_url,
+                             std::string_view message_json, Responder responder);
+
+  // --- notifications from the backend (main thread) ---
+  void window_destroyed(const std::string& label);
+  // A new document replaced the page: its event listeners are gone.
+  void document_replaced(const std::string& label);
+
+ private:
+  enum class WindowState { Reserved, Open, Closing };
+  std::optional<std::string> create_on_main(const WindowBuilder& builder);
+  void deliver_event(const std::string& label, const std::string& event, const std::string& payload);
+
+  config::AppContext context_;
+  std::unique_ptr<Backend> backend_;
+  CommandHandler handler_;
+  SetupHook setup_;
+  std::string bridge_key_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable gone_;
+  std::map<std::string, WindowState, std::less<>> windows_;
+  // Listeners per web view: (event name, listener id); touched on the main thread only.
+  std::map<std::string, std::set<std::pair<std::string, std::int64_t>>> listeners_;
+
+  std::shared_ptr<Executor> executor_;
+};
+
+// Address of an embedded path at the own origin ("index.html" -> "quillory://localhost/").
+std::string own_origin_url(std::string_view path);
+
+}  // namespace quillory::framework

@@ -1,0 +1,69 @@
+// The desktop shell: start-up, logging set-up, the four form-window commands and
+// the hooks of the window `form`.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <quillory/config/app_context.h>
+#include <quillory/framework/app.h>
+
+namespace quillory::shell {
+
+// Target of every record the shell writes.
+inline constexpr std::string_view kLogTarget = "app_lib";
+inline constexpr std::string_view kFormLabel = "form";
+inline constexpr std::string_view kMainLabel = "main";
+// Stack of the context-building thread: 8 MiB.
+inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+// How long open_form waits for an old window `form` to be gone.
+inline constexpr int kOldFormWaitMs = 10000;
+
+// The parts start-up is made of; tests replace some of them.
+struct StartupParts {
+  std::function<config::AssetTable()> assets;
+  std::function<config::AppContext(config::AssetTable)> build_context;
+  framework::BackendFactory backend;
+  framework::SetupHook setup;
+  std::size_t stack_size = kContextStackSize;
+  // Called at each step of start-up with its name (for tests; may be empty).
+  std::function<void(std::string_view)> step;
+};
+// The parts of the real program.
+StartupParts default_startup_parts();
+
+// The executable's entry: runs the application; never returns.
+[[noreturn]] void shell_main();
+// Runs start-up and then the event loop; ends the process when the loop ends.
+// Exit status 101 when start-up stops.
+[[noreturn]] void run_app();
+[[noreturn]] void run_app_with(StartupParts parts);
+// The context thread's body.
+config::AppContext context_thread_main(config::AssetTable assets,
+                                       const std::function<config::AppContext(config::AssetTable)>& build);
+
+// The application's log directory: the user data folder ($XDG_DATA_HOME, else
+// ~/.local/share), then the identifier, then "logs".
+std::filesystem::path log_directory(std::string_view identifier);
+// The setup hook: installs the logging facility (Info; standard output, then the log file).
+std::optional<std::string> setup_logging(framework::App& app);
+
+// The shell's command table.
+bool dispatch_command(framework::App& app, framework::Invoke& invoke);
+void open_form(framework::App& app, const framework::Invoke& invoke);
+void close_form(framework::App& app, const framework::Invoke& invoke);
+void inject_form(framework::App& app, const framework::Invoke& invoke);
+void page_message(framework::App& app, const framework::Invoke& invoke);
+
+// Hooks of the window `form`.
+bool on_form_navigation(const std::string& url);
+void on_form_page_load(framework::App& app, const std::string& webview_label, const framework::PageLoad& load);
+
+// The "form-load" payload: {"url":…,"finished":…}, compact, keys in that order.
+std::string form_load_payload(std::string_view url, bool finished);
+
+}  // namespace quillory::shell

@@ -1,0 +1,3 @@
+#include <quillory/shell/shell.h>
+
+int main() { quillory::shell::shell_main(); }

@@ -1,0 +1,124 @@
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include <quillory/framework/gtk_backend.h>
+#include <quillory/log/log.h>
+#include <quillory/shell/shell.h>
+
+namespace quillory::shell {
+
+namespace {
+// Fixed name of the context-building thread (at most 15 characters).
+constexpr const char* kContextThreadName = "ctx-creation";
+
+[[noreturn]] void stop(std::string_view message) {
+  std::fputs(std::string(message).append("\n").c_str(), stderr);
+  std::fflush(stderr);
+  std::exit(101);
+}
+
+struct ContextJob {
+  config::AssetTable assets;
+  const std::function<config::AppContext(config::AssetTable)>* build = nullptr;
+  std::optional<config::AppContext> context;
+  std::string failure;
+  bool failed = false;
+};
+
+void* context_thread(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  pthread_setname_np(pthread_self(), kContextThreadName);
+  try {
+    job->context.emplace(context_thread_main(std::move(job->assets), *job->build));
+  } catch (const std::exception& e) {
+    job->failed = true;
+    job->failure = e.what();
+  } catch (...) {
+    job->failed = true;
+  }
+  return nullptr;
+}
+
+void step(const StartupParts& parts, std::string_view name) {
+  if (parts.step) parts.step(name);
+}
+}  // namespace
+
+config::AppContext context_thread_main(config::AssetTable assets,
+                                       const std::function<config::AppContext(config::AssetTable)>& build) {
+  return build(std::move(assets));
+}
+
+StartupParts default_startup_parts() {
+  StartupParts parts;
+  parts.assets = [] { return config::embedded_asset_table(); };
+  parts.build_context = [](config::AssetTable assets) { return config::build_app_context(std::move(assets)); };
+  framework::GtkBackendOptions options;
+#ifdef QUILLORY_WEBDRIVER
+  options.automation = true;
+#endif
+  parts.backend = framework::gtk_backend_factory(options);
+  parts.setup = setup_logging;
+  return parts;
+}
+
+void run_app() { run_app_with(default_startup_parts()); }
+
+void run_app_with(StartupParts parts) {
+  framework::AppBuilder builder;
+  step(parts, "builder");
+  builder.invoke_handler(dispatch_command);
+  step(parts, "invoke_handler");
+  auto setup = parts.setup;
+  builder.setup([setup, &parts](framework::App& app) -> std::optional<std::string> {
+    step(parts, "setup");
+    return setup ? setup(app) : std::nullopt;
+  });
+  step(parts, "setup_hook");
+
+  ContextJob job;
+  job.assets = parts.assets();
+  job.build = &parts.build_context;
+  step(parts, "assets");
+
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, parts.stack_size);
+  pthread_t thread{};
+  if (rc == 0) rc = pthread_create(&thread, &attr, context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) stop(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(rc)));
+  step(parts, "context_thread");
+  pthread_join(thread, nullptr);
+  step(parts, "joined");
+  if (job.failed || !job.context) {
+    std::string reason = job.failure;
+    for (char& c : reason)
+      if (c == '\n' || c == '\r') c = ' ';
+    stop(reason.empty() ? std::string("failed to create the generated application context")
+                        : fmt::format("failed to create the generated application context: {}", reason));
+  }
+
+  auto built = builder.build(std::move(*job.context), parts.backend);
+  if (!built.app) stop(fmt::format("error while building the application: {}", built.error));
+  step(parts, "built");
+
+  auto failure = built.app->run([&parts](framework::App&, framework::RunEvent event) {
+    if (event == framework::RunEvent::Ready) step(parts, "ready");
+  });
+  if (failure) stop(fmt::format("Failed to setup app: {}", *failure));
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+void shell_main() { run_app(); }
+
+}  // namespace quillory::shell
