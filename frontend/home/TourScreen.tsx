@@ -1,4 +1,195 @@
-// Holding screen until this screen is built.
+// The onboarding tour: eight pages, each a drawing of a screen with a title and a short text, in a
+// pager that moves one whole page at a time. Finishing or skipping marks the tour as seen on this
+// device and goes home.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { brand } from "../foundation/brand";
+import { useRouter } from "../foundation/navigation";
+import { markTourSeen } from "../foundation/storage";
+import { Pressable } from "../foundation/ui";
+import { TOUR_PAGES, type TourPage } from "./tour-pages";
+import { TourSketch } from "./TourSketch";
+
+/** The page a pager offset comes to rest on. */
+export function pageAtOffset(offset: number, width: number, count: number): number {
+  if (width <= 0) return 0;
+  return Math.min(count - 1, Math.max(0, Math.round(offset / width)));
+}
+
+function useWindowWidth(): number {
+  const [width, setWidth] = useState(() => window.innerWidth);
+  useEffect(() => {
+    const follow = () => setWidth(window.innerWidth);
+    window.addEventListener("resize", follow);
+    return () => window.removeEventListener("resize", follow);
+  }, []);
+  return width;
+}
+
+export interface TourSlideProps {
+  page: TourPage;
+  number: number;
+  width: number;
+}
+
+export function TourSlide({ page, number, width }: TourSlideProps) {
+  return (
+    <section
+      aria-roledescription="slide"
+      aria-label={`${number} of ${TOUR_PAGES.length}`}
+      data-page={page.key}
+      style={{
+        width,
+        flex: "none",
+        height: "100%",
+        boxSizing: "border-box",
+        padding: "0 26px",
+        display: "flex",
+        flexDirection: "column",
+        scrollSnapAlign: "start",
+        scrollSnapStop: "always",
+      }}
+    >
+      <div aria-hidden style={{ flex: 1, minHeight: 0, width: "100%", marginBottom: 12 }}>
+        <TourSketch page={page.key} />
+      </div>
+      <p style={{ margin: "0 0 8px", fontSize: 13, letterSpacing: 1.5, fontWeight: 700, color: brand.gold }}>
+        {number} OF {TOUR_PAGES.length}
+      </p>
+      <h2 style={{ margin: "0 0 10px", fontSize: 28, lineHeight: "33px", fontWeight: 600, color: brand.white }}>{page.title}</h2>
+      <p style={{ margin: 0, fontSize: 17, lineHeight: "25px", color: brand.rule, minHeight: 100 }}>{page.text}</p>
+    </section>
+  );
+}
+
 export default function TourScreen() {
-  return <div role="main">TourScreen is being built.</div>;
+  const router = useRouter();
+  const width = useWindowWidth();
+  const [index, setIndex] = useState(0);
+  const pager = useRef<HTMLDivElement>(null);
+  const count = TOUR_PAGES.length;
+  const last = index === count - 1;
+
+  const finish = useCallback(() => {
+    markTourSeen().catch(() => undefined);
+    router.replace("/");
+  }, [router]);
+
+  const scrollTo = useCallback((page: number, smooth: boolean) => {
+    const el = pager.current;
+    if (!el) return;
+    const left = page * el.clientWidth;
+    if (typeof el.scrollTo === "function") el.scrollTo({ left, behavior: smooth ? "smooth" : "auto" });
+    else el.scrollLeft = left;
+  }, []);
+
+  // After a resize the slides take the new width; keep the current page in view.
+  const indexRef = useRef(index);
+  indexRef.current = index;
+  useLayoutEffect(() => {
+    scrollTo(indexRef.current, false);
+  }, [width, scrollTo]);
+
+  // When a scroll comes to rest, the page in view becomes the current page.
+  useEffect(() => {
+    const el = pager.current;
+    if (!el) return undefined;
+    let settle: ReturnType<typeof setTimeout> | undefined;
+    const rest = () => setIndex(pageAtOffset(el.scrollLeft, el.clientWidth, count));
+    const onScroll = () => {
+      clearTimeout(settle);
+      settle = setTimeout(rest, 120);
+    };
+    const supportsScrollEnd = "onscrollend" in window;
+    if (supportsScrollEnd) el.addEventListener("scrollend", rest);
+    else el.addEventListener("scroll", onScroll, { passive: true });
+    return () => {
+      clearTimeout(settle);
+      el.removeEventListener("scrollend", rest);
+      el.removeEventListener("scroll", onScroll);
+    };
+  }, [count]);
+
+  const next = () => {
+    if (last) {
+      finish();
+      return;
+    }
+    setIndex(index + 1);
+    scrollTo(index + 1, true);
+  };
+
+  return (
+    <main
+      style={{
+        flex: 1,
+        minHeight: 0,
+        background: brand.navy,
+        display: "flex",
+        flexDirection: "column",
+        paddingTop: "calc(env(safe-area-inset-top) + 12px)",
+        paddingBottom: "calc(env(safe-area-inset-bottom) + 20px)",
+      }}
+    >
+      <div style={{ display: "flex", justifyContent: "flex-end" }}>
+        <Pressable
+          onPress={finish}
+          style={({ pressed }) => ({ padding: "8px 26px", opacity: pressed ? 0.75 : 1 })}
+        >
+          <span style={{ fontSize: 16, fontWeight: 600, color: brand.rule }}>Skip</span>
+        </Pressable>
+      </div>
+      <div
+        ref={pager}
+        data-part="pager"
+        className="q-tour-pager"
+        style={{
+          flex: 1,
+          minHeight: 0,
+          display: "flex",
+          overflowX: "auto",
+          overflowY: "hidden",
+          scrollSnapType: "x mandatory",
+          overscrollBehaviorX: "none",
+          scrollbarWidth: "none",
+        }}
+      >
+        {TOUR_PAGES.map((page, i) => (
+          <TourSlide key={page.key} page={page} number={i + 1} width={width} />
+        ))}
+      </div>
+      <div style={{ padding: "0 26px", display: "flex", flexDirection: "column", gap: 18 }}>
+        <div
+          role="img"
+          aria-label={`Page ${index + 1} of ${count}`}
+          style={{ display: "flex", gap: 8, justifyContent: "center", paddingTop: 18 }}
+        >
+          {TOUR_PAGES.map((page, i) => (
+            <span
+              key={page.key}
+              data-current={i === index || undefined}
+              style={{
+                width: i === index ? 22 : 8,
+                height: 8,
+                borderRadius: 4,
+                background: i === index ? brand.gold : "#3A4A75",
+              }}
+            />
+          ))}
+        </div>
+        <Pressable
+          onPress={next}
+          style={({ pressed }) => ({
+            minHeight: 54,
+            borderRadius: 12,
+            background: brand.gold,
+            alignItems: "center",
+            justifyContent: "center",
+            opacity: pressed ? 0.75 : 1,
+          })}
+        >
+          <span style={{ fontSize: 17, fontWeight: 700, color: brand.navy }}>{last ? "Let’s go" : "Next"}</span>
+        </Pressable>
+      </div>
+    </main>
+  );
 }

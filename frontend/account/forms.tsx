@@ -1,0 +1,455 @@
+// The forms and blocks of the account screen. None of them calls the back end: each hands what was
+// entered to the screen through its callback, and the screen passes its busy flag back in.
+import { useState, type CSSProperties, type ReactNode } from "react";
+import type { Account, Address } from "../foundation/account-api";
+import { brand } from "../foundation/brand";
+import { AccountButton, AccountInput, AccountText } from "../foundation/form-kit";
+import {
+  canResetPassword,
+  checkDetails,
+  checkSignUp,
+  CODE_LENGTH,
+  hasClaimRef,
+  hasErrors,
+  isCompleteCode,
+  isFilled,
+  resetPasswordErrors,
+  type DetailsErrors,
+  type SignUpDetails,
+  type SignUpErrors,
+} from "./validation";
+
+const column: CSSProperties = { display: "flex", flexDirection: "column", gap: 20 };
+
+function Column({ children, gap = 20 }: { children: ReactNode; gap?: number }) {
+  return <div style={{ ...column, gap }}>{children}</div>;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Create an account
+
+export interface AccountDetailsFormProps {
+  previousDetails?: SignUpDetails | null;
+  busy: boolean;
+  onSubmit: (details: SignUpDetails) => void;
+}
+
+export function AccountDetailsForm({ previousDetails, busy, onSubmit }: AccountDetailsFormProps) {
+  const [firstName, setFirstName] = useState(previousDetails?.firstName ?? "");
+  const [lastName, setLastName] = useState(previousDetails?.lastName ?? "");
+  const [email, setEmail] = useState(previousDetails?.email ?? "");
+  const [phone, setPhone] = useState(previousDetails?.phone ?? "");
+  const [password, setPassword] = useState(previousDetails?.password ?? "");
+  const [confirmPassword, setConfirmPassword] = useState(previousDetails?.password ?? "");
+  const [errors, setErrors] = useState<SignUpErrors>({});
+
+  const submit = () => {
+    const found = checkSignUp({ firstName, lastName, email, phone, password, confirmPassword });
+    setErrors(found);
+    if (!hasErrors(found)) onSubmit({ firstName, lastName, email, phone, password });
+  };
+
+  return (
+    <Column>
+      <AccountInput
+        label="First name"
+        value={firstName}
+        onChangeText={setFirstName}
+        autoCapitalize="words"
+        autoComplete="given-name"
+        error={errors.firstName}
+        readOnly={busy}
+      />
+      <AccountInput
+        label="Surname"
+        value={lastName}
+        onChangeText={setLastName}
+        autoCapitalize="words"
+        autoComplete="family-name"
+        error={errors.lastName}
+        readOnly={busy}
+      />
+      <AccountInput
+        label="Email (optional)"
+        value={email}
+        onChangeText={setEmail}
+        type="email"
+        inputMode="email"
+        autoCapitalize="none"
+        autoComplete="email"
+        error={errors.email}
+        readOnly={busy}
+      />
+      <AccountInput
+        label="Mobile number"
+        value={phone}
+        onChangeText={setPhone}
+        type="tel"
+        inputMode="tel"
+        autoComplete="tel"
+        error={errors.phone}
+        readOnly={busy}
+      />
+      <AccountInput
+        label="Password"
+        value={password}
+        onChangeText={setPassword}
+        secureTextEntry
+        autoComplete="new-password"
+        error={errors.password}
+        readOnly={busy}
+      />
+      <AccountInput
+        label="Confirm password"
+        value={confirmPassword}
+        onChangeText={setConfirmPassword}
+        secureTextEntry
+        autoComplete="new-password"
+        error={errors.confirmPassword}
+        readOnly={busy}
+      />
+      <AccountButton title={busy ? "Creating account…" : "Create account"} busy={busy} onPress={submit} />
+    </Column>
+  );
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Confirm the mobile number
+
+export interface VerificationCodeFormProps {
+  phone: string;
+  busy: boolean;
+  onVerify: (code: string) => void;
+  onChangeDetails: () => void;
+}
+
+function CodeInput({ code, setCode, busy }: { code: string; setCode: (code: string) => void; busy: boolean }) {
+  return (
+    <AccountInput
+      label="Code"
+      value={code}
+      onChangeText={(text) => setCode(text.slice(0, CODE_LENGTH))}
+      inputMode="numeric"
+      maxLength={CODE_LENGTH}
+      autoComplete="one-time-code"
+      readOnly={busy}
+    />
+  );
+}
+
+export function VerificationCodeForm({ phone, busy, onVerify, onChangeDetails }: VerificationCodeFormProps) {
+  const [code, setCode] = useState("");
+  return (
+    <Column>
+      <AccountText>We've texted a 6-digit code to {phone}.</AccountText>
+      <CodeInput code={code} setCode={setCode} busy={busy} />
+      <AccountButton title="Verify" disabled={busy || !isCompleteCode(code)} onPress={() => onVerify(code)} />
+      <AccountButton title="Change details" variant="link" disabled={busy} onPress={onChangeDetails} />
+    </Column>
+  );
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sign in
+
+export interface SignInFormProps {
+  busy: boolean;
+  onSignIn: (phone: string, password: string) => void;
+  onForgotPassword: () => void;
+  onCreateAccountInstead: () => void;
+}
+
+export function SignInForm({ busy, onSignIn, onForgotPassword, onCreateAccountInstead }: SignInFormProps) {
+  const [phone, setPhone] = useState("");
+  const [password, setPassword] = useState("");
+  const ready = isFilled(phone) && password !== "";
+  return (
+    <Column>
+      <AccountInput
+        label="Mobile number"
+        value={phone}
+        onChangeText={setPhone}
+        type="tel"
+        inputMode="tel"
+        autoComplete="tel"
+        readOnly={busy}
+      />
+      <AccountInput
+        label="Password"
+        value={password}
+        onChangeText={setPassword}
+        secureTextEntry
+        autoComplete="current-password"
+        labelAction={{ title: "Forgot your password?", onPress: onForgotPassword, disabled: busy }}
+        readOnly={busy}
+      />
+      <AccountButton
+        title={busy ? "Signing in…" : "Sign in"}
+        busy={busy}
+        disabled={!ready}
+        onPress={() => onSignIn(phone, password)}
+      />
+      <AccountButton title="Create an account instead" variant="link" disabled={busy} onPress={onCreateAccountInstead} />
+    </Column>
+  );
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Forgotten password
+
+export interface ForgotPasswordFormProps {
+  busy: boolean;
+  onSendCode: (phone: string) => void;
+  onBackToSignIn: () => void;
+}
+
+export function ForgotPasswordForm({ busy, onSendCode, onBackToSignIn }: ForgotPasswordFormProps) {
+  const [phone, setPhone] = useState("");
+  return (
+    <Column>
+      <AccountText>Enter the mobile number on your account and we'll text you a code.</AccountText>
+      <AccountInput
+        label="Mobile number"
+        value={phone}
+        onChangeText={setPhone}
+        type="tel"
+        inputMode="tel"
+        autoComplete="tel"
+        readOnly={busy}
+      />
+      <AccountButton title="Text me a code" disabled={busy || !isFilled(phone)} onPress={() => onSendCode(phone)} />
+      <AccountButton title="Back to sign in" variant="link" disabled={busy} onPress={onBackToSignIn} />
+    </Column>
+  );
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reset the password
+
+export interface ResetPasswordFormProps {
+  phone: string;
+  busy: boolean;
+  onReset: (code: string, newPassword: string) => void;
+  onSendAnotherCode: () => void;
+}
+
+export function ResetPasswordForm({ phone, busy, onReset, onSendAnotherCode }: ResetPasswordFormProps) {
+  const [code, setCode] = useState("");
+  const [newPassword, setNewPassword] = useState("");
+  const [confirm, setConfirm] = useState("");
+  const errors = resetPasswordErrors(newPassword, confirm);
+  return (
+    <Column>
+      <AccountText>If {phone} has an account, we've texted it a 6-digit code.</AccountText>
+      <CodeInput code={code} setCode={setCode} busy={busy} />
+      <AccountInput
+        label="New password"
+        value={newPassword}
+        onChangeText={setNewPassword}
+        secureTextEntry
+        autoComplete="new-password"
+        error={errors.newPassword}
+        readOnly={busy}
+      />
+      <AccountInput
+        label="Confirm new password"
+        value={confirm}
+        onChangeText={setConfirm}
+        secureTextEntry
+        autoComplete="new-password"
+        error={errors.confirm}
+        readOnly={busy}
+      />
+      <AccountButton
+        title="Set new password"
+        disabled={busy || !canResetPassword(code, newPassword, confirm)}
+        onPress={() => onReset(code, newPassword)}
+      />
+      <AccountButton title="Send another code" variant="link" disabled={busy} onPress={onSendAnotherCode} />
+    </Column>
+  );
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The signed-in account
+
+const rowLabel: CSSProperties = { color: brand.muted, fontSize: 14, lineHeight: "20px", fontWeight: 600, margin: 0 };
+const rowValue: CSSProperties = { color: brand.navy, fontSize: 18, lineHeight: "26px", margin: 0, whiteSpace: "pre-line" };
+const note: CSSProperties = { color: brand.muted, fontSize: 14, lineHeight: "20px", margin: 0 };
+
+function DetailRow({ label, value }: { label: string; value: string }) {
+  return (
+    <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
+      <p style={rowLabel}>{label}</p>
+      <p style={rowValue}>{value.trim() === "" ? "Not given" : value}</p>
+    </div>
+  );
+}
+
+export interface AccountChangesValue {
+  firstName: string;
+  lastName: string;
+  address: Address;
+}
+
+export interface AccountDetailsCardProps {
+  details: Account;
+  busy: boolean;
+  onSave: (changes: AccountChangesValue) => Promise<boolean>;
+}
+
+const EMPTY_ADDRESS: Address = { line1: "", line2: "", city: "", county: "", postcode: "" };
+
+const ADDRESS_FIELDS: { key: keyof Address; label: string; autoComplete?: string; capitals: string }[] = [
+  { key: "line1", label: "Address line 1", autoComplete: "address-line1", capitals: "words" },
+  { key: "line2", label: "Address line 2 (optional)", autoComplete: "address-line2", capitals: "words" },
+  { key: "city", label: "Town or city", capitals: "words" },
+  { key: "county", label: "County (optional)", capitals: "words" },
+  { key: "postcode", label: "Postcode", autoComplete: "postal-code", capitals: "characters" },
+];
+
+interface WorkingCopy {
+  firstName: string;
+  lastName: string;
+  address: Address;
+}
+
+export function AccountDetailsCard({ details, busy, onSave }: AccountDetailsCardProps) {
+  const [working, setWorking] = useState<WorkingCopy | null>(null);
+  const [errors, setErrors] = useState<DetailsErrors>({});
+  const addressShown = hasClaimRef(details.leadRef);
+  const address = { ...EMPTY_ADDRESS, ...(details.address ?? {}) };
+
+  if (working === null) {
+    const addressLines = ADDRESS_FIELDS.map(({ key }) => address[key]).filter((part) => part !== "");
+    return (
+      <Column>
+        <DetailRow label="Name" value={`${details.firstName} ${details.lastName}`} />
+        <DetailRow label="Mobile number" value={details.phone ?? ""} />
+        {addressShown ? <DetailRow label="Address" value={addressLines.join("\n")} /> : null}
+        <AccountButton
+          title="Edit my details"
+          disabled={busy}
+          onPress={() => {
+            setWorking({ firstName: details.firstName, lastName: details.lastName, address: { ...address } });
+            setErrors({});
+          }}
+        />
+      </Column>
+    );
+  }
+
+  const setAddress = (key: keyof Address, value: string) =>
+    setWorking((w) => (w ? { ...w, address: { ...w.address, [key]: value } } : w));
+
+  const save = async () => {
+    const found = checkDetails(
+      { firstName: working.firstName, lastName: working.lastName, postcode: working.address.postcode },
+      addressShown,
+    );
+    setErrors(found);
+    if (hasErrors(found)) return;
+    const { line1, line2, city, county, postcode } = working.address;
+    const saved = await onSave({
+      firstName: working.firstName,
+      lastName: working.lastName,
+      address: { line1, line2, city, county, postcode },
+    });
+    if (saved) setWorking(null);
+  };
+
+  return (
+    <Column>
+      <AccountInput
+        label="First name"
+        value={working.firstName}
+        onChangeText={(firstName) => setWorking({ ...working, firstName })}
+        autoCapitalize="words"
+        autoComplete="given-name"
+        error={errors.firstName}
+        readOnly={busy}
+      />
+      <AccountInput
+        label="Surname"
+        value={working.lastName}
+        onChangeText={(lastName) => setWorking({ ...working, lastName })}
+        autoCapitalize="words"
+        autoComplete="family-name"
+        error={errors.lastName}
+        readOnly={busy}
+      />
+      <Column gap={8}>
+        <DetailRow label="Mobile number" value={details.phone ?? ""} />
+        <p style={note}>Your mobile number is your sign-in, so it can’t be changed here. Call Quillory to change it.</p>
+      </Column>
+      {addressShown
+        ? ADDRESS_FIELDS.map(({ key, label, autoComplete, capitals }) => (
+            <AccountInput
+              key={key}
+              label={label}
+              value={working.address[key]}
+              onChangeText={(value) => setAddress(key, value)}
+              autoCapitalize={capitals}
+              autoComplete={autoComplete}
+              error={key === "postcode" ? errors.postcode : undefined}
+              readOnly={busy}
+            />
+          ))
+        : null}
+      <AccountButton title={busy ? "Saving…" : "Save"} busy={busy} onPress={() => void save()} />
+      <AccountButton
+        title="Cancel"
+        variant="link"
+        disabled={busy}
+        onPress={() => {
+          setWorking(null);
+          setErrors({});
+        }}
+      />
+    </Column>
+  );
+}
+
+export function ClaimLinkResult({ leadRef }: { leadRef: string | null | undefined }) {
+  if (!hasClaimRef(leadRef)) {
+    return (
+      <AccountText>
+        Your account is set up, but we couldn't match it to your claim. Please call Quillory and we'll link it for you.
+      </AccountText>
+    );
+  }
+  return (
+    <Column gap={4}>
+      <AccountText>Your account is linked to your claim:</AccountText>
+      <AccountText type="subtitle">{leadRef}</AccountText>
+    </Column>
+  );
+}
+
+export function DeleteAccountButton({ busy, onDelete }: { busy: boolean; onDelete: () => void }) {
+  const [open, setOpen] = useState(false);
+  if (!open) {
+    return <AccountButton title="Delete my account" variant="link" disabled={busy} onPress={() => setOpen(true)} />;
+  }
+  return (
+    <div
+      aria-live="polite"
+      style={{
+        display: "flex",
+        flexDirection: "column",
+        gap: 10,
+        padding: 16,
+        borderRadius: 14,
+        border: `1px solid ${brand.error}`,
+        background: "#FBEFF0",
+      }}
+    >
+      <h2 style={{ fontSize: 17, fontWeight: 600, color: brand.navy, margin: 0 }}>Delete your account?</h2>
+      <p style={{ fontSize: 15, lineHeight: "22px", color: brand.muted, margin: 0 }}>
+        This deletes your app login. Your claim with Quillory isn’t affected.
+      </p>
+      <AccountButton title="Delete my account" color={brand.error} busy={busy} onPress={onDelete} />
+      <AccountButton title="Cancel" variant="link" disabled={busy} onPress={() => setOpen(false)} />
+    </div>
+  );
+}
