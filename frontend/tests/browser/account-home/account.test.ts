@@ -1,0 +1,296 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { launch, type Browser } from "../harness";
+import { useHarness } from "../setup";
+import { apiCalls, expectNoSeriousViolations, settle, shot } from "./helpers";
+
+const h = useHarness();
+let browser: Browser;
+let page: Page;
+
+const NEW_PHONE = "07700 900555";
+const PASSWORD = "larkspur-meadow";
+
+beforeAll(async () => {
+  browser = await launch({ reducedMotion: "reduce" });
+  page = browser.page;
+});
+afterAll(async () => {
+  await browser?.close();
+});
+beforeEach(async () => {
+  await h.reset();
+});
+
+const button = (name: string) => page.getByRole("button", { name, exact: true });
+const field = (label: string) => page.getByLabel(label, { exact: true });
+const alertLines = () => page.locator('[data-route="manage-account"] [role="alert"]').allInnerTexts();
+
+async function latestCode(phone: string): Promise<string> {
+  const { messages } = (await h.outbox(phone)) as { messages: { code: string }[] };
+  expect(messages.length).toBeGreaterThan(0);
+  return messages[0].code;
+}
+
+async function openSignedOut(path = "/manage-account") {
+  await h.open(page, path, { storage: { __fresh: "1" } });
+  await page.evaluate(() => localStorage.clear());
+  await page.goto(h.url(path));
+  await settle(page, "manage-account");
+}
+
+describe("a new claimant's way through the account screens", () => {
+  it("creates an account, confirms it, takes the tour, signs out and in, resets the password, edits and deletes", async () => {
+    await openSignedOut();
+    await page.getByRole("heading", { name: "Welcome back." }).waitFor();
+    await button("Create an account instead").click();
+
+    await field("First name").fill("Morwenna");
+    await field("Surname").fill("Trelawney");
+    await field("Email (optional)").fill("morwenna@example.com");
+    await field("Mobile number").fill(NEW_PHONE);
+    await field("Password").fill(PASSWORD);
+    await field("Confirm password").fill(PASSWORD);
+    await button("Create account").click();
+
+    await page.getByText(`We've texted a 6-digit code to ${NEW_PHONE}.`).waitFor();
+    // "Change details" brings every field back as last submitted.
+    await button("Change details").click();
+    expect(await field("Surname").inputValue()).toBe("Trelawney");
+    expect(await field("Confirm password").inputValue()).toBe(PASSWORD);
+    await button("Create account").click();
+    await page.getByText(`We've texted a 6-digit code to ${NEW_PHONE}.`).waitFor();
+
+    const verify = button("Verify");
+    const code = await latestCode(NEW_PHONE);
+    await field("Code").fill(code.slice(0, 5));
+    expect(await verify.getAttribute("aria-disabled")).toBe("true");
+    await field("Code").fill(code);
+    await verify.click();
+
+    // A device that has not seen the tour is shown it; skipping lands on home.
+    await settle(page, "tour");
+    await button("Skip").click();
+    await settle(page, "index");
+    await page.locator('[data-part="pip-tile"][data-stage="not_registered"]').waitFor();
+
+    // Account → sign out.
+    await button("Account").first().click();
+    await settle(page, "manage-account");
+    await page.getByText("Your account is linked to your claim:").waitFor();
+    await page.getByText("QL-204555").waitFor();
+    await button("Sign out").click();
+    await page.getByText("You are signed out.").waitFor();
+    await page.getByRole("heading", { name: "Welcome back." }).waitFor();
+
+    // Sign in again: the tour has been seen, so home comes next.
+    await field("Mobile number").fill("07700900555");
+    await field("Password").fill(PASSWORD);
+    await button("Sign in").click();
+    await settle(page, "index");
+    expect(await page.evaluate(() => localStorage.getItem("tour_seen"))).toBe("yes");
+
+    // Reset the password from a signed-out screen.
+    await button("Account").first().click();
+    await settle(page, "manage-account");
+    await button("Sign out").click();
+    await page.getByText("You are signed out.").waitFor();
+    await button("Forgot your password?").click();
+    expect(await page.getByText("You are signed out.").count()).toBe(0);
+    await field("Mobile number").fill(NEW_PHONE);
+    await button("Text me a code").click();
+    await page.getByText(`If ${NEW_PHONE} has an account, we've texted it a 6-digit code.`).waitFor();
+    await field("Code").fill(await latestCode(NEW_PHONE));
+    await field("New password").fill("short");
+    await page.getByText("Use at least 8 characters").waitFor();
+    await field("New password").fill("new-larkspur-2");
+    await field("Confirm new password").fill("new-larkspur-3");
+    await page.getByText("Passwords do not match").waitFor();
+    await field("Confirm new password").fill("new-larkspur-2");
+    await button("Set new password").click();
+    await settle(page, "index");
+
+    // Edit the details.
+    await button("Account").first().click();
+    await settle(page, "manage-account");
+    await button("Edit my details").click();
+    await field("First name").fill("Wenna");
+    await field("Address line 1").fill("7 Harbour Row");
+    await field("Town or city").fill("Padstow");
+    await field("Postcode").fill("PL28 8AA12345");
+    await button("Save").click();
+    expect(await alertLines()).toContain("Enter a UK postcode");
+    await field("Postcode").fill("PL28 8AA");
+    await button("Save").click();
+    await page.getByText("Your details are saved.").waitFor();
+    await page.getByText("Wenna Trelawney").waitFor();
+    await page.getByText(/7 Harbour Row\s+Padstow\s+PL28 8AA/).waitFor();
+
+    // Delete: the confirmation, then the create form with the notice.
+    await button("Delete my account").click();
+    await page.getByRole("heading", { name: "Delete your account?" }).waitFor();
+    await button("Cancel").click();
+    expect(await page.getByRole("heading", { name: "Delete your account?" }).count()).toBe(0);
+    await button("Delete my account").click();
+    await page.locator('[aria-live="polite"]').getByRole("button", { name: "Delete my account" }).click();
+    await page.getByText("Your account has been deleted.").waitFor();
+    await page.getByRole("heading", { name: "Create account" }).waitFor();
+    expect(await page.evaluate(() => localStorage.getItem("brix_session_token"))).toBeNull();
+
+    // With the session gone, the home route stays on the account screen.
+    await page.goto(h.url("/"));
+    await settle(page, "manage-account");
+  });
+});
+
+describe("the create form refuses bad input without calling the back end", () => {
+  const good = { "First name": "Ada", Surname: "Byron", "Email (optional)": "", "Mobile number": "07700900777", Password: "abcdefgh", "Confirm password": "abcdefgh" };
+  const cases: [string, Partial<typeof good>, string[]][] = [
+    ["an empty form", { "First name": "", Surname: "", "Mobile number": "", Password: "", "Confirm password": "" }, ["Enter your first name", "Enter your surname", "Enter a UK mobile number starting 07", "Use at least 8 characters"]],
+    ["a blank first name", { "First name": "   " }, ["Enter your first name"]],
+    ["a blank surname", { Surname: " " }, ["Enter your surname"]],
+    ["an e-mail without a dot after the at sign", { "Email (optional)": "ada@example" }, ["Enter a valid email address"]],
+    ["a number with 44 and no plus", { "Mobile number": "447700900777" }, ["Enter a UK mobile number starting 07"]],
+    ["a ten-digit number", { "Mobile number": "0770090077" }, ["Enter a UK mobile number starting 07"]],
+    ["a 7-character password", { Password: "abcdefg", "Confirm password": "abcdefg" }, ["Use at least 8 characters"]],
+    ["a confirmation that differs", { "Confirm password": "abcdefgX" }, ["Passwords do not match"]],
+  ];
+
+  it.each(cases)("%s", async (_name, change, messages) => {
+    await openSignedOut();
+    await button("Create an account instead").click();
+    for (const [label, value] of Object.entries({ ...good, ...change })) await field(label).fill(value);
+    await h.clearRequests();
+    await button("Create account").click();
+    await expect.poll(alertLines).toEqual(messages);
+    expect(apiCalls(await h.requests())).toEqual([]);
+  });
+
+  it("sends a number written with blanks, hyphens or +44 as typed", async () => {
+    await openSignedOut();
+    await button("Create an account instead").click();
+    for (const [label, value] of Object.entries({ ...good, "Mobile number": "+44 7700-900 777" })) await field(label).fill(value);
+    await h.clearRequests();
+    await button("Create account").click();
+    await page.getByText("We've texted a 6-digit code to +44 7700-900 777.").waitFor();
+    const signUp = (await h.requests()).find((e) => e.method === "POST");
+    expect(JSON.parse(signUp!.body).phone).toBe("+44 7700-900 777");
+  });
+});
+
+describe("the details card refuses bad input without calling the back end", () => {
+  it.each([
+    ["a blank first name", "First name", " ", "Enter your first name"],
+    ["a blank surname", "Surname", "", "Enter your surname"],
+    ["an 11-character postcode", "Postcode", "BH14 8QT123", "Enter a UK postcode"],
+  ])("%s", async (_name, label, value, message) => {
+    const { sessionToken } = await h.seed({ phone: "07700900321", password: "abcdefgh1", leadRef: "QL-1", sessionToken: "seeded-session-token-321" });
+    await h.open(page, "/manage-account", { sessionToken });
+    await settle(page, "manage-account");
+    await button("Edit my details").click();
+    await field(label).fill(value);
+    await h.clearRequests();
+    await button("Save").click();
+    await expect.poll(alertLines).toEqual([message]);
+    expect(apiCalls(await h.requests())).toEqual([]);
+  });
+});
+
+describe("failures on the account screen", () => {
+  it("signs in with a refusal shown on the alert line, and keeps the step", async () => {
+    await openSignedOut();
+    await field("Mobile number").fill("07700900417");
+    await field("Password").fill("not-the-password");
+    await button("Sign in").click();
+    await expect.poll(alertLines).toEqual(["That mobile number or password isn’t right."]);
+    await page.getByRole("heading", { name: "Welcome back." }).waitFor();
+  });
+
+  it("clears a stored token the back end refuses, without a message", async () => {
+    await h.open(page, "/manage-account", { sessionToken: "expired-session-token-0000" });
+    await settle(page, "manage-account");
+    await page.getByRole("heading", { name: "Welcome back." }).waitFor();
+    expect(await alertLines()).toEqual([]);
+    expect(await page.evaluate(() => localStorage.getItem("brix_session_token"))).toBeNull();
+  });
+
+  it("keeps the stored token when the back end cannot be reached on opening", async () => {
+    const { sessionToken } = await h.seed({ phone: "07700900322", password: "abcdefgh1", sessionToken: "seeded-session-token-322" });
+    await h.fault({ method: "GET", path: "/api/mobile/account", kind: "drop" });
+    await h.open(page, "/manage-account", { sessionToken });
+    await settle(page, "manage-account");
+    await expect.poll(alertLines).toEqual([`Can't reach BRIX at ${h.info.api}`]);
+    expect(await page.evaluate(() => localStorage.getItem("brix_session_token"))).toBe(sessionToken);
+  });
+
+  it("shows a busy sign-in button while the back end is slow", async () => {
+    await openSignedOut();
+    await h.fault({ method: "POST", path: "/api/mobile/account/sign-in", kind: "delay", delayMs: 1500 });
+    await field("Mobile number").fill("07700900417");
+    await field("Password").fill("quillory-demo-claimant");
+    await button("Sign in").click();
+    const busy = page.getByRole("button", { name: "Signing in…" });
+    await busy.waitFor();
+    expect(await busy.getAttribute("aria-busy")).toBe("true");
+    expect(await button("Create an account instead").getAttribute("aria-disabled")).toBe("true");
+    await settle(page, "tour");
+  });
+
+  it("offers Dev tools only to developer accounts", async () => {
+    for (const [role, shown] of [["claimant", 0], ["dev", 1]] as const) {
+      const { sessionToken } = await h.seed({ phone: "07700900323", password: "abcdefgh1", role, sessionToken: `seeded-session-token-${role}` });
+      await h.open(page, "/manage-account", { sessionToken });
+      await settle(page, "manage-account");
+      await button("Sign out").waitFor();
+      expect(await button("Dev tools").count()).toBe(shown);
+    }
+  });
+});
+
+describe("account screens: look and accessibility", () => {
+  for (const scheme of ["light", "dark"] as const) {
+    it(`every step in ${scheme}`, async () => {
+      const b = await launch({ colorScheme: scheme, reducedMotion: "reduce" });
+      const p = b.page;
+      try {
+        const btn = (name: string) => p.getByRole("button", { name, exact: true });
+        await p.goto(h.url("/manage-account"));
+        await settle(p, "manage-account");
+        await p.getByRole("heading", { name: "Welcome back." }).waitFor();
+        await shot(p, "sign-in", scheme);
+        await expectNoSeriousViolations(p, "sign-in");
+        await btn("Create an account instead").click();
+        await btn("Create account").click();
+        await p.getByText("Enter your first name").waitFor();
+        await shot(p, "create-errors", scheme);
+        await expectNoSeriousViolations(p, "create account");
+        await btn("Already have an account? Sign in").click();
+        await btn("Forgot your password?").click();
+        await shot(p, "forgot-password", scheme);
+        await expectNoSeriousViolations(p, "forgotten password");
+        await p.getByLabel("Mobile number", { exact: true }).fill("07700900417");
+        await btn("Text me a code").click();
+        await p.getByLabel("New password", { exact: true }).fill("short");
+        await shot(p, "reset-password", scheme);
+        await expectNoSeriousViolations(p, "reset password");
+
+        const { sessionToken } = await h.seed({ phone: "07700900324", password: "abcdefgh1", leadRef: "QL-204324", firstName: "Esyllt", lastName: "Pryce", address: { line1: "2 Mill Lane", line2: "", city: "Bangor", county: "Gwynedd", postcode: "LL57 1AA" }, sessionToken: "seeded-session-token-324" });
+        await p.evaluate((t) => localStorage.setItem("brix_session_token", t), sessionToken!);
+        await p.goto(h.url("/manage-account"));
+        await settle(p, "manage-account");
+        await btn("Sign out").waitFor();
+        await shot(p, "account", scheme);
+        await expectNoSeriousViolations(p, "account");
+        await btn("Edit my details").click();
+        await shot(p, "account-edit", scheme);
+        await expectNoSeriousViolations(p, "editing details");
+        await btn("Cancel").click();
+        await btn("Delete my account").click();
+        await shot(p, "account-delete", scheme);
+        await expectNoSeriousViolations(p, "delete confirmation");
+      } finally {
+        await b.close();
+      }
+    });
+  }
+});

@@ -1,0 +1,45 @@
+// Shared steps of the account and home browser tests: waiting for a screen, accessibility scans
+// and screenshots.
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import type { Page } from "playwright-core";
+import { expect } from "vitest";
+import { screenshot } from "../harness";
+
+const require = createRequire(import.meta.url);
+const AXE_SOURCE = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+
+/** Waits until the opening curtain has gone and the given route is the top screen. */
+export async function settle(page: Page, route: string): Promise<void> {
+  await page.locator('[data-testid="opening-curtain"]').waitFor({ state: "detached" });
+  await page.locator(`section[data-route="${route}"]:not([aria-hidden="true"])`).waitFor();
+}
+
+interface AxeResult {
+  violations: { id: string; impact: string | null; help: string; nodes: { target: string[] }[] }[];
+}
+
+/** Runs axe-core in the page; fails on any serious or critical violation. */
+export async function expectNoSeriousViolations(page: Page, what: string): Promise<void> {
+  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: AXE_SOURCE });
+  const result = (await page.evaluate(async () => {
+    // eslint-disable-next-line @typescript-eslint/no-explicit-any
+    const axe = (window as any).axe;
+    return axe.run(document, { resultTypes: ["violations"] });
+  })) as AxeResult;
+  const serious = result.violations
+    .filter((v) => v.impact === "serious" || v.impact === "critical")
+    .map((v) => `${v.id} (${v.impact}): ${v.help} at ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  expect(serious, `accessibility of ${what}`).toEqual([]);
+}
+
+/** Saves a screenshot named after the screen and the colour scheme. */
+export async function shot(page: Page, name: string, scheme: "light" | "dark"): Promise<void> {
+  await page.evaluate(() => document.fonts.ready.then(() => undefined));
+  await screenshot(page, `account-home-${name}-${scheme}`);
+}
+
+/** The API requests (no preflights) in the stand-in's log. */
+export function apiCalls(log: { method: string; path: string }[]): string[] {
+  return log.filter((e) => e.method !== "OPTIONS").map((e) => `${e.method} ${e.path}`);
+}
