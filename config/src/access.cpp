@@ -109,6 +109,7 @@ AccessDecision check_command_access(const CommandAuthority& authority, std::stri
     }
     auto it = authority.allowed.find(command);
     if (it == authority.allowed.end()) return refuse();
+    decision.grants.reserve(it->second.size());
     for (const CommandGrant& grant : it->second)
       if (admits(grant)) decision.grants.push_back(&grant);
     if (decision.grants.empty()) return refuse();

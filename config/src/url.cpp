@@ -17,27 +17,41 @@ namespace {
 
 // ---------------------------------------------------------------- encode sets
 
-bool in_c0_control_set(unsigned char c) { return c < 0x20 || c > 0x7E; }
-bool in_fragment_set(unsigned char c) {
+constexpr bool in_c0_control_set(unsigned char c) { return c < 0x20 || c > 0x7E; }
+constexpr bool in_fragment_set(unsigned char c) {
   return in_c0_control_set(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
 }
-bool in_query_set(unsigned char c) {
+constexpr bool in_query_set(unsigned char c) {
   return in_c0_control_set(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
 }
-bool in_special_query_set(unsigned char c) { return in_query_set(c) || c == '\''; }
-bool in_path_set(unsigned char c) {
+constexpr bool in_special_query_set(unsigned char c) { return in_query_set(c) || c == '\''; }
+constexpr bool in_path_set(unsigned char c) {
   return in_query_set(c) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
 }
-bool in_userinfo_set(unsigned char c) {
+constexpr bool in_userinfo_set(unsigned char c) {
   return in_path_set(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
          (c >= '[' && c <= '^') || c == '|';
 }
 
-template <typename InSet>
-void percent_encode_into(std::string& out, std::string_view in, InSet in_set) {
+// A 256-entry membership table built from one of the predicates above.
+struct EncodeSet {
+  bool member[256];
+};
+template <bool (*InSet)(unsigned char)>
+constexpr EncodeSet make_set() {
+  EncodeSet set{};
+  for (int c = 0; c < 256; ++c) set.member[c] = InSet(static_cast<unsigned char>(c));
+  return set;
+}
+template <bool (*InSet)(unsigned char)>
+inline constexpr EncodeSet kSet = make_set<InSet>();
+
+template <bool (*InSet)(unsigned char)>
+void percent_encode_into(std::string& out, std::string_view in) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const EncodeSet& set = kSet<InSet>;
   for (unsigned char c : in) {
-    if (in_set(c)) {
+    if (set.member[c]) {
       out += '%';
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
@@ -337,11 +351,12 @@ std::string parse_host(std::string_view input, bool special, Failure& fail) {
     for (unsigned char c : input)
       if (is_forbidden_host_code_point(c)) { fail.text = "invalid domain character"; return {}; }
     std::string out;
-    percent_encode_into(out, input, in_c0_control_set);
+    percent_encode_into<in_c0_control_set>(out, input);
     return out;
   }
-  std::string domain = percent_decode(input);
-  auto ascii = domain_to_ascii(domain);
+  std::optional<std::string> ascii;
+  if (input.find('%') == std::string_view::npos) ascii = domain_to_ascii(input);
+  else ascii = domain_to_ascii(percent_decode(input));
   if (!ascii) { fail.text = "invalid international domain name"; return {}; }
   if (ascii->empty()) { fail.text = "empty host"; return {}; }
   for (unsigned char c : *ascii)
@@ -366,9 +381,12 @@ bool is_double_dot(std::string_view s) {
   return false;
 }
 
-// Splits a hierarchical path into segments, resolving "." and "..".
-void parse_path(std::string_view in, bool special, std::vector<std::string>& segments) {
+// Appends a hierarchical path to `out` ("/a/b"), resolving "." and "..".
+void parse_path(std::string_view in, bool special, std::string& out) {
   auto is_sep = [&](char c) { return c == '/' || (special && c == '\\'); };
+  auto pop = [&] {
+    if (auto last = out.rfind('/'); last != std::string::npos) out.erase(last);
+  };
   std::size_t i = 0;
   if (i < in.size() && is_sep(in[i])) ++i;
   else if (!special && in.empty()) return;
@@ -378,14 +396,13 @@ void parse_path(std::string_view in, bool special, std::vector<std::string>& seg
     std::string_view buffer = in.substr(i, j - i);
     bool at_end = j >= in.size();
     if (is_double_dot(buffer)) {
-      if (!segments.empty()) segments.pop_back();
-      if (at_end) segments.emplace_back();
+      pop();
+      if (at_end) out += '/';
     } else if (is_single_dot(buffer)) {
-      if (at_end) segments.emplace_back();
+      if (at_end) out += '/';
     } else {
-      std::string seg;
-      percent_encode_into(seg, buffer, in_path_set);
-      segments.push_back(std::move(seg));
+      out += '/';
+      percent_encode_into<in_path_set>(out, buffer);
     }
     if (at_end) break;
     i = j + 1;
@@ -455,14 +472,17 @@ std::string Url::origin() const {
 }
 
 UrlParseResult parse_url(std::string_view raw) {
+  // Tabs and line breaks are removed anywhere; most addresses have none.
   std::string cleaned;
-  {
-    std::string_view trimmed = trim_c0_and_space(raw);
-    cleaned.reserve(trimmed.size());
-    for (char c : trimmed)
+  std::string_view in = trim_c0_and_space(raw);
+  bool has_breaks = false;
+  for (char c : in) has_breaks |= (c == '\t' || c == '\n' || c == '\r');
+  if (has_breaks) {
+    cleaned.reserve(in.size());
+    for (char c : in)
       if (c != '\t' && c != '\n' && c != '\r') cleaned += c;
+    in = cleaned;
   }
-  std::string_view in = cleaned;
 
   // Scheme.
   std::size_t colon = 0;
@@ -497,7 +517,7 @@ UrlParseResult parse_url(std::string_view raw) {
   }
 
   Failure fail;
-  std::vector<std::string> segments;
+  url.path.reserve(hier.size() + 1);
   std::string_view path_part;
   bool has_authority = false;
   std::string_view authority;
@@ -522,7 +542,7 @@ UrlParseResult parse_url(std::string_view raw) {
       url.host = "";
       path_part = hier;
     }
-    parse_path(path_part, true, segments);
+    parse_path(path_part, true, url.path);
   } else if (special) {
     // Any run of slashes and back-slashes introduces the authority.
     std::size_t i = 0;
@@ -539,10 +559,10 @@ UrlParseResult parse_url(std::string_view raw) {
     path_part = hier.substr(end);
     has_authority = true;
   } else if (!hier.empty() && hier[0] == '/') {
-    parse_path(hier, false, segments);
+    parse_path(hier, false, url.path);
   } else {
     url.opaque_path = true;
-    percent_encode_into(url.path, hier, in_c0_control_set);
+    percent_encode_into<in_c0_control_set>(url.path, hier);
   }
 
   if (has_authority) {
@@ -555,8 +575,8 @@ UrlParseResult parse_url(std::string_view raw) {
         user = userinfo.substr(0, c);
         pass = userinfo.substr(c + 1);
       }
-      percent_encode_into(url.username, user, in_userinfo_set);
-      percent_encode_into(url.password, pass, in_userinfo_set);
+      percent_encode_into<in_userinfo_set>(url.username, user);
+      percent_encode_into<in_userinfo_set>(url.password, pass);
       if (host_port.empty()) return fail_with("empty host");
     }
     // The port follows the last ":" outside brackets.
@@ -591,23 +611,17 @@ UrlParseResult parse_url(std::string_view raw) {
       auto def = default_port(url.scheme);
       if (!def || *def != value) url.port = static_cast<std::uint16_t>(value);
     }
-    if (special || !path_part.empty()) parse_path(path_part, special, segments);
+    if (special || !path_part.empty()) parse_path(path_part, special, url.path);
   }
 
-  if (!url.opaque_path) {
-    for (const auto& s : segments) {
-      url.path += '/';
-      url.path += s;
-    }
-  }
   if (has_query) {
     url.query.emplace();
-    if (special) percent_encode_into(*url.query, query_part, in_special_query_set);
-    else percent_encode_into(*url.query, query_part, in_query_set);
+    if (special) percent_encode_into<in_special_query_set>(*url.query, query_part);
+    else percent_encode_into<in_query_set>(*url.query, query_part);
   }
   if (has_fragment) {
     url.fragment.emplace();
-    percent_encode_into(*url.fragment, fragment_part, in_fragment_set);
+    percent_encode_into<in_fragment_set>(*url.fragment, fragment_part);
   }
   return {std::move(url), {}};
 }

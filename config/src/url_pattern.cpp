@@ -31,6 +31,10 @@ struct Component {
       case Part::Kind::Literal:
         return s.substr(0, p.text.size()) == p.text && match_from(i + 1, s.substr(p.text.size()));
       case Part::Kind::Any:
+        // Common tails: "*" at the end, or "*" then a final literal.
+        if (i + 1 == parts.size()) return true;
+        if (i + 2 == parts.size() && parts[i + 1].kind == Part::Kind::Literal)
+          return s.size() >= parts[i + 1].text.size() && s.ends_with(parts[i + 1].text);
         for (std::size_t n = 0; n <= s.size(); ++n)
           if (match_from(i + 1, s.substr(n))) return true;
         return false;
