@@ -55,6 +55,12 @@ void warn_icon(const std::string& error) {
 
 }  // namespace
 
+std::optional<Icon> load_icon_or_warn(const IconLoadResult& loaded) {
+  if (loaded.icon) return loaded.icon;
+  warn_icon(loaded.error);
+  return std::nullopt;
+}
+
 std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
   SemanticVersion v;
   if (auto plus = text.find('+'); plus != std::string_view::npos) {
@@ -109,10 +115,7 @@ AppContext build_app_context(AssetTable assets) {
                             "icons/icon.ico"};
 
   // 5. The default window icon; a failure is a warning, not an error.
-  std::optional<Icon> icon;
-  IconLoadResult loaded = load_default_window_icon();
-  if (loaded.icon) icon = std::move(loaded.icon);
-  else warn_icon(loaded.error);
+  std::optional<Icon> icon = load_icon_or_warn(load_default_window_icon());
 
   // 6. Package information.
   auto version = parse_semantic_version(config.identity.version);

@@ -1,6 +1,5 @@
 #include <quillory/config/app_context.h>
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace qc = quillory::config;
@@ -59,13 +58,16 @@ TEST(AppContext, IdentityWindowAndSettings) {
   EXPECT_EQ(ctx.authority.manifests.size(), 12u);
 }
 
-TEST(AppContext, IconThatCannotBeLoadedGivesAnError) {
-  const std::uint8_t not_png[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
-  qc::IconLoadResult r = qc::load_icon(not_png, sizeof not_png, 32);
-  EXPECT_FALSE(r.icon);
-  EXPECT_FALSE(r.error.empty());
-  EXPECT_EQ(fmt::format(fmt::runtime(qc::kIconWarning), "boom"),
-            "failed to load the default window icon from the application icon resource: boom");
+TEST(AppContext, IconThatCannotBeLoadedIsWarnedOnStandardError) {
+  const std::uint8_t broken[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0};
+  qc::IconLoadResult r = qc::load_icon(broken, sizeof broken, 32);
+  ASSERT_FALSE(r.icon);
+  ASSERT_FALSE(r.error.empty());
+  testing::internal::CaptureStderr();
+  std::optional<qc::Icon> icon = qc::load_icon_or_warn(r);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(icon);
+  EXPECT_EQ(err, "failed to load the default window icon from the application icon resource: " + r.error + "\n");
   EXPECT_EQ(qc::standard_icon_size(0), 32);
   EXPECT_EQ(qc::standard_icon_size(-4), 32);
   EXPECT_EQ(qc::standard_icon_size(48), 48);

@@ -110,6 +110,10 @@ int standard_icon_size(int system_size = 32);
 IconLoadResult load_icon(const std::uint8_t* data, std::size_t size, int icon_size);
 // The icon compiled into the executable.
 IconLoadResult load_default_window_icon();
+// Loads an icon for the context; on failure writes the icon warning to the
+// logging facility and to standard error (the facility is not registered yet
+// while the context is built) and gives nothing.
+std::optional<Icon> load_icon_or_warn(const IconLoadResult& loaded);
 
 struct Config {
   Identity identity;
