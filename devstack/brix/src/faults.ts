@@ -7,7 +7,7 @@ export type FaultKind = "status" | "error-null" | "error-empty" | "html" | "empt
 const KINDS: readonly FaultKind[] = ["status", "error-null", "error-empty", "html", "empty", "delay", "drop"];
 
 export interface Fault {
-  /** An HTTP method, or "*" for any. */
+  /** An HTTP method, or "*" for any but OPTIONS. */
   method: string;
   /** The path without its query, such as "/api/mobile/pip-status". */
   path: string;
@@ -71,7 +71,11 @@ export class FaultQueue {
 
   /** Takes the first fault queued for this call, counting it as used once. */
   take(method: string, path: string): Fault | undefined {
-    const i = this.faults.findIndex((f) => (f.method === "*" || f.method === method) && f.path === path);
+    // "*" leaves preflights alone: a browser's preflight would otherwise use up the fault meant
+    // for the request that follows it. A preflight fault names "OPTIONS" itself.
+    const i = this.faults.findIndex(
+      (f) => (f.method === method || (f.method === "*" && method !== "OPTIONS")) && f.path === path,
+    );
     if (i < 0) return undefined;
     const fault = this.faults[i];
     if (--fault.remaining <= 0) this.faults.splice(i, 1);

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Command-line start of the stand-in back end. Prints one JSON line with both addresses once
 // listening, and stops cleanly on SIGTERM or SIGINT.
-import { startStandIn, type StandInOptions } from "./server";
+import { isOrigin, startStandIn, type StandInOptions } from "./server";
 
 const USAGE =
   "usage: main.js --port <p> --control-port <c> [--allow-origin <origin>]... [--demo]\n" +
@@ -37,7 +37,7 @@ export function parseArgs(argv: string[]): StandInOptions {
       case "--control-port": controlPort = parsePort(arg, value()); break;
       case "--allow-origin": {
         const origin = value();
-        if (!origin) fail("--allow-origin needs an origin");
+        if (!origin || !isOrigin(origin)) fail("--allow-origin needs an origin such as http://127.0.0.1:5173 (never * or null)");
         options.allowOrigins!.push(origin);
         break;
       }

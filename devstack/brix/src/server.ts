@@ -64,6 +64,11 @@ export interface Config {
   onText?: (phone: string, text: string) => void;
 }
 
+/** A serialised origin: scheme, "://", host and optional port, nothing more. Never "*" or "null". */
+export function isOrigin(text: string): boolean {
+  return /^[a-z][a-z0-9+.-]*:\/\/[^/\s?#*]+$/i.test(text);
+}
+
 function listen(server: Server, port: number): Promise<number> {
   return new Promise((resolve, reject) => {
     server.once("error", reject);
@@ -93,6 +98,9 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     now: options.now ?? Date.now,
     onText: options.onText,
   };
+  for (const origin of config.allowOrigins) {
+    if (!isOrigin(origin)) throw new Error(`not an origin (scheme://host[:port], no path): ${origin}`);
+  }
   if ((config.scryptCost & (config.scryptCost - 1)) !== 0 || config.scryptCost < 2) {
     throw new Error("scrypt cost must be a power of two of at least 2");
   }

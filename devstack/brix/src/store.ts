@@ -156,7 +156,7 @@ export function newId(): string {
 export function sameText(a: string, b: string): boolean {
   const ha = createHash("sha256").update(a, "utf8").digest();
   const hb = createHash("sha256").update(b, "utf8").digest();
-  return timingSafeEqual(ha, hb) && a.length === b.length;
+  return timingSafeEqual(ha, hb);
 }
 
 function scryptAsync(password: string, salt: Buffer, cost: number): Promise<Buffer> {

@@ -45,7 +45,7 @@ test("prints its addresses as one JSON line, texts codes to stderr in demo mode,
 });
 
 test("refuses bad arguments with a usage message", async () => {
-  for (const args of [["--port", "0"], ["--port", "x", "--control-port", "0"], ["--port", "0", "--control-port", "0", "--bogus"]]) {
+  for (const args of [["--port", "0"], ["--port", "x", "--control-port", "0"], ["--port", "0", "--control-port", "0", "--bogus"], ["--port", "0", "--control-port", "0", "--allow-origin", "*"]]) {
     const child = spawn(process.execPath, [MAIN, ...args], { stdio: ["ignore", "pipe", "pipe"] });
     let stderr = "";
     child.stderr.on("data", (d) => (stderr += d));

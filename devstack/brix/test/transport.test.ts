@@ -110,6 +110,12 @@ describe("faults", () => {
     assert.equal((await h.api("GET", "/api/mobile/ni-number", { token })).status, 200);
     const put = () => h.api("PUT", "/api/mobile/ni-number", { token, body: { niNumber: "QQ123456C" } });
     assert.deepEqual([(await put()).status, (await put()).status, (await put()).status], [503, 503, 200]);
+
+    await h.control("POST", "/__standin/faults", { path: "/api/mobile/ni-number", kind: "status", status: 500 });
+    assert.equal((await h.api("OPTIONS", "/api/mobile/ni-number", { origin: "quillory://localhost" })).status, 204, "a preflight leaves a \"*\" fault alone");
+    assert.equal((await h.api("GET", "/api/mobile/ni-number", { token })).status, 500);
+    await h.control("POST", "/__standin/faults", { method: "OPTIONS", path: "/api/mobile/ni-number", kind: "drop" });
+    await assert.rejects(h.api("OPTIONS", "/api/mobile/ni-number", { origin: "quillory://localhost" }));
   });
 
   test("a dropped connection gives no reply; a delayed one answers after the delay", async () => {
