@@ -3,11 +3,11 @@
 //
 //   build/bench/assets/quillory_assets_bench
 #include <benchmark/benchmark.h>
-#include <brotli/encode.h>
 
 #include <random>
 #include <string>
 
+#include "compress.h"
 #include "quillory/config/asset_table.h"
 
 namespace {
@@ -44,15 +44,7 @@ std::string generated_script(std::size_t size) {
   return out;
 }
 
-std::string compress(const std::string& raw) {
-  std::size_t size = BrotliEncoderMaxCompressedSize(raw.size());
-  std::string out(size, '\0');
-  BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, raw.size(),
-                        reinterpret_cast<const std::uint8_t*>(raw.data()), &size,
-                        reinterpret_cast<std::uint8_t*>(out.data()));
-  out.resize(size);
-  return out;
-}
+std::string compress(const std::string& raw) { return quillory::tools::compress_body(raw); }
 
 const std::string kScriptKey = "/static/js/entry-0123456789abcdef0123456789abcdef.js";
 

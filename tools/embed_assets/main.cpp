@@ -1,7 +1,7 @@
 // Build-time embedder of the front-end files.
 //
 // Reads every file of a built front-end folder, brotli-compresses each distinct
-// content once (quality 11), and writes:
+// content once (quality 11, window fitted to the file), and writes:
 //   <out>/<name>.bin    the compressed bodies, one after another
 //   <out>/<name>.gperf  the key list for gperf (key -> entry index)
 //   <out>/<name>.cpp    the entry table, the script-source hashes and the
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "compress.h"
 #include "digest.h"
 
 namespace fs = std::filesystem;
@@ -75,18 +76,6 @@ void write_file(const fs::path& p, std::string_view data) {
   if (!out) fail("cannot write " + p.string());
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
   if (!out) fail("cannot write " + p.string());
-}
-
-std::string compress(const std::string& raw) {
-  std::size_t size = BrotliEncoderMaxCompressedSize(raw.size());
-  if (size == 0) size = raw.size() + 1024;
-  std::string out(size, '\0');
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, raw.size(),
-                             reinterpret_cast<const std::uint8_t*>(raw.data()), &size,
-                             reinterpret_cast<std::uint8_t*>(out.data())))
-    fail("brotli compression failed");
-  out.resize(size);
-  return out;
 }
 
 // A C/C++ (and gperf) string literal with every byte outside printable ASCII escaped.
@@ -162,7 +151,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::future<std::string>> jobs;
   for (const std::string& raw : raw_bodies)
-    jobs.push_back(std::async(std::launch::async, [&raw] { return compress(raw); }));
+    jobs.push_back(std::async(std::launch::async, [&raw] { return quillory::tools::compress_body(raw); }));
   std::string blob;
   std::vector<std::pair<std::size_t, std::size_t>> spans;  // offset, length per body
   for (auto& job : jobs) {
