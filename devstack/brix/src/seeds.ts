@@ -4,6 +4,7 @@ import type { ApiContext } from "./api";
 import { HttpError, isObject, type Json, type JsonObject } from "./http";
 import { applyClaimPatch } from "./claimpatch";
 import {
+  emptyClaim,
   hashPassword,
   hashToken,
   isUkMobile,
@@ -127,12 +128,13 @@ export async function addAccount(ctx: ApiContext, input: JsonObject): Promise<{ 
     }
     sessionToken = input.sessionToken;
   }
-  ctx.store.deleteAccount(phone);
-  ctx.store.claims.delete(phone);
-  ctx.store.accounts.set(phone, account);
-  if (leadRef) ctx.store.leads.set(phone, leadRef);
-  const claim = ctx.store.claimFor(phone, ctx.config.callTopics);
+  // The claim is checked before anything is stored, so a refused seed changes nothing.
+  const claim = emptyClaim(ctx.config.callTopics);
   if (input.claim !== undefined) applyClaimPatch(claim, input.claim);
+  ctx.store.deleteAccount(phone);
+  ctx.store.accounts.set(phone, account);
+  ctx.store.claims.set(phone, claim);
+  if (leadRef) ctx.store.leads.set(phone, leadRef);
   if (sessionToken) {
     const now = ctx.config.now();
     ctx.store.sessions.set(hashToken(sessionToken), { phone, createdAt: now, lastUsedAt: now });

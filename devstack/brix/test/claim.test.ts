@@ -97,6 +97,9 @@ describe("stage machine", () => {
       assert.match(r.json.error, error);
     }
     assert.equal((await h.control("PATCH", "/__standin/accounts/07700900998/claim", { stage: "ready" })).status, 404);
+    const refusedSeed = await h.control("POST", "/__standin/accounts", { phone, password: "another-password", claim: { stage: "in_progress", total: 0 } });
+    assert.equal(refusedSeed.status, 400);
+    assert.equal((await h.api("GET", "/api/mobile/pip-status", { token })).status, 200, "a refused seed leaves the account as it was");
   });
 });
 
