@@ -14,5 +14,6 @@ export default defineConfig({
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "tests/browser/**", "dist/**"],
     restoreMocks: true,
+    setupFiles: ["tests/setup-dom.ts"],
   },
 });
