@@ -239,12 +239,15 @@ export class Harness {
     return this.control("POST", "/__standin/faults", f);
   }
 
-  outbox(phone: string): Promise<unknown> {
-    return this.control("GET", `/__standin/outbox?phone=${encodeURIComponent(phone)}`);
+  /** The codes texted to a number, newest first. */
+  async outbox(phone: string): Promise<OutboxMessage[]> {
+    const reply = await this.control<{ messages: OutboxMessage[] }>("GET", `/__standin/outbox?phone=${encodeURIComponent(phone)}`);
+    return reply.messages;
   }
 
-  requests<T = RequestLogEntry[]>(): Promise<T> {
-    return this.control("GET", "/__standin/requests");
+  async requests(): Promise<RequestLogEntry[]> {
+    const reply = await this.control<{ requests: RequestLogEntry[] }>("GET", "/__standin/requests");
+    return reply.requests;
   }
 
   clearRequests(): Promise<unknown> {
@@ -258,4 +261,11 @@ export interface RequestLogEntry {
   headers: Record<string, string>;
   body: string;
   status: number | null;
+}
+
+export interface OutboxMessage {
+  phone: string;
+  purpose: string;
+  code: string;
+  text: string;
 }
