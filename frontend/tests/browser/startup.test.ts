@@ -96,7 +96,7 @@ describe("start-up and the signed-in guard", () => {
     await page.goto(harness.url("/"));
     await page.locator('[data-route="manage-account"]').waitFor();
     page.removeAllListeners("request");
-    const names = scripts.map((s) => s.replace(/^\/assets\//, "").replace(/-[^-]+\.js$/, ""));
+    const names = scripts.map((s) => s.replace(/^\/assets\//, "").replace(/-[\w-]{8}\.js$/, ""));
     expect(names).toEqual(expect.arrayContaining(["_layout", "index", "__common", "entry", "manage-account"]));
     expect(names.indexOf("manage-account")).toBeGreaterThan(names.indexOf("entry"));
     expect(names).not.toContain("pip");

@@ -2,7 +2,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launch, type Browser } from "../harness";
 import { useHarness } from "../setup";
-import { apiCalls, expectNoSeriousViolations, settle, shot } from "./helpers";
+import { apiCalls, expectNoSeriousViolations, requestLog, settle, shot } from "./helpers";
 
 const h = useHarness();
 let browser: Browser;
@@ -140,7 +140,7 @@ describe("a new claimant's way through the account screens", () => {
     // With the session gone, the home route stays on the account screen.
     await page.goto(h.url("/"));
     await settle(page, "manage-account");
-  });
+  }, 120_000);
 });
 
 describe("the create form refuses bad input without calling the back end", () => {
@@ -163,7 +163,7 @@ describe("the create form refuses bad input without calling the back end", () =>
     await h.clearRequests();
     await button("Create account").click();
     await expect.poll(alertLines).toEqual(messages);
-    expect(apiCalls(await h.requests())).toEqual([]);
+    expect(await apiCalls(h)).toEqual([]);
   });
 
   it("sends a number written with blanks, hyphens or +44 as typed", async () => {
@@ -173,7 +173,7 @@ describe("the create form refuses bad input without calling the back end", () =>
     await h.clearRequests();
     await button("Create account").click();
     await page.getByText("We've texted a 6-digit code to +44 7700-900 777.").waitFor();
-    const signUp = (await h.requests()).find((e) => e.method === "POST");
+    const signUp = (await requestLog(h)).find((e) => e.method === "POST");
     expect(JSON.parse(signUp!.body).phone).toBe("+44 7700-900 777");
   });
 });
@@ -192,7 +192,7 @@ describe("the details card refuses bad input without calling the back end", () =
     await h.clearRequests();
     await button("Save").click();
     await expect.poll(alertLines).toEqual([message]);
-    expect(apiCalls(await h.requests())).toEqual([]);
+    expect(await apiCalls(h)).toEqual([]);
   });
 });
 

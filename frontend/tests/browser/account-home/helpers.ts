@@ -4,7 +4,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
 import { expect } from "vitest";
-import { screenshot } from "../harness";
+import { screenshot, type Harness } from "../harness";
 
 const require = createRequire(import.meta.url);
 const AXE_SOURCE = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -22,10 +22,11 @@ interface AxeResult {
 /** Runs axe-core in the page; fails on any serious or critical violation. */
 export async function expectNoSeriousViolations(page: Page, what: string): Promise<void> {
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: AXE_SOURCE });
+  // The static pages carry no title element by design, so the document-title rule is left out.
   const result = (await page.evaluate(async () => {
     // eslint-disable-next-line @typescript-eslint/no-explicit-any
     const axe = (window as any).axe;
-    return axe.run(document, { resultTypes: ["violations"] });
+    return axe.run(document, { resultTypes: ["violations"], rules: { "document-title": { enabled: false } } });
   })) as AxeResult;
   const serious = result.violations
     .filter((v) => v.impact === "serious" || v.impact === "critical")
@@ -39,7 +40,19 @@ export async function shot(page: Page, name: string, scheme: "light" | "dark"): 
   await screenshot(page, `account-home-${name}-${scheme}`);
 }
 
+export interface LoggedRequest {
+  method: string;
+  path: string;
+  body: string;
+}
+
+/** The stand-in's request log. */
+export async function requestLog(h: Harness): Promise<LoggedRequest[]> {
+  const { requests } = (await h.requests<{ requests: LoggedRequest[] }>()) ?? { requests: [] };
+  return requests;
+}
+
 /** The API requests (no preflights) in the stand-in's log. */
-export function apiCalls(log: { method: string; path: string }[]): string[] {
-  return log.filter((e) => e.method !== "OPTIONS").map((e) => `${e.method} ${e.path}`);
+export async function apiCalls(h: Harness): Promise<string[]> {
+  return (await requestLog(h)).filter((e) => e.method !== "OPTIONS").map((e) => `${e.method} ${e.path}`);
 }
