@@ -299,7 +299,7 @@ function ScreenHost({ entry, focused, canGoBack, declaration, look, routeMap, on
 }
 
 function RouteScreen({ routeMap, route }: { routeMap: RouteMap; route: string }) {
-  const mod: RouteModule = routeMap.loaded(route) ?? use(routeMap.load(route));
+  const mod: RouteModule = use(routeMap.load(route));
   const Screen = mod.default;
   return <Screen />;
 }

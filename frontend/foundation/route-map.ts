@@ -3,8 +3,8 @@ import type { RouteMap, RouteModule } from "./route-map-types";
 type Loader = () => Promise<RouteModule>;
 
 /**
- * Builds the route map from (key, loader) pairs in file-name order. A key's load is started once;
- * callers asking again share the same promise, and a failed load may be tried again later.
+ * Builds the route map from (key, loader) pairs in file-name order. A key's load is started once and
+ * every caller gets the same promise, settled or not; a failed load is forgotten so it can be tried again.
  */
 export function createRouteMap(entries: Array<[string, Loader]>): RouteMap {
   const loaders = new Map(entries);
@@ -13,8 +13,6 @@ export function createRouteMap(entries: Array<[string, Loader]>): RouteMap {
   return {
     keys: () => entries.map(([k]) => k),
     load(key) {
-      const ready = done.get(key);
-      if (ready) return Promise.resolve(ready);
       const loader = loaders.get(key);
       if (!loader) return Promise.reject(new Error(`No route file named "${key}"`));
       let p = pending.get(key);
@@ -22,7 +20,6 @@ export function createRouteMap(entries: Array<[string, Loader]>): RouteMap {
         p = loader().then(
           (m) => {
             done.set(key, m);
-            pending.delete(key);
             return m;
           },
           (e: unknown) => {

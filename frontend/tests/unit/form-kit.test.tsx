@@ -1,0 +1,111 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, test, vi } from "vitest";
+import { brand } from "../../foundation/brand";
+import { AccountButton, AccountInput, AccountText } from "../../foundation/form-kit";
+import { HELP_PHONE, HELP_PHONE_URL, HelpFooter } from "../../foundation/help";
+
+const rgb = (hex: string) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(", ")})`;
+
+describe("AccountText", () => {
+  test.each([
+    [undefined, rgb(brand.muted), "17px"],
+    ["subtitle", rgb(brand.navy), "24px"],
+    ["title", rgb(brand.muted), "17px"],
+  ])("type %s", (type, color, size) => {
+    render(<AccountText type={type} role="alert" style={{ marginTop: 4 }}>Hello</AccountText>);
+    const el = screen.getByRole("alert");
+    expect(el.style.color).toBe(color);
+    expect(el.style.fontSize).toBe(size);
+    expect(el.style.marginTop).toBe("4px");
+  });
+});
+
+describe("AccountButton", () => {
+  test.each([
+    ["idle", {}, false, "1", 1],
+    ["disabled", { disabled: true }, false, "0.5", 0],
+    ["busy", { busy: true }, true, "0.5", 0],
+  ])("%s primary button", (_n, props, busy, opacity, presses) => {
+    const onPress = vi.fn();
+    render(<AccountButton title="Sign in" onPress={onPress} {...props} />);
+    const button = screen.getByRole("button", { name: "Sign in" });
+    fireEvent.click(button);
+    expect(onPress).toHaveBeenCalledTimes(presses);
+    expect(button.style.opacity).toBe(opacity);
+    expect(button.getAttribute("aria-disabled")).toBe(presses ? null : "true");
+    expect(button.getAttribute("aria-busy")).toBe(busy ? "true" : null);
+    expect(button.querySelector(".q-spinner") !== null).toBe(busy);
+    expect(button.style.backgroundColor).toBe(rgb(brand.navy));
+  });
+
+  test("a link button keeps a transparent background even with a colour; pressing dims it", () => {
+    render(<AccountButton title="Forgot?" variant="link" color="#ff0000" />);
+    const button = screen.getByRole("button", { name: "Forgot?" });
+    expect(button.style.backgroundColor).toBe("transparent");
+    expect(button.style.minHeight).toBe("48px");
+    fireEvent.pointerDown(button);
+    expect(button.style.opacity).toBe("0.75");
+    fireEvent.pointerUp(button);
+    expect(button.style.opacity).toBe("1");
+  });
+});
+
+describe("AccountInput", () => {
+  const frame = (input: HTMLElement) => input.parentElement as HTMLElement;
+
+  test("focus, error and the caller's handlers", () => {
+    const order: string[] = [];
+    render(<AccountInput label="Mobile number" error="Enter a number" onFocus={() => order.push("focus")} onBlur={() => order.push("blur")} />);
+    const input = screen.getByLabelText("Mobile number");
+    expect(frame(input).style.borderColor).toBe(rgb(brand.error));
+    fireEvent.focus(input);
+    expect(frame(input).style.borderColor).toBe(rgb(brand.error));
+    expect(frame(input).style.backgroundColor).toBe(rgb(brand.white));
+    fireEvent.blur(input);
+    expect(frame(input).style.backgroundColor).toBe("rgb(248, 249, 252)");
+    expect(order).toEqual(["focus", "blur"]);
+    expect(screen.getByRole("alert").textContent).toBe("Enter a number");
+    expect(input.getAttribute("autocapitalize")).toBe("none");
+  });
+
+  test("without an error or options: navy focus border, no toggle, label alone", () => {
+    render(<AccountInput label="Name" autoCapitalize="words" />);
+    const input = screen.getByLabelText("Name");
+    fireEvent.focus(input);
+    expect(frame(input).style.borderColor).toBe(rgb(brand.navy));
+    expect(screen.queryByRole("button")).toBeNull();
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(input.getAttribute("autocapitalize")).toBe("words");
+  });
+
+  test("secure entry starts hidden and the toggle flips it", async () => {
+    render(<AccountInput label="Password" secureTextEntry labelAction={{ title: "Forgot password?", onPress: () => undefined, disabled: true }} />);
+    const input = screen.getByLabelText("Password") as HTMLInputElement;
+    expect(input.type).toBe("password");
+    await act(async () => screen.getByRole("button", { name: "Show password" }).click());
+    expect(input.type).toBe("text");
+    expect(screen.getByRole("button", { name: "Hide password" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Forgot password?" }).getAttribute("aria-disabled")).toBe("true");
+  });
+});
+
+describe("HelpFooter", () => {
+  test("the help line's number and link", () => {
+    expect(HELP_PHONE).toMatch(/^\d{4} \d{3} \d{4}$/);
+    expect(HELP_PHONE_URL).toBe("tel:" + HELP_PHONE.replace(/ /g, ""));
+  });
+
+  test("a refused call shows the dial line once; a successful one changes nothing", async () => {
+    const open = vi.spyOn(window, "open").mockReturnValueOnce({} as Window).mockReturnValue(null);
+    render(<HelpFooter />);
+    const call = screen.getByRole("button", { name: `Call free ${HELP_PHONE}` });
+    await act(async () => call.click());
+    expect(open).toHaveBeenCalledWith(HELP_PHONE_URL, "_blank");
+    expect(screen.queryByRole("alert")).toBeNull();
+    await act(async () => call.click());
+    await act(async () => call.click());
+    expect(screen.getAllByRole("alert").map((a) => a.textContent)).toEqual([`Please dial ${HELP_PHONE} on your phone.`]);
+    expect(screen.getByRole("heading", { name: "A little help? Just give us a call." })).toBeTruthy();
+    expect(screen.getByText("Quillory Benefits · Here to help, every step.")).toBeTruthy();
+  });
+});
