@@ -32,7 +32,7 @@ std::optional<std::string> FakeBackend::create_window(App&, const WindowBuilder&
 }
 
 void FakeBackend::close_window(const std::string& label) {
-  closed.push_back(label);
+  if (find_open(label)) closed.push_back(label);
   user_close(label);
 }
 
@@ -89,12 +89,10 @@ bool FakeBackend::pump_until(const std::function<bool()>& done, std::chrono::mil
   for (;;) {
     run_pending();
     if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    // Answers from worker threads post nothing: look again every few milliseconds.
     std::unique_lock lock(mutex_);
-    if (!posted_.wait_until(lock, deadline, [&] { return !tasks_.empty(); })) {
-      lock.unlock();
-      run_pending();
-      return done();
-    }
+    posted_.wait_for(lock, std::chrono::milliseconds(2), [&] { return !tasks_.empty(); });
   }
 }
 

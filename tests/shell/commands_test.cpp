@@ -1,0 +1,265 @@
+// The four form-window commands, the hooks of the window `form` and their log
+// lines, over the fake backend.
+#include "shell_fixture.h"
+
+#include <gmock/gmock.h>
+
+namespace quillory::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class Commands : public ShellFixture {
+ protected:
+  // Opens the window `form` at `url` from the own page in `main`.
+  void open(const std::string& url, const std::string& init = "window.init = 1") {
+    auto answer = main_call("open_form", {{"url", url}, {"initScript", init}});
+    ASSERT_TRUE(answer.ok) << answer.text;
+    ASSERT_EQ(answer.text, "null");
+  }
+};
+
+TEST_F(Commands, CloseWithoutWindowAnswersNullAndLogsNothing) {
+  auto answer = main_call("close_form");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, "null");
+  EXPECT_THAT(log_lines(), IsEmpty());
+}
+
+TEST_F(Commands, InjectWithoutWindowIsRefusedSilently) {
+  auto answer = main_call("inject_form", {{"script", "alert(1)"}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "the form window is closed");
+  EXPECT_THAT(log_lines(), IsEmpty());
+  EXPECT_THAT(scripts_in("form"), IsEmpty());
+}
+
+TEST_F(Commands, InjectLogsALengthAndAQuotedPreview) {
+  const std::string s59(59, 'a');
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string logged;
+  } cases[] = {
+      {"empty", "", "inject_form: 0 chars, starts \"\""},
+      {"59 chars", s59, "inject_form: 59 chars, starts \"" + s59 + "\""},
+      {"60 chars", s59 + "b", "inject_form: 60 chars, starts \"" + s59 + "b\""},
+      {"61 chars", s59 + "bc", "inject_form: 61 chars, starts \"" + s59 + "b\""},
+      {"60th outside the BMP", s59 + "\U0001F600xyz", "inject_form: 63 chars, starts \"" + s59 + "\U0001F600\""},
+      {"escapes", "a\"b\\c\nd\re\tf", "inject_form: 11 chars, starts \"a\\\"b\\\\c\\nd\\re\\tf\""},
+      {"NUL, control, combining mark", std::string("x\0y\x01z", 5) + "e\u0301",
+       "inject_form: 7 chars, starts \"x\\0y\\u{1}ze\\u{301}\""},
+      {"accents and non-Latin letters stay", "é ü ж 中", "inject_form: 7 chars, starts \"é ü ж 中\""},
+  };
+  open("https://www.gov.uk/");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_->scripts.clear();
+    auto before = log_lines().size();
+    auto answer = main_call("inject_form", {{"script", c.script}});
+    EXPECT_TRUE(answer.ok) << answer.text;
+    EXPECT_EQ(answer.text, "null");
+    auto lines = log_lines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), "[app_lib][INFO] " + c.logged);
+    EXPECT_THAT(scripts_in("form"), ElementsAre(c.script));
+  }
+}
+
+TEST_F(Commands, InjectThatCannotBeHandedOverLogsAnErrorAndAnswersIt) {
+  open("https://www.gov.uk/");
+  auto pending = call("main", kOwnPage, "inject_form", {{"script", "x"}});
+  // The call is answered synchronously; end the loop before the next one.
+  ASSERT_TRUE(pending->done);
+  fake_->run_pending();
+  fake_->end_loop();
+  auto answer = call("main", kOwnPage, "inject_form", {{"script", "y"}});
+  ASSERT_TRUE(answer->done);
+  EXPECT_FALSE(answer->ok);
+  EXPECT_EQ(answer->text, "the event loop has ended");
+  auto lines = log_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "[app_lib][INFO] inject_form: 1 chars, starts \"y\"");
+  EXPECT_EQ(lines.back(), "[app_lib][ERROR] inject_form failed: the event loop has ended");
+}
+
+TEST_F(Commands, PageMessageLogsAPreviewAndRelaysTheWholeText) {
+  listen_in_main("form-message", 7);
+  open("https://www.gov.uk/");
+  std::string message;
+  for (int i = 0; i < 200; ++i) message += static_cast<char>('a' + i % 26);
+  message[10] = '\n';  // a line break is logged as it is
+  auto answer = await(call("form", "https://www.gov.uk/start", "page_message", {{"message", message}}));
+  EXPECT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(answer.text, "null");
+
+  auto lines = log_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "[app_lib][INFO] form page message: " + message.substr(0, 10));
+  EXPECT_EQ(lines.back(), message.substr(11, 149));
+
+  auto scripts = scripts_in("main");
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find("__dispatch(\"form-message\"," + nlohmann::json(message).dump() + ")"), std::string::npos)
+      << scripts[0];
+}
+
+TEST_F(Commands, PageMessageThatIsNotJsonIsRelayedUnread) {
+  listen_in_main("form-message", 1);
+  open("https://www.gov.uk/");
+  const std::string message = "{not json \"</script>\u2028";
+  ASSERT_TRUE(await(call("form", "https://www.gov.uk/", "page_message", {{"message", message}})).ok);
+  auto scripts = scripts_in("main");
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find(nlohmann::json(message).dump()), std::string::npos);
+}
+
+TEST_F(Commands, OpenFormRefusesAnAddressThatDoesNotParse) {
+  struct Case {
+    std::string url;
+    std::string error;
+  } cases[] = {
+      {"form", "relative URL without a base"},
+      {"https://", "empty host"},
+      {"https://example.gov.uk:99999/", "invalid port number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto answer = main_call("open_form", {{"url", c.url}, {"initScript", ""}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, c.error);
+  }
+  EXPECT_THAT(log_lines(), IsEmpty());
+  EXPECT_EQ(open_forms(), 0);
+}
+
+TEST_F(Commands, OpenFormOpensTheParsedAddressWithItsSettings) {
+  open("https://WWW.Apply-For-PIP.Service.GOV.UK/eligibility?x=1", "window.FormPageBridge = {}");
+  EXPECT_THAT(log_lines(),
+              ElementsAre("[app_lib][INFO] open_form https://www.apply-for-pip.service.gov.uk/eligibility?x=1"));
+  ASSERT_EQ(open_forms(), 1);
+  const auto& form = fake_->created.back().builder;
+  EXPECT_EQ(form.label, "form");
+  EXPECT_EQ(form.content, framework::WindowContent::External);
+  EXPECT_EQ(form.url, "https://www.apply-for-pip.service.gov.uk/eligibility?x=1");
+  EXPECT_EQ(form.title, "Your PIP form");
+  EXPECT_EQ(form.width, 960);
+  EXPECT_EQ(form.height, 900);
+  EXPECT_THAT(form.init_scripts, ElementsAre("window.FormPageBridge = {}"));
+}
+
+TEST_F(Commands, ArgumentErrorsNameTheKeyAndRunNothing) {
+  open("https://www.gov.uk/");
+  const auto lines_before = log_lines().size();
+  struct Case {
+    std::string command;
+    nlohmann::json args;
+    std::string error;
+  } cases[] = {
+      {"open_form", {{"url", "https://www.gov.uk/"}},
+       "invalid args `initScript` for command `open_form`: command open_form missing required key initScript"},
+      {"open_form", {{"initScript", ""}},
+       "invalid args `url` for command `open_form`: command open_form missing required key url"},
+      {"inject_form", {{"script", 5}},
+       "invalid args `script` for command `inject_form`: invalid type: integer `5`, expected a string"},
+      {"inject_form", nlohmann::json::array({"x"}),
+       "invalid args `script` for command `inject_form`: command inject_form missing required key script"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto answer = main_call(c.command, c.args);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, c.error);
+  }
+  auto message = await(call("form", "https://www.gov.uk/", "page_message", {{"message", nullptr}}));
+  EXPECT_EQ(message.text, "invalid args `message` for command `page_message`: invalid type: null, expected a string");
+  // The window `form` was neither closed nor re-created, and nothing was logged.
+  EXPECT_EQ(open_forms(), 1);
+  EXPECT_THAT(fake_->closed, IsEmpty());
+  EXPECT_EQ(log_lines().size(), lines_before);
+}
+
+TEST_F(Commands, ReopeningWaitsForTheOldWindowAndLeavesOneOpen) {
+  open("https://www.gov.uk/one");
+  // close_form then open_form at once, before the loop has carried out the close.
+  auto closed = call("main", kOwnPage, "close_form");
+  ASSERT_TRUE(closed->done);
+  auto opened = call("main", kOwnPage, "open_form", {{"url", "https://www.gov.uk/two"}, {"initScript", ""}});
+  auto answer = await(opened);
+  EXPECT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(open_forms(), 1);
+  EXPECT_EQ(fake_->created.back().builder.url, "https://www.gov.uk/two");
+  EXPECT_THAT(fake_->closed, ElementsAre("form"));
+}
+
+TEST_F(Commands, OverlappingOpensEndWithOneWindow) {
+  std::vector<std::shared_ptr<Answer>> answers;
+  for (int i = 0; i < 4; ++i)
+    answers.push_back(call("main", kOwnPage, "open_form",
+                           {{"url", "https://www.gov.uk/" + std::to_string(i)}, {"initScript", ""}}));
+  for (auto& a : answers) EXPECT_TRUE(await(a).ok) << a->text;
+  EXPECT_EQ(open_forms(), 1);
+  EXPECT_EQ(fake_->created.back().builder.url, "https://www.gov.uk/3");
+}
+
+TEST_F(Commands, WindowCreationFailureIsAnsweredAfterTheOpenLine) {
+  fake_->fail_next_create = "cannot make the window";
+  auto answer = main_call("open_form", {{"url", "https://www.gov.uk/"}, {"initScript", ""}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "cannot make the window");
+  EXPECT_THAT(log_lines(), ElementsAre("[app_lib][INFO] open_form https://www.gov.uk/"));
+  EXPECT_FALSE(app_->has_window("form"));
+}
+
+TEST_F(Commands, PageLoadsBecomeFormLoadEventsInOrder) {
+  listen_in_main("form-load", 3);
+  open("https://www.gov.uk/start");
+  fake_->page_load("form", framework::PageLoad::Event::Started, "https://www.gov.uk/start");
+  fake_->page_load("form", framework::PageLoad::Event::Finished, "https://www.gov.uk/start");
+  fake_->run_pending();
+  auto scripts = scripts_in("main");
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_NE(scripts[0].find("(\"form-load\",{\"url\":\"https://www.gov.uk/start\",\"finished\":false})"),
+            std::string::npos)
+      << scripts[0];
+  EXPECT_NE(scripts[1].find("(\"form-load\",{\"url\":\"https://www.gov.uk/start\",\"finished\":true})"),
+            std::string::npos)
+      << scripts[1];
+  auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "[app_lib][INFO] form window page load: https://www.gov.uk/start finished=false");
+  EXPECT_EQ(lines[2], "[app_lib][INFO] form window page load: https://www.gov.uk/start finished=true");
+}
+
+TEST_F(Commands, NavigationIsLoggedAndAllowed) {
+  open("https://www.gov.uk/");
+  EXPECT_TRUE(fake_->navigate("form", "https://elsewhere.example/page"));
+  EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form window navigating to https://elsewhere.example/page");
+}
+
+TEST_F(Commands, AClosingWindowReportsNoMorePageLoads) {
+  listen_in_main("form-load", 1);
+  open("https://www.gov.uk/old");
+  ASSERT_TRUE(main_call("close_form").ok);
+  // The close request is queued; the old page finishes loading meanwhile.
+  fake_->page_load("form", framework::PageLoad::Event::Finished, "https://www.gov.uk/old");
+  fake_->run_pending();
+  EXPECT_THAT(scripts_in("main"), IsEmpty());
+  EXPECT_EQ(open_forms(), 0);
+}
+
+TEST_F(Commands, EventsReachOnlyListeningPages) {
+  open("https://www.gov.uk/");
+  fake_->page_load("form", framework::PageLoad::Event::Started, "https://www.gov.uk/");
+  fake_->run_pending();
+  EXPECT_THAT(scripts_in("main"), IsEmpty());  // nobody listens: the event is lost
+  listen_in_main("form-load", 1);
+  ASSERT_TRUE(main_call("plugin:event|unlisten", {{"event", "form-load"}, {"eventId", 1}}).ok);
+  fake_->page_load("form", framework::PageLoad::Event::Finished, "https://www.gov.uk/");
+  fake_->run_pending();
+  EXPECT_THAT(scripts_in("main"), IsEmpty());
+}
+
+}  // namespace
+}  // namespace quillory::testing
