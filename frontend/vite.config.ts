@@ -2,7 +2,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
-import { routeMapPlugin } from "./build/route-map-plugin";
+import { routeMapPlugin } from "./build/route-map-plugin.ts";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const DEFAULT_BRIX_ORIGIN = "http://127.0.0.1:4000";
