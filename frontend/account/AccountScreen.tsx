@@ -53,7 +53,7 @@ function messageOf(failure: unknown): string {
 
 export default function ManageAccountScreen() {
   const router = useRouter();
-  const { setSignedIn } = useSession();
+  const { signedIn, setSignedIn } = useSession();
 
   const [step, setStep] = useState<AccountStep>("loading");
   const [previousDetails, setPreviousDetails] = useState<SignUpDetails | null>(null);
@@ -64,6 +64,8 @@ export default function ManageAccountScreen() {
   const [busy, setBusy] = useState(false);
   const [problem, setProblem] = useState("");
   const [notice, setNotice] = useState("");
+  // Where to go once the new session has reached the navigation stack.
+  const [leaveTo, setLeaveTo] = useState<string | null>(null);
 
   // Results that arrive after the screen has been left are dropped.
   const live = useRef(true);
@@ -132,8 +134,17 @@ export default function ManageAccountScreen() {
     const seen = await tourSeen();
     if (!live.current) return;
     setSignedIn(true);
-    router.replace(seen ? "/" : "/tour");
-  }, [router, setSignedIn]);
+    setLeaveTo(seen ? "/" : "/tour");
+  }, [setSignedIn]);
+
+  // The guarded screens open only once the stack has seen the session flag go up, so the route is
+  // replaced on the render after it was set.
+  useEffect(() => {
+    if (leaveTo !== null && signedIn === true) {
+      setLeaveTo(null);
+      router.replace(leaveTo);
+    }
+  }, [leaveTo, signedIn, router]);
 
   const forgetAccount = () => {
     setSignedIn(false);

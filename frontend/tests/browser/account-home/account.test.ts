@@ -2,7 +2,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launch, type Browser } from "../harness";
 import { useHarness } from "../setup";
-import { apiCalls, expectNoSeriousViolations, requestLog, settle, shot } from "./helpers";
+import { apiCalls, expectNoSeriousViolations, latestCode, requestLog, settle, shot } from "./helpers";
 
 const h = useHarness();
 let browser: Browser;
@@ -26,11 +26,6 @@ const button = (name: string) => page.getByRole("button", { name, exact: true })
 const field = (label: string) => page.getByLabel(label, { exact: true });
 const alertLines = () => page.locator('[data-route="manage-account"] [role="alert"]').allInnerTexts();
 
-async function latestCode(phone: string): Promise<string> {
-  const { messages } = (await h.outbox(phone)) as { messages: { code: string }[] };
-  expect(messages.length).toBeGreaterThan(0);
-  return messages[0].code;
-}
 
 async function openSignedOut(path = "/manage-account") {
   await h.open(page, path, { storage: { __fresh: "1" } });
@@ -62,7 +57,7 @@ describe("a new claimant's way through the account screens", () => {
     await page.getByText(`We've texted a 6-digit code to ${NEW_PHONE}.`).waitFor();
 
     const verify = button("Verify");
-    const code = await latestCode(NEW_PHONE);
+    const code = await latestCode(h, NEW_PHONE);
     await field("Code").fill(code.slice(0, 5));
     expect(await verify.getAttribute("aria-disabled")).toBe("true");
     await field("Code").fill(code);
@@ -74,45 +69,11 @@ describe("a new claimant's way through the account screens", () => {
     await settle(page, "index");
     await page.locator('[data-part="pip-tile"][data-stage="not_registered"]').waitFor();
 
-    // Account → sign out.
+    // Account: the claim link, then the details edited.
     await button("Account").first().click();
     await settle(page, "manage-account");
     await page.getByText("Your account is linked to your claim:").waitFor();
     await page.getByText("QL-204555").waitFor();
-    await button("Sign out").click();
-    await page.getByText("You are signed out.").waitFor();
-    await page.getByRole("heading", { name: "Welcome back." }).waitFor();
-
-    // Sign in again: the tour has been seen, so home comes next.
-    await field("Mobile number").fill("07700900555");
-    await field("Password").fill(PASSWORD);
-    await button("Sign in").click();
-    await settle(page, "index");
-    expect(await page.evaluate(() => localStorage.getItem("tour_seen"))).toBe("yes");
-
-    // Reset the password from a signed-out screen.
-    await button("Account").first().click();
-    await settle(page, "manage-account");
-    await button("Sign out").click();
-    await page.getByText("You are signed out.").waitFor();
-    await button("Forgot your password?").click();
-    expect(await page.getByText("You are signed out.").count()).toBe(0);
-    await field("Mobile number").fill(NEW_PHONE);
-    await button("Text me a code").click();
-    await page.getByText(`If ${NEW_PHONE} has an account, we've texted it a 6-digit code.`).waitFor();
-    await field("Code").fill(await latestCode(NEW_PHONE));
-    await field("New password").fill("short");
-    await page.getByText("Use at least 8 characters").waitFor();
-    await field("New password").fill("new-larkspur-2");
-    await field("Confirm new password").fill("new-larkspur-3");
-    await page.getByText("Passwords do not match").waitFor();
-    await field("Confirm new password").fill("new-larkspur-2");
-    await button("Set new password").click();
-    await settle(page, "index");
-
-    // Edit the details.
-    await button("Account").first().click();
-    await settle(page, "manage-account");
     await button("Edit my details").click();
     await field("First name").fill("Wenna");
     await field("Address line 1").fill("7 Harbour Row");
@@ -125,6 +86,20 @@ describe("a new claimant's way through the account screens", () => {
     await page.getByText("Your details are saved.").waitFor();
     await page.getByText("Wenna Trelawney").waitFor();
     await page.getByText(/7 Harbour Row\s+Padstow\s+PL28 8AA/).waitFor();
+
+    // Sign out, then in again: the tour has been seen, so home comes next.
+    await button("Sign out").click();
+    await page.getByText("You are signed out.").waitFor();
+    await page.getByRole("heading", { name: "Welcome back." }).waitFor();
+    await field("Mobile number").fill("07700900555");
+    expect(await page.getByText("You are signed out.").count()).toBe(1);
+    await field("Password").fill(PASSWORD);
+    await button("Sign in").click();
+    await settle(page, "index");
+    expect(await page.evaluate(() => localStorage.getItem("tour_seen"))).toBe("yes");
+    await button("Account").first().click();
+    await settle(page, "manage-account");
+    await page.getByText("Wenna Trelawney").waitFor();
 
     // Delete: the confirmation, then the create form with the notice.
     await button("Delete my account").click();
@@ -141,6 +116,28 @@ describe("a new claimant's way through the account screens", () => {
     await page.goto(h.url("/"));
     await settle(page, "manage-account");
   }, 120_000);
+
+  it("resets a forgotten password and lands home", async () => {
+    await openSignedOut();
+    await page.evaluate(() => localStorage.setItem("tour_seen", "yes"));
+    await button("Forgot your password?").click();
+    await field("Mobile number").fill("07700 900417");
+    await button("Text me a code").click();
+    await page.getByText("If 07700 900417 has an account, we've texted it a 6-digit code.").waitFor();
+    await field("Code").fill(await latestCode(h, "07700900417"));
+    await field("New password").fill("short");
+    await page.getByText("Use at least 8 characters").waitFor();
+    await field("New password").fill("new-larkspur-2");
+    await field("Confirm new password").fill("new-larkspur-3");
+    await page.getByText("Passwords do not match").waitFor();
+    expect(await button("Set new password").getAttribute("aria-disabled")).toBe("true");
+    await field("Confirm new password").fill("new-larkspur-2");
+    await button("Set new password").click();
+    await settle(page, "index");
+    const reset = (await requestLog(h)).find((e) => e.path === "/api/mobile/account/password-reset/confirm" && e.method === "POST");
+    expect(Object.keys(JSON.parse(reset!.body))).toEqual(["phone", "code", "newPassword"]);
+    expect(JSON.parse(reset!.body).phone).toBe("07700 900417");
+  });
 });
 
 describe("the create form refuses bad input without calling the back end", () => {
@@ -216,7 +213,7 @@ describe("failures on the account screen", () => {
 
   it("keeps the stored token when the back end cannot be reached on opening", async () => {
     const { sessionToken } = await h.seed({ phone: "07700900322", password: "abcdefgh1", sessionToken: "seeded-session-token-322" });
-    await h.fault({ method: "GET", path: "/api/mobile/account", kind: "drop" });
+    await h.fault({ method: "GET", path: "/api/mobile/account", kind: "drop", times: 5 });
     await h.open(page, "/manage-account", { sessionToken });
     await settle(page, "manage-account");
     await expect.poll(alertLines).toEqual([`Can't reach BRIX at ${h.info.api}`]);

@@ -48,11 +48,18 @@ export interface LoggedRequest {
 
 /** The stand-in's request log. */
 export async function requestLog(h: Harness): Promise<LoggedRequest[]> {
-  const { requests } = (await h.requests<{ requests: LoggedRequest[] }>()) ?? { requests: [] };
+  const { requests } = await h.control<{ requests: LoggedRequest[] }>("GET", "/__standin/requests");
   return requests;
 }
 
 /** The API requests (no preflights) in the stand-in's log. */
 export async function apiCalls(h: Harness): Promise<string[]> {
   return (await requestLog(h)).filter((e) => e.method !== "OPTIONS").map((e) => `${e.method} ${e.path}`);
+}
+
+/** The newest code texted to a number. */
+export async function latestCode(h: Harness, phone: string): Promise<string> {
+  const { messages } = await h.control<{ messages: { code: string }[] }>("GET", `/__standin/outbox?phone=${encodeURIComponent(phone)}`);
+  expect(messages.length).toBeGreaterThan(0);
+  return messages[0].code;
 }
