@@ -36,14 +36,19 @@ inline constexpr const char* kBridgeScript = R"JS(
   if (!channel || window.__QUILLORY__) return;
   var post = channel.postMessage.bind(channel);
   var parse = JSON.parse;
+  var stringify = JSON.stringify;
   var KEY = '@KEY@';
   var listeners = new Map();
   var nextId = 1;
 
   function invoke(cmd, args) {
-    var message = { key: KEY, cmd: String(cmd), args: args === undefined ? {} : args };
     var sent;
-    try { sent = post(message); } catch (e) { return Promise.reject(String(e && e.message || e)); }
+    try {
+      // Only plain JSON travels: functions and the like are dropped here, as JSON drops them.
+      var text = stringify(args === undefined ? {} : args);
+      var message = { key: KEY, cmd: String(cmd), args: text === undefined ? null : parse(text) };
+      sent = post(message);
+    } catch (e) { return Promise.reject(String(e && e.message || e)); }
     return sent.then(function (reply) {
       var answer = parse(reply);
       if (answer.ok) return answer.value === undefined ? null : answer.value;

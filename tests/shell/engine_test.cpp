@@ -1,0 +1,301 @@
+// The shell on the real engine under a virtual display, against pages served
+// on 127.0.0.1 by the test itself.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <brotli/encode.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <quillory/framework/gtk_backend.h>
+#include <quillory/log/log.h>
+#include <quillory/shell/shell.h>
+
+namespace quillory::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A tiny HTTP/1.0 server for fixed pages, one connection at a time.
+class PageServer {
+ public:
+  explicit PageServer(int port) : port_(port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 16) == 0;
+    if (ok_) thread_ = std::thread([this] { serve(); });
+  }
+  ~PageServer() {
+    stop_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    if (thread_.joinable()) thread_.join();
+  }
+  bool ok() const { return ok_; }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  std::string page(const std::string& path) const {
+    if (path == "/with-frame")
+      return "<html><body><p>top</p><script>window.frameResult=null;addEventListener('message',"
+             "e=>{window.frameResult=e.data});</script><iframe src='http://localhost:" +
+             std::to_string(port_) + "/frame'></iframe></body></html>";
+    if (path == "/frame")
+      return "<html><body><script>(async()=>{const r={bridge:typeof window.__QUILLORY__};"
+             "try{r.raw=await window.webkit.messageHandlers.quillory.postMessage("
+             "{cmd:'page_message',args:{message:'from frame'}})}catch(e){r.raw='threw '+e}"
+             "parent.postMessage(r,'*')})()</script></body></html>";
+    return "<html><head><title>Form page</title></head><body><p>form page " + path + "</p></body></html>";
+  }
+  void serve() {
+    while (!stop_) {
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char buf[4096];
+      ssize_t n = read(c, buf, sizeof buf - 1);
+      std::string req(buf, n > 0 ? static_cast<size_t>(n) : 0);
+      auto sp = req.find(' ');
+      std::string path = sp == std::string::npos ? "/" : req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
+      std::string body = page(path);
+      std::string resp = "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+      (void)!write(c, resp.data(), resp.size());
+      close(c);
+    }
+  }
+  int port_;
+  int fd_ = -1;
+  bool ok_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+std::string brotli(const std::string& text) {
+  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+  size_t size = out.size();
+  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                        reinterpret_cast<const uint8_t*>(text.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
+  out.resize(size);
+  return out;
+}
+
+// The page in `main`: records every event it hears.
+const char* kMainPage = R"(<!DOCTYPE html><html><body><div id="root">main</div><script>
+window.events = [];
+Promise.all([
+  __QUILLORY__.listen('form-load', e => events.push({event: 'form-load', payload: e.payload})),
+  __QUILLORY__.listen('form-message', e => events.push({event: 'form-message', payload: e.payload}))
+]).then(() => { window.ready = true; });
+</script></body></html>)";
+
+const char* kInitScript =
+    "window.FormPageBridge = { postMessage: function (message) {"
+    " return window.__QUILLORY__.invoke('page_message', { message: message }); } };";
+
+class Engine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/quillory-engine-XXXXXX";
+    data_home_ = new std::string(mkdtemp(tmpl));
+    setenv("XDG_DATA_HOME", data_home_->c_str(), 1);
+    log::reset_for_tests();
+    auto assets = config::AssetTable::from_compressed({{"/index.html", brotli(kMainPage)}});
+    framework::AppBuilder builder;
+    builder.invoke_handler(shell::dispatch_command);
+    auto built = builder.build(config::build_app_context(std::move(assets)), [] {
+      auto backend = framework::GtkBackend::create();
+      gtk_ = backend.get();
+      return std::unique_ptr<framework::Backend>(std::move(backend));
+    });
+    app_ = built.app.release();
+    ASSERT_TRUE(app_) << built.error;
+    ASSERT_EQ(app_->create_window(framework::WindowBuilder::from_config(app_->context().config.windows.at(0))),
+              std::nullopt);
+    ASSERT_EQ(shell::setup_logging(*app_), std::nullopt);
+    gtk_->pump_until([] { return !webkit_web_view_is_loading(gtk_->web_view("main")); }, 10s);
+    ASSERT_EQ(eval("main", "for (let i = 0; i < 500 && !window.ready; i++) await new Promise(r => setTimeout(r, 10));"
+                           "return window.ready === true && location.href;"),
+              "\"quillory://localhost/\"");
+    server_ = new PageServer(4100);
+  }
+
+  static void TearDownTestSuite() {
+    delete server_;
+    delete app_;
+    log::reset_for_tests();
+    std::filesystem::remove_all(*data_home_);
+  }
+
+  void SetUp() override {
+    if (!server_->ok()) GTEST_SKIP() << "port 4100 is in use";
+    eval("main", "window.events = []; return null;");
+  }
+
+  // Runs an async function body in a window's page; its JSON result or "error: …".
+  static std::string eval(const std::string& label, const std::string& body) {
+    bool done = false;
+    std::string out;
+    gtk_->call_async_function(label, body, [&](bool ok, std::string text) {
+      out = ok ? text : "error: " + text;
+      done = true;
+    });
+    gtk_->pump_until([&] { return done; }, 10s);
+    return out;
+  }
+
+  static std::string invoke_from(const std::string& label, const std::string& command, const nlohmann::json& args) {
+    return eval(label, "try { return {ok: await __QUILLORY__.invoke(" + nlohmann::json(command).dump() + ", " +
+                           args.dump() + ")}; } catch (e) { return {error: e}; }");
+  }
+
+  // Opens `form` at `url` and waits for its first load to finish.
+  static void open_form(const std::string& url) {
+    ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
+    wait_events(2);
+    eval("main", "window.events = []; return null;");
+  }
+
+  static nlohmann::ordered_json wait_events(size_t n) {
+    nlohmann::ordered_json events;
+    gtk_->pump_until(
+        [&] {
+          events = nlohmann::ordered_json::parse(nlohmann::json::parse(eval("main", "return JSON.stringify(window.events);")).get<std::string>());
+          return events.size() >= n;
+        },
+        10s);
+    return events;
+  }
+
+  static std::vector<std::string> log_lines() {
+    std::ifstream in(std::filesystem::path(*data_home_) / "com.quillorybenefits.app" / "logs" / "Quillory.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.size() > 22 ? line.substr(22) : line);
+    return lines;
+  }
+
+  static inline std::string* data_home_ = nullptr;
+  static inline framework::App* app_ = nullptr;
+  static inline framework::GtkBackend* gtk_ = nullptr;
+  static inline PageServer* server_ = nullptr;
+};
+
+TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
+  const std::string url = server_->origin() + "/start";
+  ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
+  auto events = wait_events(2);
+  ASSERT_GE(events.size(), 2u);
+  // Key order url, finished is kept from the shell's JSON text.
+  EXPECT_EQ(events[0].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":false}})");
+  EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true}})");
+  EXPECT_EQ(eval("form", "return document.title + '|' + typeof FormPageBridge"), "\"Form page|object\"");
+  auto lines = log_lines();
+  EXPECT_THAT(lines, ::testing::IsSupersetOf({
+                         "[app_lib][INFO] open_form " + url,
+                         "[app_lib][INFO] form window navigating to " + url,
+                         "[app_lib][INFO] form window page load: " + url + " finished=false",
+                         "[app_lib][INFO] form window page load: " + url + " finished=true",
+                     }));
+}
+
+TEST_F(Engine, PageMessageReachesMainWhole) {
+  open_form(server_->origin() + "/page");
+  std::string message = "{\"type\":\"look\",\"text\":\"" + std::string(180, 'x') + " \u00e9\U0001F600\"}";
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage(" + nlohmann::json(message).dump() + ");"), "null");
+  auto events = wait_events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["event"], "form-message");
+  EXPECT_EQ(events[0]["payload"], message);
+  EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: " + message.substr(0, 160));
+}
+
+TEST_F(Engine, FormPagesCannotDriveTheFormWindow) {
+  open_form(server_->origin() + "/page");
+  for (const char* command : {"open_form", "close_form", "inject_form"}) {
+    EXPECT_EQ(invoke_from("form", command, {{"url", "https://x.gov.uk/"}, {"initScript", ""}, {"script", ""}}),
+              std::string(R"({"error":"Command )") + command + R"( not allowed by ACL"})");
+  }
+  EXPECT_EQ(invoke_from("form", "plugin:event|emit_to", {{"target", "main"}, {"event", "form-load"}}),
+            R"({"error":"Command plugin:event|emit_to not found"})");
+}
+
+TEST_F(Engine, FramesHaveNoBridgeAndAreRefused) {
+  open_form(server_->origin() + "/with-frame");
+  std::string result;
+  gtk_->pump_until(
+      [&] {
+        result = eval("form", "return window.frameResult;");
+        return result != "null";
+      },
+      10s);
+  auto frame = nlohmann::json::parse(result);
+  EXPECT_EQ(frame["bridge"], "undefined");
+  auto raw = nlohmann::json::parse(frame["raw"].get<std::string>());
+  EXPECT_EQ(raw["ok"], false);
+  EXPECT_EQ(raw["error"], "Command page_message not allowed by ACL");
+  EXPECT_TRUE(wait_events(0).empty());
+}
+
+TEST_F(Engine, PageOnPort8080IsRefused) {
+  PageServer other(8080);
+  if (!other.ok()) GTEST_SKIP() << "port 8080 is in use";
+  open_form(other.origin() + "/page");
+  EXPECT_EQ(eval("form", "try { await FormPageBridge.postMessage('x'); return 'sent'; } catch (e) { return e; }"),
+            "\"Command page_message not allowed by ACL\"");
+}
+
+TEST_F(Engine, MalformedAndHugeCallsAreAnswered) {
+  open_form(server_->origin() + "/page");
+  EXPECT_EQ(invoke_from("main", "inject_form", {{"script", 5}}),
+            R"({"error":"invalid args `script` for command `inject_form`: invalid type: integer `5`, expected a string"})");
+  EXPECT_EQ(eval("main", "return JSON.parse(await window.webkit.messageHandlers.quillory.postMessage('garbage')).error;"),
+            R"("invalid bridge message")");
+  EXPECT_EQ(eval("main", "try { await __QUILLORY__.invoke('inject_form', {script: () => 1}); return 'sent'; }"
+                         " catch (e) { return String(e); }"),
+            "\"invalid args `script` for command `inject_form`: command inject_form missing required key script\"");
+  // A 4 MB script and a 4 MB message.
+  EXPECT_EQ(eval("main", "return await __QUILLORY__.invoke('inject_form', {script: 'window.big=1;//' + 'x'.repeat(4e6)});"),
+            "null");
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('y'.repeat(4e6));"), "null");
+  auto events = wait_events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"].get<std::string>().size(), 4000000u);
+  EXPECT_EQ(eval("form", "return window.big;"), "1");
+  // An address that does not parse is refused (and, as always, the old window is asked to close).
+  EXPECT_EQ(invoke_from("main", "open_form", {{"url", "nope"}, {"initScript", ""}}),
+            R"({"error":"relative URL without a base"})");
+}
+
+TEST_F(Engine, CloseThenReopenLeavesOneWindow) {
+  open_form(server_->origin() + "/one");
+  const std::string two = server_->origin() + "/two";
+  EXPECT_EQ(eval("main", "__QUILLORY__.invoke('close_form');"
+                         "return await __QUILLORY__.invoke('open_form', {url: '" + two + "', initScript: ''});"),
+            "null");
+  wait_events(2);
+  gtk_->pump_until([] { return false; }, 300ms);
+  GList* tops = gtk_window_list_toplevels();
+  int shown = 0;
+  for (GList* l = tops; l; l = l->next) shown += gtk_widget_get_visible(GTK_WIDGET(l->data)) ? 1 : 0;
+  g_list_free(tops);
+  EXPECT_EQ(shown, 2);  // main and one form
+  EXPECT_EQ(eval("form", "return location.href;"), "\"" + two + "\"");
+}
+
+}  // namespace
+}  // namespace quillory::testing
