@@ -141,6 +141,9 @@ export default function TourScreen() {
       <div
         ref={pager}
         data-part="pager"
+        role="region"
+        aria-label="Tour pages"
+        tabIndex={0}
         className="q-tour-pager"
         style={{
           flex: 1,

@@ -2,7 +2,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launch, type Browser } from "../harness";
 import { useHarness } from "../setup";
-import { apiCalls, expectNoSeriousViolations, latestCode, requestLog, settle, shot } from "./helpers";
+import { apiCalls, expectNoSeriousViolations, latestCode, openWith, requestLog, settle, shot } from "./helpers";
 
 const h = useHarness();
 let browser: Browser;
@@ -28,9 +28,7 @@ const alertLines = () => page.locator('[data-route="manage-account"] [role="aler
 
 
 async function openSignedOut(path = "/manage-account") {
-  await h.open(page, path, { storage: { __fresh: "1" } });
-  await page.evaluate(() => localStorage.clear());
-  await page.goto(h.url(path));
+  await openWith(h, page, path, {});
   await settle(page, "manage-account");
 }
 
@@ -182,7 +180,7 @@ describe("the details card refuses bad input without calling the back end", () =
     ["an 11-character postcode", "Postcode", "BH14 8QT123", "Enter a UK postcode"],
   ])("%s", async (_name, label, value, message) => {
     const { sessionToken } = await h.seed({ phone: "07700900321", password: "abcdefgh1", leadRef: "QL-1", sessionToken: "seeded-session-token-321" });
-    await h.open(page, "/manage-account", { sessionToken });
+    await openWith(h, page, "/manage-account", { brix_session_token: sessionToken! });
     await settle(page, "manage-account");
     await button("Edit my details").click();
     await field(label).fill(value);
@@ -204,7 +202,7 @@ describe("failures on the account screen", () => {
   });
 
   it("clears a stored token the back end refuses, without a message", async () => {
-    await h.open(page, "/manage-account", { sessionToken: "expired-session-token-0000" });
+    await openWith(h, page, "/manage-account", { brix_session_token: "expired-session-token-0000" });
     await settle(page, "manage-account");
     await page.getByRole("heading", { name: "Welcome back." }).waitFor();
     expect(await alertLines()).toEqual([]);
@@ -214,7 +212,7 @@ describe("failures on the account screen", () => {
   it("keeps the stored token when the back end cannot be reached on opening", async () => {
     const { sessionToken } = await h.seed({ phone: "07700900322", password: "abcdefgh1", sessionToken: "seeded-session-token-322" });
     await h.fault({ method: "GET", path: "/api/mobile/account", kind: "drop", times: 5 });
-    await h.open(page, "/manage-account", { sessionToken });
+    await openWith(h, page, "/manage-account", { brix_session_token: sessionToken! });
     await settle(page, "manage-account");
     await expect.poll(alertLines).toEqual([`Can't reach BRIX at ${h.info.api}`]);
     expect(await page.evaluate(() => localStorage.getItem("brix_session_token"))).toBe(sessionToken);
@@ -236,7 +234,7 @@ describe("failures on the account screen", () => {
   it("offers Dev tools only to developer accounts", async () => {
     for (const [role, shown] of [["claimant", 0], ["dev", 1]] as const) {
       const { sessionToken } = await h.seed({ phone: "07700900323", password: "abcdefgh1", role, sessionToken: `seeded-session-token-${role}` });
-      await h.open(page, "/manage-account", { sessionToken });
+      await openWith(h, page, "/manage-account", { brix_session_token: sessionToken! });
       await settle(page, "manage-account");
       await button("Sign out").waitFor();
       expect(await button("Dev tools").count()).toBe(shown);

@@ -63,3 +63,24 @@ export async function latestCode(h: Harness, phone: string): Promise<string> {
   expect(messages.length).toBeGreaterThan(0);
   return messages[0].code;
 }
+
+/** Opens a path of the app with the given local-storage values (and nothing else) on the device. */
+export async function openWith(h: Harness, page: Page, path: string, storage: Record<string, string>): Promise<void> {
+  // A small static file of the app's own origin, to reach its local storage before the app starts.
+  await page.goto(h.url("/route-manifest.json"));
+  await page.evaluate((values) => {
+    localStorage.clear();
+    for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
+  }, storage);
+  await page.goto(h.url(path));
+}
+
+/** The texts of a block, one per leaf element, leaving out the icon glyphs' names. */
+export function leafTexts(page: Page, selector: string): Promise<string[]> {
+  return page.locator(selector).evaluate((root) =>
+    Array.from(root.querySelectorAll("*"))
+      .filter((el) => el.children.length === 0 && !el.closest("[data-symbol]"))
+      .map((el) => (el.textContent ?? "").trim())
+      .filter(Boolean),
+  );
+}
