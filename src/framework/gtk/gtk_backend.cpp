@@ -1,8 +1,6 @@
 #include <quillory/framework/gtk_backend.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <thread>
 
@@ -35,19 +33,6 @@ std::string view_uri(WebKitWebView* view) {
   return uri ? uri : "";
 }
 
-// True when the process was started by a WebDriver server.
-bool started_for_automation() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    if (all.compare(start, end - start, "--automation") == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
 }  // namespace
 
 struct GtkBackend::Impl {
@@ -224,7 +209,7 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : impl_(std::make_unique<Impl>
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_register_uri_scheme(impl_->context, scheme.c_str(), serve_own_origin, impl_.get(), nullptr);
   if (options.automation) {
-    impl_->automated = started_for_automation();
+    impl_->automated = true;
     webkit_web_context_set_automation_allowed(impl_->context, TRUE);
     g_signal_connect(impl_->context, "automation-started", G_CALLBACK(on_automation_started), impl_.get());
   }
