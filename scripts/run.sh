@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Starts the local stand-in back end and opens the app. Without a display the app runs under a
-# virtual one, a screenshot of the window is saved, and the app is closed again.
+# Starts the local stand-in back end and opens the app. Without a display the app
+# runs under a virtual one: once the window `main` has drawn its page a screenshot
+# of that window is saved and the app is closed again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 APP="$BUILD/quillory"
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+cleanup() { for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
 if [ -f devstack/brix/dist/main.js ]; then
@@ -16,15 +17,27 @@ fi
 
 if [ -n "${DISPLAY:-}" ]; then
   "$APP"
-else
-  shot="$BUILD/screenshot-main.png"
-  num=99; while [ -e "/tmp/.X${num}-lock" ]; do num=$((num+1)); done
-  Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp &
-  pids+=($!)
-  export DISPLAY=":$num"
-  sleep 1
-  "$APP" & app=$!; pids+=($app)
-  sleep "${QUILLORY_SHOT_DELAY:-6}"
-  import -window root "$shot"
-  echo "No display: the app ran under a virtual display; screenshot saved to $shot"
+  exit $?
 fi
+
+shot="$BUILD/screenshot-main.png"
+num=99; while [ -e "/tmp/.X${num}-lock" ]; do num=$((num+1)); done
+Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp &
+pids+=($!)
+export DISPLAY=":$num"
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$APP" & app=$!; pids+=($app)
+# The window `main` carries the product name as its title.
+win=""
+for _ in $(seq 100); do
+  win=$(xwininfo -root -tree 2>/dev/null | awk '/"Quillory"/ {
+      for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, g, /[x+]/); if (g[1] * g[2] > 10000) { print $1; exit } } }')
+  [ -n "$win" ] && break
+  kill -0 "$app" 2>/dev/null || { echo "the app ended early" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$win" ] || { echo "the window main did not appear" >&2; exit 1; }
+sleep "${QUILLORY_SHOT_DELAY:-3}"   # let the page load and paint
+import -window "$win" "$shot"
+echo "No display: the app ran under a virtual display; screenshot of the window main saved to $shot"
