@@ -73,7 +73,6 @@ export function AccountDetailsForm({ previousDetails, busy, onSubmit }: AccountD
         label="Email (optional)"
         value={email}
         onChangeText={setEmail}
-        type="email"
         inputMode="email"
         autoCapitalize="none"
         autoComplete="email"
