@@ -195,6 +195,21 @@ class Engine : public ::testing::Test {
   static inline PageServer* server_ = nullptr;
 };
 
+TEST_F(Engine, MainWindowIsConfiguredAndItsOriginKeepsStorage) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(gtk_->web_view("main")));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(top)), "Quillory");
+  int width = 0, height = 0;
+  gtk_window_get_default_size(GTK_WINDOW(top), &width, &height);
+  EXPECT_EQ(width, 480);
+  EXPECT_EQ(height, 860);
+  EXPECT_EQ(eval("main", "localStorage.setItem('k', 'v'); return localStorage.getItem('k') + ' ' + isSecureContext;"),
+            "\"v true\"");
+  EXPECT_EQ(eval("main", "return await new Promise((ok, fail) => { const r = indexedDB.open('probe', 1);"
+                         " r.onupgradeneeded = () => r.result.createObjectStore('s');"
+                         " r.onsuccess = () => ok('opened'); r.onerror = () => fail(String(r.error)); });"),
+            "\"opened\"");
+}
+
 TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
   const std::string url = server_->origin() + "/start";
   ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");

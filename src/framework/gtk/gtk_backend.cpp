@@ -164,6 +164,9 @@ void on_destroy(GtkWidget*, gpointer data) {
   if (it == impl->windows.end()) return;
   auto owned = std::move(it->second);
   impl->windows.erase(it);
+  // The view may outlive the window for a moment: it must not call back into freed state.
+  g_signal_handlers_disconnect_by_data(owned->view, owned.get());
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(owned->view), owned.get());
   if (impl->app) impl->app->window_destroyed(label);
 }
 
