@@ -10,7 +10,7 @@ import { createInterface } from 'node:readline';
 import { Capabilities, WebDriver } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
 
-export const REPO = resolve(new URL('..', import.meta.url).pathname);
+export const REPO = resolve(new URL('../..', import.meta.url).pathname);
 export const APP_BIN = process.env.QUILLORY_BIN ?? join(REPO, 'build-test', 'quillory');
 export const DRIVER_BIN = process.env.WEBKIT_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
 
