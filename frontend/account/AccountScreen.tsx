@@ -65,7 +65,6 @@ export default function ManageAccountScreen() {
   const [problem, setProblem] = useState("");
   const [notice, setNotice] = useState("");
   // Where to go once the new session has reached the navigation stack.
-  const [leaveTo, setLeaveTo] = useState<string | null>(null);
 
   // Results that arrive after the screen has been left are dropped.
   const live = useRef(true);
@@ -134,17 +133,8 @@ export default function ManageAccountScreen() {
     const seen = await tourSeen();
     if (!live.current) return;
     setSignedIn(true);
-    setLeaveTo(seen ? "/" : "/tour");
-  }, [setSignedIn]);
-
-  // The guarded screens open only once the stack has seen the session flag go up, so the route is
-  // replaced on the render after it was set.
-  useEffect(() => {
-    if (leaveTo !== null && signedIn === true) {
-      setLeaveTo(null);
-      router.replace(leaveTo);
-    }
-  }, [leaveTo, signedIn, router]);
+    router.replace(seen ? "/" : "/tour");
+  }, [setSignedIn, router]);
 
   const forgetAccount = () => {
     setSignedIn(false);

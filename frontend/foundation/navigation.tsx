@@ -52,9 +52,13 @@ interface Entry {
   path: string;
 }
 
+/** A navigation asked for but not yet applied: it is settled against the guard of the next render. */
+type Request = { kind: "push" | "replace"; path: string } | { kind: "back" };
+
 interface StackState {
   entries: Entry[];
   guard: boolean;
+  requests: Request[];
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -180,13 +184,44 @@ export function Stack({ screens, guard, fallback, look, initialPath }: StackProp
     [available, fallback, names],
   );
 
+  const target = useCallback(
+    (path: string, guardUp: boolean) => {
+      const entry = makeEntry(path, names);
+      return available(entry.route, guardUp) ? entry : makeEntry(pathForRoute(fallback), names);
+    },
+    [available, fallback, names],
+  );
+
+  // Navigations are queued and applied while rendering, against the guard of that render. A screen
+  // that raises the session flag and moves to a guarded route in the same handler therefore lands
+  // there, instead of being judged by the guard as it was before the flag went up.
+  const settle = (s: StackState, guardUp: boolean): StackState => {
+    let entries = s.guard !== guardUp && !guardUp ? sanitize(s.entries, guardUp) : s.entries;
+    for (const request of s.requests) {
+      if (request.kind === "back") {
+        if (entries.length > 1) entries = entries.slice(0, -1);
+        continue;
+      }
+      const entry = target(request.path, guardUp);
+      if (request.kind === "replace") {
+        entries = [...entries.slice(0, -1), entry];
+        continue;
+      }
+      const top = entries[entries.length - 1];
+      const refused = entry.route === fallback && entry.route !== routeForPath(request.path, names);
+      if (refused && top?.route === fallback) continue;
+      entries = [...entries, entry];
+    }
+    return { entries, guard: guardUp, requests: [] };
+  };
+
   const [state, setState] = useState<StackState>(() => {
     const start = initialPath ?? (typeof window !== "undefined" ? window.location.pathname + window.location.search : "/");
-    return { entries: sanitize([makeEntry(start, names)], guard), guard };
+    return { entries: sanitize([makeEntry(start, names)], guard), guard, requests: [] };
   });
   let current = state;
-  if (state.guard !== guard) {
-    current = { entries: guard ? state.entries : sanitize(state.entries, guard), guard };
+  if (state.guard !== guard || state.requests.length > 0) {
+    current = settle(state, guard);
     setState(current);
   }
 
@@ -194,28 +229,14 @@ export function Stack({ screens, guard, fallback, look, initialPath }: StackProp
   stateRef.current = current;
 
   const router = useMemo<Router>(() => {
-    const target = (path: string, guardUp: boolean) => {
-      const entry = makeEntry(path, names);
-      return available(entry.route, guardUp) ? entry : makeEntry(pathForRoute(fallback), names);
-    };
+    const queue = (request: Request) => setState((s) => ({ ...s, requests: [...s.requests, request] }));
     return {
-      push(path) {
-        setState((s) => {
-          const entry = target(path, s.guard);
-          const top = s.entries[s.entries.length - 1];
-          if (entry.route === fallback && entry.route !== routeForPath(path, names) && top?.route === fallback) return s;
-          return { ...s, entries: [...s.entries, entry] };
-        });
-      },
-      replace(path) {
-        setState((s) => ({ ...s, entries: [...s.entries.slice(0, -1), target(path, s.guard)] }));
-      },
-      back() {
-        setState((s) => (s.entries.length > 1 ? { ...s, entries: s.entries.slice(0, -1) } : s));
-      },
+      push: (path) => queue({ kind: "push", path }),
+      replace: (path) => queue({ kind: "replace", path }),
+      back: () => queue({ kind: "back" }),
       canGoBack: () => stateRef.current.entries.length > 1,
     };
-  }, [available, fallback, names]);
+  }, []);
 
   const entries = current.entries;
   const top = entries[entries.length - 1];

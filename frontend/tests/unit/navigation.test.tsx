@@ -184,6 +184,31 @@ describe("signed-in guard", () => {
     expect(log).toContain("unmount pip");
   });
 
+  test("raising the guard and replacing the route in one handler lands on the guarded route", async () => {
+    const map = routeMap();
+    let signInAndGo!: (path: string) => void;
+    function Gate() {
+      const [up, setUp] = useState(false);
+      signInAndGo = (path) => {
+        setUp(true);
+        router.replace(path);
+      };
+      return <Stack screens={SCREENS} guard={up} fallback="manage-account" look={LOOK} initialPath="/manage-account" />;
+    }
+    await act(async () => {
+      render(
+        <NavigationRoot routeMap={map}>
+          <Gate />
+        </NavigationRoot>,
+      );
+    });
+    await screen.findByText("account 0");
+    await act(async () => signInAndGo("/pip"));
+    await screen.findByText("pip 0");
+    expect(window.location.pathname).toBe("/pip");
+    expect(screen.queryByText(/^account/)).toBeNull();
+  });
+
   test("signing out while on a guarded screen falls back to the account screen", async () => {
     const { setGuard } = await mount("/pip");
     await screen.findByText("pip 0");
