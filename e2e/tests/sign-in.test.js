@@ -1,0 +1,79 @@
+// A claimant signs in through the real shell: the window `main` reaches the stand-in back end from
+// its own origin, goes through the tour on a device that has not seen it, and lands on home.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { By } from 'selenium-webdriver';
+
+import { startApp, startBrix, switchToWindow, waitFor } from '../lib/app.js';
+
+// A demo claimant that the stand-in seeds at start (devstack/brix/README.md).
+const PHONE = '07700 900417';
+const PASSWORD = 'quillory-demo-claimant';
+
+let brix;
+let app;
+before(async () => {
+  // The test build's front end calls the back end on its default origin, port 4000.
+  brix = await startBrix({ port: 4000 });
+  app = await startApp();
+});
+after(async () => {
+  await app?.stop();
+  await brix?.stop();
+});
+
+const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()=${JSON.stringify(text)}]`);
+
+async function visible(driver, locator, what, timeoutMs = 15000) {
+  return waitFor(
+    async () => {
+      for (const el of await driver.findElements(locator)) if (await el.isDisplayed()) return el;
+      return null;
+    },
+    timeoutMs,
+    what,
+  );
+}
+
+// Clicks once nothing lies over the element any more (the opening curtain covers the first screen
+// for a moment).
+async function press(driver, locator, what) {
+  await waitFor(
+    async () => {
+      await (await visible(driver, locator, what)).click();
+      return true;
+    },
+    15000,
+    what,
+  );
+}
+
+test('sign in with a demo account, skip the tour and reach home', async () => {
+  const { driver } = app;
+  await switchToWindow(driver, 'main');
+
+  const phone = await visible(driver, By.css('input[aria-label="Mobile number"]'), 'the mobile number field');
+  await phone.sendKeys(PHONE);
+  await (await visible(driver, By.css('input[aria-label="Password"]'), 'the password field')).sendKeys(PASSWORD);
+  await press(driver, byText('*[@role="button" or self::button]', 'Sign in'), 'the sign-in button');
+
+  await visible(driver, byText('*', 'Skip'), 'the tour', 20000);
+  assert.match(await driver.getCurrentUrl(), /^quillory:\/\/localhost\/tour$/);
+  await press(driver, byText('*[@role="button" or self::button]', 'Skip'), 'the tour’s skip button');
+
+  await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
+  const greeting = await visible(driver, By.xpath('//*[(self::h1 or @role="heading") and starts-with(normalize-space(), "Good ")]'), 'the greeting');
+  assert.match(await greeting.getText(), /^Good (morning|afternoon|evening)$/);
+  // The claim card shows the demo claimant's claim as the back end reports it: not yet registered.
+  await visible(driver, byText('*', 'Register with the DWP first'), 'the claim card');
+  assert.equal(await driver.executeScript('return localStorage.getItem("tour_seen")'), 'yes');
+
+  // The request really crossed origins: the stand-in saw the shell's own origin on the sign-in call.
+  const log = await (await fetch(`${brix.control}/__standin/requests`)).json();
+  const entries = Array.isArray(log) ? log : log.requests;
+  const signIn = entries.find((r) => r.method === 'POST' && String(r.path).endsWith('/account/sign-in'));
+  assert.ok(signIn, 'the sign-in request reached the stand-in');
+  const origin = signIn.headers.origin ?? signIn.headers.Origin;
+  assert.equal(origin, 'quillory://localhost');
+});
