@@ -9,6 +9,7 @@
 #include "quillory/config/origin.h"
 #include "quillory/config/url.h"
 #include "quillory/log/log.h"
+#include "quillory/log/text.h"
 
 namespace quillory::config {
 namespace {
@@ -66,31 +67,6 @@ std::string utf8_lossy(std::string_view in) {
   return out;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size()) {
-      int h = hex_value(in[i + 1]);
-      int l = hex_value(in[i + 2]);
-      if (h >= 0 && l >= 0) {
-        out.push_back(static_cast<char>(h * 16 + l));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(in[i]);
-  }
-  return out;
-}
-
 // The request's path when the address belongs to the own origin, else empty.
 std::string_view own_path(std::string_view address) {
   if (!is_own_origin(address)) return {};
@@ -117,29 +93,6 @@ std::string lookup_key(std::string_view path) {
   key.append(path);
   std::replace(key.begin(), key.end(), '\\', '/');
   return key;
-}
-
-// Debug-style quoting of a text: in double quotes, with quotes, back-slashes
-// and control characters escaped.
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 bool ends_with(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
@@ -305,7 +258,7 @@ AssetResponse AssetTable::respond(std::string_view request_url) const {
 
   AssetResponse response;
   if (!body) {
-    QLOG(log::Level::Error, kLogTarget, "AssetNotFound({})", debug_quoted(path));
+    QLOG(log::Level::Error, kLogTarget, "AssetNotFound({})", log::debug_quote(path));
     response.status = 500;
     response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", std::string(kOwnOrigin)}};
     response.body = fmt::format("asset not found: {}", path);

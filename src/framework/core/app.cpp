@@ -67,28 +67,21 @@ WindowBuilder WindowBuilder::from_config(const config::WindowConfig& config) {
 
 Responder::Responder(Deliver deliver) : state_(std::make_shared<State>()) { state_->deliver = std::move(deliver); }
 
+Responder::Deliver Responder::take_deliver() const {
+  if (!state_) return {};
+  std::lock_guard lock(state_->mutex);
+  if (state_->answered) return {};
+  state_->answered = true;
+  return std::move(state_->deliver);
+}
+
 void Responder::resolve(const nlohmann::json& value) const {
-  if (!state_) return;
-  Deliver deliver;
-  {
-    std::lock_guard lock(state_->mutex);
-    if (state_->answered) return;
-    state_->answered = true;
-    deliver = std::move(state_->deliver);
-  }
-  if (deliver) deliver(true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  if (Deliver deliver = take_deliver())
+    deliver(true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void Responder::reject(std::string_view error) const {
-  if (!state_) return;
-  Deliver deliver;
-  {
-    std::lock_guard lock(state_->mutex);
-    if (state_->answered) return;
-    state_->answered = true;
-    deliver = std::move(state_->deliver);
-  }
-  if (deliver) deliver(false, std::string(error));
+  if (Deliver deliver = take_deliver()) deliver(false, std::string(error));
 }
 
 bool Responder::answered() const {

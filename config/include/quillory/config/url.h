@@ -41,6 +41,10 @@ struct UrlParseResult {
 // "invalid domain character", "invalid IPv4 address", "invalid IPv6 address".
 UrlParseResult parse_url(std::string_view input);
 
+// Replaces each "%" followed by two hex digits with the byte they give; any
+// other "%" is kept as it is. No UTF-8 check is made on the result.
+std::string percent_decode(std::string_view in);
+
 // The default port of a special scheme, if it has one.
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 

@@ -76,6 +76,10 @@ class Responder {
   bool answered() const;
 
  private:
+  // Marks the call answered and hands over the delivery, the first time only;
+  // empty afterwards (and for a default-made responder).
+  Deliver take_deliver() const;
+
   struct State {
     std::mutex mutex;
     bool answered = false;

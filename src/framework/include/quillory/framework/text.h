@@ -1,20 +1,13 @@
-// Text helpers for log previews: counting and cutting by Unicode scalar values,
-// and quoting a text the way debug output shows a string.
+// Text helpers for log previews; they live with the logging facility, which the
+// embedded-file table shares, and are named here for code built on the framework.
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <string_view>
+#include <quillory/log/text.h>
 
 namespace quillory::framework {
 
-// Number of Unicode scalar values in UTF-8 text (each invalid byte counts as one).
-std::size_t char_count(std::string_view text);
-// The first `n` scalar values of `text` (the whole text when it is shorter); never cuts one in two.
-std::string_view first_chars(std::string_view text, std::size_t n);
-// `text` between double quotes; `"` and `\` get a backslash; newline, carriage
-// return, tab and NUL become \n, \r, \t, \0; other characters that are not
-// printable or that extend the character before them become \u{hex}.
-std::string debug_quote(std::string_view text);
+using log::char_count;
+using log::debug_quote;
+using log::first_chars;
 
 }  // namespace quillory::framework

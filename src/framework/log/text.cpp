@@ -1,11 +1,11 @@
-#include <quillory/framework/text.h>
+#include <quillory/log/text.h>
 
 #include <cstdint>
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
-namespace quillory::framework {
+namespace quillory::log {
 
 namespace {
 // Decodes one scalar value at `i`; an invalid sequence gives one byte as U+FFFD.
@@ -88,4 +88,4 @@ std::string debug_quote(std::string_view text) {
   return out;
 }
 
-}  // namespace quillory::framework
+}  // namespace quillory::log

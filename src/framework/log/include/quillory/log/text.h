@@ -1,0 +1,20 @@
+// Text helpers for log records: counting and cutting by Unicode scalar values,
+// and quoting a text the way debug output shows a string.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quillory::log {
+
+// Number of Unicode scalar values in UTF-8 text (each invalid byte counts as one).
+std::size_t char_count(std::string_view text);
+// The first `n` scalar values of `text` (the whole text when it is shorter); never cuts one in two.
+std::string_view first_chars(std::string_view text, std::size_t n);
+// `text` between double quotes; `"` and `\` get a backslash; newline, carriage
+// return, tab and NUL become \n, \r, \t, \0; other characters that are not
+// printable or that extend the character before them become \u{hex}.
+std::string debug_quote(std::string_view text);
+
+}  // namespace quillory::log
