@@ -1,8 +1,6 @@
-import { Suspense, type ReactNode } from "react";
 import { createRoot, hydrateRoot } from "react-dom/client";
 import routeMap from "virtual:route-map";
-import { NavigationRoot } from "./foundation/navigation";
-import { Frame } from "./foundation/frame";
+import { appTree } from "./foundation/app-tree";
 import "./foundation/global.css";
 
 declare global {
@@ -18,19 +16,7 @@ async function start() {
   // A route page carries an empty slot (a boundary) for the route's content; the built-in pages do not.
   const frameView = rootElement.firstElementChild;
   const withSlot = !frameView || frameView.firstChild?.nodeType === Node.COMMENT_NODE;
-  const app: ReactNode = (
-    <NavigationRoot routeMap={routeMap}>
-      <Frame>
-        {withSlot ? (
-          <Suspense fallback={null}>
-            <Layout />
-          </Suspense>
-        ) : (
-          <Layout />
-        )}
-      </Frame>
-    </NavigationRoot>
-  );
+  const app = appTree(routeMap, Layout, withSlot);
   if (window.__QUILLORY_HYDRATE__ && rootElement.firstChild) {
     hydrateRoot(rootElement, app, {
       onRecoverableError: (error) => console.error("hydration", error),

@@ -136,6 +136,13 @@ export default function ManageAccountScreen() {
     router.replace(seen ? "/" : "/tour");
   }, [setSignedIn, router]);
 
+  /** A back-end step that starts a new session, then moves on as after signing in. */
+  const signInStep = (startSession: () => Promise<unknown>) =>
+    void backEndStep(async () => {
+      await startSession();
+      if (live.current) await afterSignIn();
+    });
+
   const forgetAccount = () => {
     setSignedIn(false);
     setAccount(null);
@@ -164,12 +171,7 @@ export default function ManageAccountScreen() {
       content = (
         <SignInForm
           busy={busy}
-          onSignIn={(phone, password) =>
-            void backEndStep(async () => {
-              await signIn(phone, password);
-              if (live.current) await afterSignIn();
-            })
-          }
+          onSignIn={(phone, password) => signInStep(() => signIn(phone, password))}
           onForgotPassword={() => go("forgotPassword")}
           onCreateAccountInstead={() => go("details")}
         />
@@ -200,12 +202,7 @@ export default function ManageAccountScreen() {
         <VerificationCodeForm
           phone={previousDetails?.phone ?? ""}
           busy={busy}
-          onVerify={(code) =>
-            void backEndStep(async () => {
-              await confirmPhone(accountId, code);
-              if (live.current) await afterSignIn();
-            })
-          }
+          onVerify={(code) => signInStep(() => confirmPhone(accountId, code))}
           onChangeDetails={() => go("details")}
         />
       );
@@ -230,12 +227,7 @@ export default function ManageAccountScreen() {
         <ResetPasswordForm
           phone={resetPhone}
           busy={busy}
-          onReset={(code, newPassword) =>
-            void backEndStep(async () => {
-              await resetPassword(resetPhone, code, newPassword);
-              if (live.current) await afterSignIn();
-            })
-          }
+          onReset={(code, newPassword) => signInStep(() => resetPassword(resetPhone, code, newPassword))}
           onSendAnotherCode={() => go("forgotPassword")}
         />
       );

@@ -3,7 +3,7 @@
 import { useState, type CSSProperties, type ReactNode } from "react";
 import type { Account, Address } from "../foundation/account-api";
 import { brand } from "../foundation/brand";
-import { AccountButton, AccountInput, AccountText } from "../foundation/form-kit";
+import { AccountButton, AccountInput, AccountText, type AccountInputProps } from "../foundation/form-kit";
 import {
   canResetPassword,
   checkDetails,
@@ -23,6 +23,38 @@ const column: CSSProperties = { display: "flex", flexDirection: "column", gap: 2
 
 function Column({ children, gap = 20 }: { children: ReactNode; gap?: number }) {
   return <div style={{ ...column, gap }}>{children}</div>;
+}
+
+// What sets one kind of field apart: its label and the hints for the keyboard and for autofill.
+type FieldKind = Pick<AccountInputProps, "label" | "type" | "inputMode" | "autoCapitalize" | "autoComplete" | "secureTextEntry">;
+
+const FIRST_NAME: FieldKind = { label: "First name", autoCapitalize: "words", autoComplete: "given-name" };
+const SURNAME: FieldKind = { label: "Surname", autoCapitalize: "words", autoComplete: "family-name" };
+const EMAIL: FieldKind = { label: "Email (optional)", inputMode: "email", autoCapitalize: "none", autoComplete: "email" };
+const MOBILE: FieldKind = { label: "Mobile number", type: "tel", inputMode: "tel", autoComplete: "tel" };
+
+function passwordField(label: string, autoComplete: "new-password" | "current-password"): FieldKind {
+  return { label, secureTextEntry: true, autoComplete };
+}
+
+interface FieldProps extends Pick<AccountInputProps, "onChangeText" | "error" | "labelAction"> {
+  kind: FieldKind;
+  value: string;
+  busy: boolean;
+}
+
+/** One text field of a form; it cannot be changed while the screen is busy. */
+function Field({ kind, value, onChangeText, error, labelAction, busy }: FieldProps) {
+  return (
+    <AccountInput
+      value={value}
+      onChangeText={onChangeText}
+      {...kind}
+      labelAction={labelAction}
+      error={error}
+      readOnly={busy}
+    />
+  );
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -51,61 +83,23 @@ export function AccountDetailsForm({ previousDetails, busy, onSubmit }: AccountD
 
   return (
     <Column>
-      <AccountInput
-        label="First name"
-        value={firstName}
-        onChangeText={setFirstName}
-        autoCapitalize="words"
-        autoComplete="given-name"
-        error={errors.firstName}
-        readOnly={busy}
-      />
-      <AccountInput
-        label="Surname"
-        value={lastName}
-        onChangeText={setLastName}
-        autoCapitalize="words"
-        autoComplete="family-name"
-        error={errors.lastName}
-        readOnly={busy}
-      />
-      <AccountInput
-        label="Email (optional)"
-        value={email}
-        onChangeText={setEmail}
-        inputMode="email"
-        autoCapitalize="none"
-        autoComplete="email"
-        error={errors.email}
-        readOnly={busy}
-      />
-      <AccountInput
-        label="Mobile number"
-        value={phone}
-        onChangeText={setPhone}
-        type="tel"
-        inputMode="tel"
-        autoComplete="tel"
-        error={errors.phone}
-        readOnly={busy}
-      />
-      <AccountInput
-        label="Password"
+      <Field kind={FIRST_NAME} value={firstName} onChangeText={setFirstName} error={errors.firstName} busy={busy} />
+      <Field kind={SURNAME} value={lastName} onChangeText={setLastName} error={errors.lastName} busy={busy} />
+      <Field kind={EMAIL} value={email} onChangeText={setEmail} error={errors.email} busy={busy} />
+      <Field kind={MOBILE} value={phone} onChangeText={setPhone} error={errors.phone} busy={busy} />
+      <Field
+        kind={passwordField("Password", "new-password")}
         value={password}
         onChangeText={setPassword}
-        secureTextEntry
-        autoComplete="new-password"
         error={errors.password}
-        readOnly={busy}
+        busy={busy}
       />
-      <AccountInput
-        label="Confirm password"
+      <Field
+        kind={passwordField("Confirm password", "new-password")}
         value={confirmPassword}
         onChangeText={setConfirmPassword}
-        secureTextEntry
-        autoComplete="new-password"
         error={errors.confirmPassword}
-        readOnly={busy}
+        busy={busy}
       />
       <AccountButton title={busy ? "Creating account…" : "Create account"} busy={busy} onPress={submit} />
     </Column>
@@ -164,23 +158,13 @@ export function SignInForm({ busy, onSignIn, onForgotPassword, onCreateAccountIn
   const ready = isFilled(phone) && password !== "";
   return (
     <Column>
-      <AccountInput
-        label="Mobile number"
-        value={phone}
-        onChangeText={setPhone}
-        type="tel"
-        inputMode="tel"
-        autoComplete="tel"
-        readOnly={busy}
-      />
-      <AccountInput
-        label="Password"
+      <Field kind={MOBILE} value={phone} onChangeText={setPhone} busy={busy} />
+      <Field
+        kind={passwordField("Password", "current-password")}
         value={password}
         onChangeText={setPassword}
-        secureTextEntry
-        autoComplete="current-password"
         labelAction={{ title: "Forgot your password?", onPress: onForgotPassword, disabled: busy }}
-        readOnly={busy}
+        busy={busy}
       />
       <AccountButton
         title={busy ? "Signing in…" : "Sign in"}
@@ -207,15 +191,7 @@ export function ForgotPasswordForm({ busy, onSendCode, onBackToSignIn }: ForgotP
   return (
     <Column>
       <AccountText>Enter the mobile number on your account and we'll text you a code.</AccountText>
-      <AccountInput
-        label="Mobile number"
-        value={phone}
-        onChangeText={setPhone}
-        type="tel"
-        inputMode="tel"
-        autoComplete="tel"
-        readOnly={busy}
-      />
+      <Field kind={MOBILE} value={phone} onChangeText={setPhone} busy={busy} />
       <AccountButton title="Text me a code" disabled={busy || !isFilled(phone)} onPress={() => onSendCode(phone)} />
       <AccountButton title="Back to sign in" variant="link" disabled={busy} onPress={onBackToSignIn} />
     </Column>
@@ -241,23 +217,19 @@ export function ResetPasswordForm({ phone, busy, onReset, onSendAnotherCode }: R
     <Column>
       <AccountText>If {phone} has an account, we've texted it a 6-digit code.</AccountText>
       <CodeInput code={code} setCode={setCode} busy={busy} />
-      <AccountInput
-        label="New password"
+      <Field
+        kind={passwordField("New password", "new-password")}
         value={newPassword}
         onChangeText={setNewPassword}
-        secureTextEntry
-        autoComplete="new-password"
         error={errors.newPassword}
-        readOnly={busy}
+        busy={busy}
       />
-      <AccountInput
-        label="Confirm new password"
+      <Field
+        kind={passwordField("Confirm new password", "new-password")}
         value={confirm}
         onChangeText={setConfirm}
-        secureTextEntry
-        autoComplete="new-password"
         error={errors.confirm}
-        readOnly={busy}
+        busy={busy}
       />
       <AccountButton
         title="Set new password"
@@ -299,12 +271,12 @@ export interface AccountDetailsCardProps {
 
 const EMPTY_ADDRESS: Address = { line1: "", line2: "", city: "", county: "", postcode: "" };
 
-const ADDRESS_FIELDS: { key: keyof Address; label: string; autoComplete?: string; capitals: string }[] = [
-  { key: "line1", label: "Address line 1", autoComplete: "address-line1", capitals: "words" },
-  { key: "line2", label: "Address line 2 (optional)", autoComplete: "address-line2", capitals: "words" },
-  { key: "city", label: "Town or city", capitals: "words" },
-  { key: "county", label: "County (optional)", capitals: "words" },
-  { key: "postcode", label: "Postcode", autoComplete: "postal-code", capitals: "characters" },
+const ADDRESS_FIELDS: { key: keyof Address; kind: FieldKind }[] = [
+  { key: "line1", kind: { label: "Address line 1", autoCapitalize: "words", autoComplete: "address-line1" } },
+  { key: "line2", kind: { label: "Address line 2 (optional)", autoCapitalize: "words", autoComplete: "address-line2" } },
+  { key: "city", kind: { label: "Town or city", autoCapitalize: "words" } },
+  { key: "county", kind: { label: "County (optional)", autoCapitalize: "words" } },
+  { key: "postcode", kind: { label: "Postcode", autoCapitalize: "characters", autoComplete: "postal-code" } },
 ];
 
 interface WorkingCopy {
@@ -359,39 +331,33 @@ export function AccountDetailsCard({ details, busy, onSave }: AccountDetailsCard
 
   return (
     <Column>
-      <AccountInput
-        label="First name"
+      <Field
+        kind={FIRST_NAME}
         value={working.firstName}
         onChangeText={(firstName) => setWorking({ ...working, firstName })}
-        autoCapitalize="words"
-        autoComplete="given-name"
         error={errors.firstName}
-        readOnly={busy}
+        busy={busy}
       />
-      <AccountInput
-        label="Surname"
+      <Field
+        kind={SURNAME}
         value={working.lastName}
         onChangeText={(lastName) => setWorking({ ...working, lastName })}
-        autoCapitalize="words"
-        autoComplete="family-name"
         error={errors.lastName}
-        readOnly={busy}
+        busy={busy}
       />
       <Column gap={8}>
         <DetailRow label="Mobile number" value={details.phone ?? ""} />
         <p style={note}>Your mobile number is your sign-in, so it can’t be changed here. Call Quillory to change it.</p>
       </Column>
       {addressShown
-        ? ADDRESS_FIELDS.map(({ key, label, autoComplete, capitals }) => (
-            <AccountInput
+        ? ADDRESS_FIELDS.map(({ key, kind }) => (
+            <Field
               key={key}
-              label={label}
+              kind={kind}
               value={working.address[key]}
               onChangeText={(value) => setAddress(key, value)}
-              autoCapitalize={capitals}
-              autoComplete={autoComplete}
               error={key === "postcode" ? errors.postcode : undefined}
-              readOnly={busy}
+              busy={busy}
             />
           ))
         : null}

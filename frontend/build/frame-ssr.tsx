@@ -1,8 +1,6 @@
-import { Suspense } from "react";
 import { renderToString } from "react-dom/server";
 import Layout from "../app/_layout";
-import { Frame } from "../foundation/frame";
-import { NavigationRoot } from "../foundation/navigation";
+import { appTree } from "../foundation/app-tree";
 import { createRouteMap } from "../foundation/route-map";
 
 const noRoutes = createRouteMap([]);
@@ -12,17 +10,5 @@ const noRoutes = createRouteMap([]);
  * until the stored session has been read. Route pages hold an empty boundary for the route's content.
  */
 export function renderFrame(withSlot: boolean): string {
-  return renderToString(
-    <NavigationRoot routeMap={noRoutes}>
-      <Frame>
-        {withSlot ? (
-          <Suspense fallback={null}>
-            <Layout />
-          </Suspense>
-        ) : (
-          <Layout />
-        )}
-      </Frame>
-    </NavigationRoot>,
-  );
+  return renderToString(appTree(noRoutes, Layout, withSlot));
 }

@@ -201,12 +201,16 @@ export class Harness {
     return this.info.app + p;
   }
 
-  /** Opens a path of the app, optionally with a session token already stored on the device. */
+  /**
+   * Opens a path of the app. Given a session token or storage values, the device's local storage is
+   * first emptied and then holds those (and nothing else) when the app starts.
+   */
   async open(page: Page, p: string, opts: { sessionToken?: string; storage?: Record<string, string> } = {}): Promise<void> {
     const storage = { ...(opts.storage ?? {}) };
     if (opts.sessionToken !== undefined) storage.brix_session_token = opts.sessionToken;
-    if (Object.keys(storage).length) {
-      await page.goto(this.url("/favicon.ico"));
+    if (opts.storage !== undefined || opts.sessionToken !== undefined) {
+      // A small static file of the app's own origin, to reach its local storage before the app starts.
+      await page.goto(this.url("/route-manifest.json"));
       await page.evaluate((s) => {
         localStorage.clear();
         for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v);

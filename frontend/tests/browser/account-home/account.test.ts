@@ -1,26 +1,13 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launch, type Browser } from "../harness";
-import { useHarness } from "../setup";
-import { apiCalls, expectNoSeriousViolations, latestCode, openWith, requestLog, settle, shot } from "./helpers";
+import { launch } from "../harness";
+import { apiCalls, expectNoSeriousViolations, latestCode, requestLog, settle, shot, useBrowserPerFile } from "./helpers";
 
-const h = useHarness();
-let browser: Browser;
 let page: Page;
+const h = useBrowserPerFile((opened) => (page = opened));
 
 const NEW_PHONE = "07700 900555";
 const PASSWORD = "larkspur-meadow";
-
-beforeAll(async () => {
-  browser = await launch({ reducedMotion: "reduce" });
-  page = browser.page;
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  await h.reset();
-});
 
 const button = (name: string) => page.getByRole("button", { name, exact: true });
 const field = (label: string) => page.getByLabel(label, { exact: true });
@@ -28,7 +15,7 @@ const alertLines = () => page.locator('[data-route="manage-account"] [role="aler
 
 
 async function openSignedOut(path = "/manage-account") {
-  await openWith(h, page, path, {});
+  await h.open(page, path, { storage: {} });
   await settle(page, "manage-account");
 }
 
@@ -180,7 +167,7 @@ describe("the details card refuses bad input without calling the back end", () =
     ["an 11-character postcode", "Postcode", "BH14 8QT123", "Enter a UK postcode"],
   ])("%s", async (_name, label, value, message) => {
     const { sessionToken } = await h.seed({ phone: "07700900321", password: "abcdefgh1", leadRef: "QL-1", sessionToken: "seeded-session-token-321" });
-    await openWith(h, page, "/manage-account", { brix_session_token: sessionToken! });
+    await h.open(page, "/manage-account", { sessionToken: sessionToken! });
     await settle(page, "manage-account");
     await button("Edit my details").click();
     await field(label).fill(value);
@@ -202,7 +189,7 @@ describe("failures on the account screen", () => {
   });
 
   it("clears a stored token the back end refuses, without a message", async () => {
-    await openWith(h, page, "/manage-account", { brix_session_token: "expired-session-token-0000" });
+    await h.open(page, "/manage-account", { sessionToken: "expired-session-token-0000" });
     await settle(page, "manage-account");
     await page.getByRole("heading", { name: "Welcome back." }).waitFor();
     expect(await alertLines()).toEqual([]);
@@ -212,7 +199,7 @@ describe("failures on the account screen", () => {
   it("keeps the stored token when the back end cannot be reached on opening", async () => {
     const { sessionToken } = await h.seed({ phone: "07700900322", password: "abcdefgh1", sessionToken: "seeded-session-token-322" });
     await h.fault({ method: "GET", path: "/api/mobile/account", kind: "drop", times: 5 });
-    await openWith(h, page, "/manage-account", { brix_session_token: sessionToken! });
+    await h.open(page, "/manage-account", { sessionToken: sessionToken! });
     await settle(page, "manage-account");
     await expect.poll(alertLines).toEqual([`Can't reach BRIX at ${h.info.api}`]);
     expect(await page.evaluate(() => localStorage.getItem("brix_session_token"))).toBe(sessionToken);
@@ -234,7 +221,7 @@ describe("failures on the account screen", () => {
   it("offers Dev tools only to developer accounts", async () => {
     for (const [role, shown] of [["claimant", 0], ["dev", 1]] as const) {
       const { sessionToken } = await h.seed({ phone: "07700900323", password: "abcdefgh1", role, sessionToken: `seeded-session-token-${role}` });
-      await openWith(h, page, "/manage-account", { brix_session_token: sessionToken! });
+      await h.open(page, "/manage-account", { sessionToken: sessionToken! });
       await settle(page, "manage-account");
       await button("Sign out").waitFor();
       expect(await button("Dev tools").count()).toBe(shown);

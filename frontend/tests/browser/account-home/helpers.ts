@@ -1,13 +1,34 @@
-// Shared steps of the account and home browser tests: waiting for a screen, accessibility scans
-// and screenshots.
+// Shared steps of the account and home browser tests: the set-up of a test file, waiting for a
+// screen, accessibility scans and screenshots.
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import type { Page } from "playwright-core";
-import { expect } from "vitest";
-import { screenshot, type Harness } from "../harness";
+import { afterAll, beforeAll, beforeEach, expect } from "vitest";
+import { launch, screenshot, type Browser, type Harness } from "../harness";
+import { useHarness } from "../setup";
 
 const require = createRequire(import.meta.url);
 const AXE_SOURCE = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+
+/**
+ * Sets up a test file: one browser with reduced motion for all its tests, closed after them, and a
+ * fresh stand-in before each test. Hands the browser's page to `onPage` once it is open.
+ */
+export function useBrowserPerFile(onPage: (page: Page) => void): Harness {
+  const h = useHarness();
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    browser = await launch({ reducedMotion: "reduce" });
+    onPage(browser.page);
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  beforeEach(async () => {
+    await h.reset();
+  });
+  return h;
+}
 
 /** Waits until the opening curtain has gone and the given route is the top screen. */
 export async function settle(page: Page, route: string): Promise<void> {
@@ -62,17 +83,6 @@ export async function latestCode(h: Harness, phone: string): Promise<string> {
   const { messages } = await h.control<{ messages: { code: string }[] }>("GET", `/__standin/outbox?phone=${encodeURIComponent(phone)}`);
   expect(messages.length).toBeGreaterThan(0);
   return messages[0].code;
-}
-
-/** Opens a path of the app with the given local-storage values (and nothing else) on the device. */
-export async function openWith(h: Harness, page: Page, path: string, storage: Record<string, string>): Promise<void> {
-  // A small static file of the app's own origin, to reach its local storage before the app starts.
-  await page.goto(h.url("/route-manifest.json"));
-  await page.evaluate((values) => {
-    localStorage.clear();
-    for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
-  }, storage);
-  await page.goto(h.url(path));
 }
 
 /** The texts of a block, one per leaf element, leaving out the icon glyphs' names. */

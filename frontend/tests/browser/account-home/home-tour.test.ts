@@ -1,32 +1,19 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launch, type Browser } from "../harness";
-import { useHarness } from "../setup";
-import { apiCalls, expectNoSeriousViolations, leafTexts, openWith, settle, shot } from "./helpers";
+import { launch } from "../harness";
+import { apiCalls, expectNoSeriousViolations, leafTexts, settle, shot, useBrowserPerFile } from "./helpers";
 
-const h = useHarness();
-let browser: Browser;
 let page: Page;
+const h = useBrowserPerFile((opened) => (page = opened));
 const PHONE = "07700900888";
 const TOKEN = "seeded-session-token-home-888";
-
-beforeAll(async () => {
-  browser = await launch({ reducedMotion: "reduce" });
-  page = browser.page;
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  await h.reset();
-});
 
 const button = (p: Page, name: string) => p.getByRole("button", { name, exact: true });
 const card = (p: Page) => p.locator('[data-part="pip-tile"]');
 
 async function seedAndOpenHome(p: Page, claim: Record<string, unknown>, storage: Record<string, string> = {}) {
   await h.seed({ phone: PHONE, password: "abcdefgh1", firstName: "Tamsin", claim, sessionToken: TOKEN });
-  await openWith(h, p, "/", { brix_session_token: TOKEN, ...storage });
+  await h.open(p, "/", { storage: { brix_session_token: TOKEN, ...storage } });
   await settle(p, "index");
 }
 
@@ -55,7 +42,7 @@ describe("home card by claim stage", () => {
 
   it("signed out: the card opens the account screen", async () => {
     // A start with a token the back end no longer knows.
-    await openWith(h, page, "/", { brix_session_token: "unknown-session-token-0000" });
+    await h.open(page, "/", { sessionToken: "unknown-session-token-0000" });
     await settle(page, "index");
     expect(await homeView(page)).toMatchObject({
       line: "Sign in to pick up your claim.",
@@ -68,7 +55,7 @@ describe("home card by claim stage", () => {
   it("failed: shows the message and fetches again on Try again", async () => {
     await h.seed({ phone: PHONE, password: "abcdefgh1", claim: { stage: "not_started" }, sessionToken: TOKEN });
     await h.fault({ method: "GET", path: "/api/mobile/pip-status", kind: "status", status: 503, body: { error: "Claims are resting" } });
-    await openWith(h, page, "/", { brix_session_token: TOKEN });
+    await h.open(page, "/", { sessionToken: TOKEN });
     await settle(page, "index");
     expect(await homeView(page)).toMatchObject({
       line: "We couldn’t reach Quillory just now.",
@@ -83,7 +70,7 @@ describe("home card by claim stage", () => {
   it("loading: the card is disabled while the status is on its way", async () => {
     await h.seed({ phone: PHONE, password: "abcdefgh1", claim: { stage: "ready" }, sessionToken: TOKEN });
     await h.fault({ method: "GET", path: "/api/mobile/pip-status", kind: "delay", delayMs: 1500 });
-    await openWith(h, page, "/", { brix_session_token: TOKEN });
+    await h.open(page, "/", { sessionToken: TOKEN });
     await settle(page, "index");
     const loading = page.locator('[data-part="pip-tile"][data-stage="loading"]');
     await loading.waitFor();
@@ -111,7 +98,7 @@ describe("home card with odd replies", () => {
       }),
     );
     try {
-      await openWith(h, page, "/", { brix_session_token: TOKEN });
+      await h.open(page, "/", { sessionToken: TOKEN });
       await settle(page, "index");
       expect(await homeView(page)).toMatchObject({ line, card: texts });
       const fill = page.locator('[data-part="track-fill"]');
@@ -139,7 +126,7 @@ describe("home tiles", () => {
 describe("the tour", () => {
   it("walks page by page, follows a swipe and a resize, and finishes home", async () => {
     await h.seed({ phone: PHONE, password: "abcdefgh1", sessionToken: TOKEN });
-    await openWith(h, page, "/tour", { brix_session_token: TOKEN });
+    await h.open(page, "/tour", { sessionToken: TOKEN });
     await settle(page, "tour");
     const dots = page.getByRole("img", { name: /^Page \d of 8$/ });
     expect(await dots.getAttribute("aria-label")).toBe("Page 1 of 8");
@@ -172,7 +159,7 @@ describe("the tour", () => {
 
   it("Skip on the first page marks the tour seen and goes home", async () => {
     await seedAndOpenHome(page, { stage: "not_registered" });
-    await openWith(h, page, "/tour", { brix_session_token: TOKEN, tour_seen: "no" });
+    await h.open(page, "/tour", { storage: { brix_session_token: TOKEN, tour_seen: "no" } });
     await settle(page, "tour");
     await button(page, "Skip").click();
     await settle(page, "index");
@@ -192,7 +179,7 @@ describe("home and tour: look and accessibility", () => {
           await shot(p, `home-${claim.stage}`, scheme);
           await expectNoSeriousViolations(p, `home (${claim.stage})`);
         }
-        await openWith(h, p, "/tour", { brix_session_token: TOKEN });
+        await h.open(p, "/tour", { sessionToken: TOKEN });
         await settle(p, "tour");
         for (let n = 1; n <= 8; n++) {
           const dots = p.getByRole("img", { name: `Page ${n} of 8` });
