@@ -26,6 +26,7 @@ import {
   hashPassword,
   hashToken,
   isUkMobile,
+  emptyClaim,
   newCode,
   newId,
   normalisePhone,
@@ -473,21 +474,8 @@ function pipDial(ctx: ApiContext, _r: Request, account: Account): Reply {
 }
 
 function devReset(ctx: ApiContext, _r: Request, account: Account): Reply {
-  ctx.store.claims.set(account.phone, {
-    ...claimOf(ctx, account),
-    stage: "not_registered",
-    completed: 0,
-    dwpRegisteredAt: null,
-    lastCallAt: null,
-    ringingUntil: 0,
-    niNumber: null,
-    gp: null,
-    adjustments: null,
-    answers: null,
-    answerObjectId: null,
-    formFilledAt: null,
-    submittedAt: null,
-  });
+  // Back to a claim that has not begun; the number of topics stays.
+  ctx.store.claims.set(account.phone, emptyClaim(claimOf(ctx, account).total));
   ctx.store.reports = ctx.store.reports.filter((r) => r.phone !== account.phone);
   return noContent;
 }

@@ -261,13 +261,8 @@ std::string App::bridge_script() const {
 
 void App::handle_bridge_message(const std::string& webview_label, const std::string& page_url,
                                 std::string_view message_json, Responder responder) {
-  nlohmann::json message;
-  try {
-    message = nlohmann::json::parse(message_json);
-  } catch (const std::exception&) {
-    responder.reject("invalid bridge message");
-    return;
-  }
+  // Text that does not parse gives a discarded value, which is not an object either.
+  const nlohmann::json message = nlohmann::json::parse(message_json, nullptr, false);
   if (!message.is_object()) {
     responder.reject("invalid bridge message");
     return;
