@@ -1,0 +1,104 @@
+// Records exchanged between the form window's page scripts, the decision engine and the run controller.
+
+/** One row of the claim service's task list. */
+export interface TaskRow {
+  name: string;
+  href: string | null;
+  status: string;
+}
+
+export interface Tickbox {
+  value: string;
+  ticked: boolean;
+}
+
+/** One page report posted by the look script; keys in this order. */
+export interface Look {
+  url: string;
+  title: string;
+  error: string | null;
+  taskRows: TaskRow[];
+  summaryListNames: string[];
+  bulletListNames: string[];
+  dropdowns: Record<string, string[]>;
+  tickboxes: Tickbox[];
+}
+
+/** The JSON texts that page scripts post through the page bridge. */
+export type PageMessage = { type: "look"; look: Look } | { type: "error"; message: string };
+
+export type ActionKind = "fill" | "choose" | "tick" | "select" | "key" | "upload" | "click";
+
+/** One step of an action list carried out in the form page. */
+export interface Action {
+  do: ActionKind;
+  selector: string;
+  visible?: boolean;
+  text?: string;
+  missing?: string;
+  value?: string;
+  ticked?: boolean;
+  option?: string;
+  key?: string;
+  name?: string;
+  type?: string;
+  base64?: string;
+}
+
+/** What the decision engine answers for one look. */
+export interface Decision {
+  actions: Action[];
+  stop?: string;
+  done?: true;
+  filled?: boolean;
+  reloadIn?: number;
+}
+
+/** The claimant's answers as the back end keeps them, addressed by dotted paths. */
+export type AnswerObject = Record<string, unknown>;
+
+/** The online claim service to fill; a sandbox copy has an access key for its gate page. */
+export interface FormTarget {
+  origin: string;
+  accessKey?: string | null;
+}
+
+export interface Claimant {
+  firstName: string;
+  lastName: string;
+  leadRef: string;
+}
+
+export type RunState = "idle" | "running" | "paused" | "done";
+
+export interface ProgressSection {
+  name: string;
+  status: string;
+}
+
+export interface Progress {
+  completed: number;
+  total: number;
+  percent: number;
+  sections: ProgressSection[];
+}
+
+/** An evidence file as handed to a run: content in standard Base64. */
+export interface EvidenceUpload {
+  name: string;
+  type: string;
+  base64: string;
+}
+
+export interface EvidenceForRun {
+  ready: boolean;
+  files: EvidenceUpload[];
+}
+
+/** An evidence file as the call step lists it. */
+export interface EvidenceEntry {
+  name: string;
+  size: number;
+  type: string;
+  uri: string;
+}
