@@ -1,11 +1,11 @@
 // Reading a page address into the engine's page key, and telling the live claim service from a sandbox copy.
+import { isStageOnePath, STAGE_TWO_PREFIX } from "../../formmap";
+
+export { STAGE_TWO_PREFIX };
 
 /** The live claim service's origin, fixed when the front end is built. */
 export const LIVE_ORIGIN: string = (import.meta.env.QUILLORY_LIVE_FORM_ORIGIN ?? "https://apply-for-pip.service.gov.uk").replace(/\/+$/, "");
 
-/** Stage one: /eligibility, /registration, /verify or /home, then "/" or the path's end. */
-export const STAGE_ONE_PATHS = /^\/(eligibility|registration|verify|home)(\/|$)/;
-export const STAGE_TWO_PREFIX = "/health-information/";
 
 const URL_PATTERN = /^(https?:\/\/[^/?#]*)([^?#]*)/;
 const IDENTIFIER = /[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/g;
@@ -37,14 +37,14 @@ export function pageKey(url: string, origin: string): PageKey | undefined {
     const key = path.slice(STAGE_TWO_PREFIX.length).replace(IDENTIFIER, "<id>").replace(/\/$/, "");
     return { key, stage: 2, path };
   }
-  if (STAGE_ONE_PATHS.test(path)) return { key: path.slice(1).replace(/\/$/, ""), stage: 1, path };
+  if (isStageOnePath(path)) return { key: path.slice(1).replace(/\/$/, ""), stage: 1, path };
   return undefined;
 }
 
 /** True when the address is a page of the online form on that origin. */
 export function isFormPage(url: string, origin: string): boolean {
   const read = readUrl(url);
-  return !!read && read.origin === origin && (STAGE_ONE_PATHS.test(read.path) || read.path.startsWith(STAGE_TWO_PREFIX));
+  return !!read && read.origin === origin && (isStageOnePath(read.path) || read.path.startsWith(STAGE_TWO_PREFIX));
 }
 
 function hostOf(origin: string): string | undefined {

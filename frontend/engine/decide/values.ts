@@ -1,6 +1,6 @@
 // Value rules: bring an answer into the form a field of the claim form accepts, and test it
 // against the field's limits; split free-text addresses; read dates and a postcode's country.
-import type { FieldRule } from "../../formmap/types";
+import { FIELD_PATTERNS, fieldRule } from "../../formmap";
 import { answerText, normalisedText } from "./answers";
 
 /** Plain letters and punctuation: accents dropped, typographic quotes and dashes made plain. */
@@ -61,20 +61,20 @@ export function checkField(
   value: unknown,
   rule: string | undefined,
   label: string,
-  rules: Readonly<Record<string, FieldRule>>,
   log: (line: string) => void = () => {},
 ): CheckedField {
   const text = answerText(value);
-  const normalise = rule !== undefined && Object.prototype.hasOwnProperty.call(FIELD_NORMALISERS, rule) ? FIELD_NORMALISERS[rule] : undefined;
+  const normalise = rule !== undefined && Object.hasOwn(FIELD_NORMALISERS, rule) ? FIELD_NORMALISERS[rule] : undefined;
   const next = normalise ? normalise(text) : text;
   if (next !== text) log(`[PIP] ${label}: "${text}" entered as "${next}" — what the form accepts`);
-  const limits = rule !== undefined && Object.prototype.hasOwnProperty.call(rules, rule) ? rules[rule] : undefined;
+  const limits = fieldRule(rule);
   if (!limits || next === "") return { value: next };
   const length = [...next].length;
+  const pattern = FIELD_PATTERNS.get(rule!);
   const fails =
     (limits.min !== undefined && length < limits.min) ||
     (limits.max !== undefined && length > limits.max) ||
-    (limits.allowed !== undefined && !new RegExp(limits.allowed).test(next));
+    (pattern !== undefined && !pattern.test(next));
   if (!fails) return { value: next };
   const parts: string[] = [];
   if (limits.min !== undefined) parts.push(`at least ${limits.min} characters`);
@@ -132,16 +132,16 @@ export const COUNTRY_NAMES: ReadonlySet<string> = new Set([
   "great britain",
 ]);
 
-function countyName(text: string): string {
+function countyName(text: unknown): string {
   return normalisedText(text).replace(/^(county |co\. |co )/, "");
 }
 
-export function isCounty(text: string): boolean {
+export function isCounty(text: unknown): boolean {
   const name = countyName(text);
   return COUNTIES.has(name) || MULTI_WORD_COUNTIES.has(name);
 }
 
-const compactName = (text: string) => normalisedText(text).replace(/ /g, "");
+const compactName = (text: unknown) => normalisedText(text).replace(/ /g, "");
 
 function addressPieces(address: unknown, postcode: unknown): string[] {
   const code = compactName(postcode);
