@@ -1,7 +1,7 @@
 // Stage one: the eligibility, sign-in, home and registration pages.
 import { describe, expect, it } from "vitest";
 import { STAGE_ONE_TABLE } from "../../../formmap";
-import { checkField, CLAIMANT_ONLY_PAGES } from "../../../engine/decide";
+import { checkField, CLAIMANT_ONLY_PAGES, cssString } from "../../../engine/decide";
 import { Engine, Stop } from "../../../engine/decide/engine";
 import { fillStage1Page } from "../../../engine/decide/stage-one";
 import type { AnswerObject } from "../../../engine/types";
@@ -12,7 +12,7 @@ const radio = (group: string, value: string, label: string) => ({
   selector: `main input[type="radio"][name="${group}"][value="${value}"]`,
   missing: `${label}: the page has no "${value}" option`,
 });
-const fill = (name: string, value: string) => ({ do: "fill", selector: `main [name="${name}"]`, value });
+const fill = (name: string, value: string) => ({ do: "fill", selector: `main [name=${cssString(name)}]`, value });
 const YOURS = "This page is yours to answer. Fill it in and press Continue — Marlo carries on after";
 
 describe.each(MODES)("stage one with complete answers (%s)", (_mode, origin) => {
@@ -62,7 +62,7 @@ describe.each(MODES)("stage one with complete answers (%s)", (_mode, origin) => 
         fill("address[address2]", "Parkstone"),
         fill("address[address3]", "Poole"),
         fill("address[address4]", "Dorset"),
-        { do: "select", selector: 'main select[name="address[country]"]', option: "England" },
+        { do: "select", selector: `main select[name=${cssString("address[country]")}]`, option: "England" },
         fill("address[postcode]", "BH14 8QT"),
       ],
       stop: "Marlo has put in your address. Answer the rest of this page and press Continue — Marlo carries on after",
@@ -93,7 +93,7 @@ describe("stage one values", () => {
       fill("address[address2]", ""),
       fill("address[address3]", "Cardiff"),
       fill("address[address4]", ""),
-      { do: "select", selector: 'main select[name="address[country]"]', option: "Wales" },
+      { do: "select", selector: `main select[name=${cssString("address[country]")}]`, option: "Wales" },
       fill("address[postcode]", "CF10 1AA"),
     ]);
     expect(decision.stop).toBe(
@@ -222,7 +222,7 @@ describe("health professionals in stage one", () => {
       fill("address[address2]", "2 Ashley Road"),
       fill("address[address3]", "Poole"),
       fill("address[address4]", "Dorset"),
-      { do: "select", selector: 'main select[name="address[country]"]', option: "England" },
+      { do: "select", selector: `main select[name=${cssString("address[country]")}]`, option: "England" },
       fill("address[postcode]", "BH14 8QT"),
       fill("lastContact", "February 2025"),
       CONTINUE,
@@ -288,11 +288,14 @@ describe("missing answers", () => {
     const decision = run.decide(look(`/${key}`));
     expect(decision.stop ?? "").not.toContain("Fix these");
     const entries = STAGE_ONE_TABLE.get(key) ?? [];
+    let ruled = 0;
     for (const action of decision.actions.filter((a) => a.do === "fill")) {
-      const name = /\[name="(.*)"\]$/.exec(action.selector)?.[1];
-      const entry = entries.find((e) => e.field === name);
-      if (entry?.rule) expect(checkField(action.value, entry.rule, "placeholder").problem).toBeUndefined();
+      const entry = entries.find((e) => e.field !== undefined && action.selector === `main [name=${cssString(e.field)}]`);
+      if (!entry?.rule) continue;
+      ruled += 1;
+      expect(checkField(action.value, entry.rule, "placeholder").problem).toBeUndefined();
     }
+    if (entries.some((e) => e.type === "text" && e.rule)) expect(ruled).toBeGreaterThan(0);
   });
 
   it("with the sparse answers, the live service pauses on the professionals question and a sandbox answers no", () => {

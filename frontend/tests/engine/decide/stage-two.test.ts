@@ -2,12 +2,12 @@
 // single-question pages, up to the declaration.
 import { describe, expect, it } from "vitest";
 import { STAGE_TWO_TABLE } from "../../../formmap";
-import { answerAt, answerText, PLACEHOLDER_DOCUMENT, yesNoAnswer } from "../../../engine/decide";
+import { answerAt, answerText, cssString, PLACEHOLDER_DOCUMENT, yesNoAnswer } from "../../../engine/decide";
 import type { AnswerObject, TaskRow } from "../../../engine/types";
 import { complete, CONTINUE, engine, file, look, LIVE, MODES, SANDBOX, sparse } from "./helpers";
 
 const ADD = { do: "click", selector: "main #add-another-button" };
-const fill = (name: string, value: string) => ({ do: "fill", selector: `main [name="${name}"]`, value });
+const fill = (name: string, value: string) => ({ do: "fill", selector: `main [name=${cssString(name)}]`, value });
 const yesNo = (value: string, label: string) => ({ do: "choose", selector: `main input[type="radio"][value="${value}"]`, missing: `${label}: the page has no "${value}" option` });
 const row = (name: string, status: string, href: string | null = `/health-information/${name.toLowerCase().replace(/ /g, "-")}`): TaskRow => ({ name, href, status });
 
