@@ -220,6 +220,8 @@ function entryProblem(
   scope: Answers,
   answers: Answers,
 ): string | undefined {
+  // A list of further items may be empty: there are none to add.
+  if (entry.type === "repeat") return Array.isArray(value) ? undefined : value === undefined ? "missing" : "not a list";
   const text = entry.type === "textarea" ? explanationText(answers, entry.path!) : answerText(value);
   if (text === "" && !(entry.type === "text" && isOptional(entry))) return "missing";
   switch (entry.type) {
@@ -246,8 +248,6 @@ function entryProblem(
       const postcode = postcodePath === undefined ? "" : answerText(answerAt(scope, postcodePath));
       return addressProblems(text, postcode).join("; ") || undefined;
     }
-    case "repeat":
-      return Array.isArray(value) ? undefined : "not a list";
     case "upload":
       return Array.isArray(value) && value.length > 0 ? undefined : "no files";
     default:

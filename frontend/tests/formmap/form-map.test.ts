@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   ADDRESS_COMPANIONS,
+  ANSWER_FIELDS,
   CLAIM_FORM_MAP,
   DEAD_ENDS,
   ELIGIBILITY_WIZARD,
@@ -56,6 +57,14 @@ describe("the claim form map's size", () => {
     expect(Object.keys(NO_PAGE_NEEDED).filter((p) => asked.has(p))).toEqual([]);
   });
 
+  it("needs no page for any activity's explanation parts or scoring", () => {
+    const activities = PIP_FORM_MAP.flatMap((e) => (e.path?.endsWith(".has_difficulty") ? [e.path.slice(0, -15)] : []));
+    const parts = ["difficulty", "good_days_bad_days", "cause", "aids_used", "help_from_others", "unmet_help", "descriptor_selected", "points"];
+    for (const activity of activities) {
+      for (const part of parts) expect(NO_PAGE_NEEDED[`${activity}.${part}`], `${activity}.${part}`).toBeTruthy();
+    }
+  });
+
   it("counts a fixed false as an answer", () => {
     const pipOrDla = ELIGIBILITY_WIZARD.find((e) => e.url === "/eligibility/currently-getting-pip-or-dla");
     expect(pipOrDla && "fixed" in pipOrDla && pipOrDla.fixed).toBe(false);
@@ -99,6 +108,15 @@ describe("the engine's page tables", () => {
       const names = FIELD_NAMES.get(key) ?? [];
       expect(new Set(names).size, key).toBe(names.length);
       expect(new Set(names), key).toEqual(new Set(entries.flatMap((e) => (e.field ? [e.field] : []))));
+    }
+  });
+
+  it("list every answered question once, with its page key and field name", () => {
+    const answered = ENGINE_ENTRIES.filter((e) => e.path !== undefined);
+    expect(ANSWER_FIELDS.map((a) => a.entry).sort((a, b) => answered.indexOf(a) - answered.indexOf(b))).toEqual(answered);
+    for (const { path, stage, pageKey, field, entry } of ANSWER_FIELDS) {
+      expect([path, field], entry.url).toEqual([entry.path, entry.field]);
+      expect(stage === 1 ? STAGE_ONE_TABLE.get(pageKey) : [STAGE_TWO_TABLE.get(pageKey)], entry.url).toContain(entry);
     }
   });
 
