@@ -61,24 +61,3 @@ export function yesNoAnswer(value: unknown): "yes" | "no" | undefined {
   if (text === "no" || text === "false") return "no";
   return undefined;
 }
-
-/** ASCII marks written as they are inside a CSS string; every other one is written as an escape. */
-const PLAIN_MARKS = /[ \-_.:/]/;
-
-/**
- * A CSS string literal, double-quoted, holding the text exactly, so a value from the answers or
- * the page can only ever be compared with an attribute, never change what a selector selects.
- * Letters, digits, spaces and the marks of paths stand as they are; every other mark (quotes and
- * back-slashes among them), control characters and characters beyond the basic plane are written
- * as code-point escapes, which every selector engine reads alike.
- */
-export function cssString(value: string): string {
-  let out = '"';
-  for (const ch of value) {
-    const code = ch.codePointAt(0)!;
-    if (code === 0) out += "\uFFFD";
-    else if (/[A-Za-z0-9]/.test(ch) || PLAIN_MARKS.test(ch) || (code > 0x7f && code <= 0xffff)) out += ch;
-    else out += `\\${code.toString(16)} `;
-  }
-  return out + '"';
-}

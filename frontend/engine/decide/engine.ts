@@ -1,7 +1,8 @@
 // The decision cycle: one engine per filling run. Each look of a page becomes a decision: the
 // actions to carry out on the page, a pause with a text, a reload, or the end of the run.
+import { cssString } from "../page-scripts";
 import type { Action, AnswerObject, Decision, EvidenceUpload, Look, TaskRow } from "../types";
-import { answerAt, answerText, cssString, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
+import { answerAt, answerText, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
 import { isSandbox, pageKey } from "./pages";
 
 export const MAX_TEXT = 5000;

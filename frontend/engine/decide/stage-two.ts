@@ -1,7 +1,8 @@
 // Stage two: the health-information task list and its sections, up to the declaration.
 import { STAGE_TWO_TABLE } from "../../formmap";
+import { cssString } from "../page-scripts";
 import type { EvidenceUpload, Look } from "../types";
-import { answerText, cssString, isRecord, normalisedText } from "./answers";
+import { answerText, isRecord, normalisedText } from "./answers";
 import { stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
 import { nextMissing, professionalForDetails, professionalsQuestion } from "./stage-one";
 import { splitAddressSimple } from "./values";

@@ -1,7 +1,8 @@
 // Stage one: the eligibility, sign-in, home and registration pages.
 import { describe, expect, it } from "vitest";
 import { STAGE_ONE_TABLE } from "../../../formmap";
-import { checkField, CLAIMANT_ONLY_PAGES, cssString } from "../../../engine/decide";
+import { checkField, CLAIMANT_ONLY_PAGES } from "../../../engine/decide";
+import { cssString } from "../../../engine/page-scripts";
 import { Engine, Stop } from "../../../engine/decide/engine";
 import { fillStage1Page } from "../../../engine/decide/stage-one";
 import type { AnswerObject } from "../../../engine/types";

@@ -2,7 +2,8 @@
 // single-question pages, up to the declaration.
 import { describe, expect, it } from "vitest";
 import { STAGE_TWO_TABLE } from "../../../formmap";
-import { answerAt, answerText, cssString, PLACEHOLDER_DOCUMENT, yesNoAnswer } from "../../../engine/decide";
+import { answerAt, answerText, PLACEHOLDER_DOCUMENT, yesNoAnswer } from "../../../engine/decide";
+import { cssString } from "../../../engine/page-scripts";
 import type { AnswerObject, TaskRow } from "../../../engine/types";
 import { complete, CONTINUE, engine, file, look, LIVE, MODES, SANDBOX, sparse } from "./helpers";
 
