@@ -166,6 +166,15 @@ describe("the generic filler on pages the claimant answers today", () => {
     expect(run(eea(pension, work), "registration/presence-eea-question", boxes(state))).toEqual({ actions: [...ticks, CONTINUE] });
   });
 
+  it("ticks by a value the page gave without letting the value reach beyond its own box", () => {
+    const value = 'pension"], main button, input[value="';
+    const decision = run(eea(false, false), "registration/presence-eea-question", boxes({ none: false, [value]: true }));
+    expect(decision.actions.map((a) => [a.do, a.ticked])).toEqual([["tick", true], ["tick", false], ["click", undefined]]);
+    document.body.innerHTML = '<main><input type="checkbox" id="box"><input type="checkbox" id="none" value="none"><button id="submit"></button></main>';
+    document.getElementById("box")!.setAttribute("value", value);
+    expect([...document.querySelectorAll(decision.actions[1].selector)].map((e) => e.id)).toEqual(["box"]);
+  });
+
   it("stops on an answer that is none of a question's choices", () => {
     const answers = complete();
     (answers.appointee as AnswerObject).is_signing_for_someone_else = "no";
