@@ -375,7 +375,8 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
       return send(res, 400, renderPage(page, ctx, { errors, enhancedUpload: state.config.enhancedFileUpload }));
     }
     claim.posts.push({ path: p, outcome: "accepted" });
-    if (fieldsOf(page, ctx).some((f) => f.kind !== "file")) claim.answers[p] = values;
+    // Every field posted is kept verbatim by name, buttons' own values included.
+    if (Object.keys(values).length > 0) claim.answers[p] = values;
     if (page.multipart) {
       const f = files.find((x) => x.field === "file" && x.filename !== "")!;
       claim.uploads.push({
