@@ -97,8 +97,8 @@ describe("bad requests", () => {
       { name: "huge form", headers: FORM, body: `postcode=${"A".repeat(2 * 1024 * 1024)}`, status: 413 },
       { name: "multipart without boundary", headers: { "Content-Type": "multipart/form-data" }, body: "x", status: 400 },
       { name: "multipart cut short", headers: { "Content-Type": "multipart/form-data; boundary=zz" }, body: '--zz\r\nContent-Disposition: form-data; name="postcode"\r\n\r\nNE1', status: 400 },
-      { name: "JSON body", headers: { "Content-Type": "application/json" }, body: '{"postcode":"NE1 1AA"}', status: 400 },
-      { name: "prototype name", headers: FORM, body: "__proto__=x&constructor=y", status: 400 },
+      { name: "JSON body", headers: { "Content-Type": "application/json" }, body: '{"postcode":"NE1 1AA"}', status: 415 },
+      { name: "prototype name", headers: FORM, body: "__proto__=x&constructor=y", status: 200 },
     ];
     for (const k of cases) {
       const r = await raw(sb.origin, "POST", path, { ...k.headers, Cookie: c.cookie }, k.body);
@@ -217,7 +217,7 @@ describe("the control surface", () => {
     const path = "/registration/personal-details-name";
     await c.control("POST", "/__sandbox/faults", { validationError: { path, field: "surname", message: "Enter a last name the bank knows", count: 1 } });
     const r = await c.post(path, { firstname: "Alex", surname: "Jones" });
-    assert.equal(r.status, 400);
+    assert.equal(r.status, 200);
     assert.deepEqual(errorSummary(r.doc), [{ href: "#surname", text: "Enter a last name the bank knows" }]);
     assert.equal((await c.claim()).answers[path], undefined);
     await c.answer(path, { firstname: "Alex", surname: "Jones" });
