@@ -56,7 +56,7 @@ test("the gate and one task-list section, with the design system's scripts and n
   await Promise.all([page.waitForURL(/affected-by-condition$/), row.locator("a").click()]);
 
   // Without an answer: the error summary, which the design system's script focuses.
-  await Promise.all([page.waitForLoadState("load"), page.click("main #continue-button")]);
+  await Promise.all([page.waitForEvent("load"), page.click("main #continue-button")]);
   await page.waitForFunction(() => document.activeElement?.classList.contains("govuk-error-summary") === true);
   assert.match(await page.title(), /^Error: Preparing food/);
 
