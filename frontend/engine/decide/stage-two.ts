@@ -123,10 +123,16 @@ const professionalDetails: Handler = (engine) => {
   engine.clickContinue();
 };
 
-/** True when the service lists this evidence file among the uploaded ones. */
+/**
+ * True when the service lists this evidence file among the uploaded ones: an entry that is the
+ * file's name, or begins with it and a blank ("letter.pdf (120 KB)"), but not a longer name that
+ * merely ends in it. A file listed some other way counts as missing, which pauses rather than
+ * uploads it again.
+ */
 function isListed(listed: ReadonlySet<string>, file: EvidenceUpload): boolean {
   const name = normalisedText(file.name);
-  return name !== "" && [...listed].some((entry) => entry.includes(name));
+  if (name === "") return false;
+  return [...listed].some((entry) => entry === name || entry.startsWith(`${name} `));
 }
 
 const uploadPage: Handler = (engine) => {

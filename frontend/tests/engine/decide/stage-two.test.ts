@@ -206,6 +206,15 @@ describe("evidence uploads", () => {
     expect(run.decide(upload).actions[0]).toEqual(uploadOf(PLACEHOLDER_DOCUMENT));
   });
 
+  it("tells a listed file from another whose name ends the same way", () => {
+    const both = [file("old letter.pdf"), file("letter.pdf")];
+    const run = engine(complete(), SANDBOX, both);
+    run.decide(upload);
+    expect(run.decide(uploaded(["Old letter.pdf (12 KB)"])).actions[0]).toMatchObject({ text: "upload another" });
+    expect(run.decide(upload).actions[0]).toEqual(uploadOf(both[1]));
+    expect(run.decide(uploaded(["old letter.pdf (12 KB)", "letter.pdf (3 KB)"]))).toEqual({ actions: [CONTINUE] });
+  });
+
   it("a file that went up but is not listed pauses the run instead of going up again", () => {
     const run = engine(complete(), SANDBOX, [files[0]]);
     run.decide(upload);
