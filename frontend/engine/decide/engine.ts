@@ -164,15 +164,12 @@ export class Engine {
   }
 }
 
+/** The texts of a look's list; a look is a page's report, so its members are checked, not trusted. */
 export function stringsOf(list: unknown): string[] {
   return Array.isArray(list) ? list.filter((item): item is string => typeof item === "string") : [];
 }
 
-/** The names a page lists in its summary list and bullet list. */
-export function listedNames(look: Look): string[] {
-  return [...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)];
-}
-
+/** The look's task rows, each with a text name and status and a text or null link. */
 export function taskRowsOf(look: Look): TaskRow[] {
   if (!Array.isArray(look.taskRows)) return [];
   return look.taskRows.filter((row): row is TaskRow => isRecord(row)).map((row) => ({

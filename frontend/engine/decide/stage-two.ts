@@ -1,7 +1,7 @@
 // Stage two: the health-information task list and its sections, up to the declaration.
 import { STAGE_TWO_TABLE } from "../../formmap";
 import { cssString } from "../page-scripts";
-import type { EvidenceUpload, Look } from "../types";
+import type { EvidenceUpload } from "../types";
 import { answerText, isRecord, normalisedText } from "./answers";
 import { stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
 import { nextMissing, professionalForDetails, professionalsQuestion } from "./stage-one";
@@ -232,4 +232,3 @@ export function stageTwoHandler(key: string): Handler | undefined {
   return undefined;
 }
 
-export type { Look };
