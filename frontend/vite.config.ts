@@ -2,6 +2,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
+import { iconFontPlugin } from "./build/icon-font-plugin.ts";
 import { routeMapPlugin } from "./build/route-map-plugin.ts";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -10,7 +11,7 @@ export const DEFAULT_BRIX_ORIGIN = "http://127.0.0.1:4000";
 export default defineConfig({
   root: here,
   base: "/",
-  plugins: [react(), routeMapPlugin(path.join(here, "app"))],
+  plugins: [react(), routeMapPlugin(path.join(here, "app")), iconFontPlugin()],
   define: {
     "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify(process.env.QUILLORY_BRIX_ORIGIN || DEFAULT_BRIX_ORIGIN),
   },

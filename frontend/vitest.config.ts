@@ -2,12 +2,13 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
+import { iconFontPlugin } from "./build/icon-font-plugin.ts";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 export default defineConfig({
   root: here,
-  plugins: [react()],
+  plugins: [react(), iconFontPlugin()],
   define: { "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify("http://brix.test") },
   test: {
     environment: "jsdom",

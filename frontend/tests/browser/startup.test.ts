@@ -144,6 +144,36 @@ describe("start-up and the signed-in guard", () => {
     page.removeAllListeners("pageerror");
   });
 
+  test("icons come from the cut icon font and draw as one glyph each", async () => {
+    const page = browser.page;
+    const fonts: { path: string; size: number }[] = [];
+    const onResponse = async (r: import("playwright-core").Response) => {
+      if (r.url().endsWith(".woff2")) fonts.push({ path: new URL(r.url()).pathname, size: (await r.body()).length });
+    };
+    page.on("response", onResponse);
+    try {
+      await harness.open(page, "/", { sessionToken: token });
+      const icons = page.locator('section[data-route="index"] [data-symbol]');
+      // The glyph names are written once the font has loaded.
+      await page.locator('[data-symbol="person"]').getByText("person").first().waitFor();
+      const drawn = await icons.evaluateAll((spans) =>
+        spans.map((span) => {
+          const range = document.createRange();
+          range.selectNodeContents(span);
+          return { name: span.textContent, text: range.getBoundingClientRect().width, box: span.getBoundingClientRect().width };
+        }),
+      );
+      expect(drawn.map((d) => d.name).sort()).toEqual(["auto_awesome", "description", "folder", "person", "person"]);
+      // Drawn as letters, a name would be several times wider than the icon's square.
+      for (const d of drawn) expect(d.text, d.name!).toBeLessThanOrEqual(d.box + 1);
+      expect(fonts).toHaveLength(1);
+      expect(fonts[0].path).toMatch(/^\/assets\/icons-[\w-]+\.woff2$/);
+      expect(fonts[0].size).toBeLessThan(10 * 1024);
+    } finally {
+      page.off("response", onResponse);
+    }
+  });
+
   test("an unknown path shows the router's not-found screen", async () => {
     const page = browser.page;
     await harness.open(page, "/no-such-screen", { sessionToken: token });
