@@ -10,6 +10,8 @@ import { CUT_SCRIPT, cutIconFont, FULL_FONT, iconNamesIn, iconNamesUnder } from 
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const fullFont = createRequire(import.meta.url).resolve(FULL_FONT);
+// Each call reads the whole font in a Python process: seconds on a busy machine.
+const FONT_WORK = { timeout: 60_000 };
 const work = mkdtempSync(path.join(tmpdir(), "quillory-icon-test-"));
 afterAll(() => rmSync(work, { recursive: true, force: true }));
 
@@ -35,7 +37,7 @@ describe("icon names read from the source", () => {
     expect(iconNamesIn(src, "f.tsx")).toEqual({ names, unreadable });
   });
 
-  test("every icon the app draws is read, and the font has a glyph for each", () => {
+  test("every icon the app draws is read, and the font has a glyph for each", FONT_WORK, () => {
     const { names, unreadable } = iconNamesUnder(root);
     expect(unreadable).toEqual([]);
     expect(names).toEqual(expect.arrayContaining(["auto_awesome", "person", "visibility", "visibility_off"]));
@@ -44,7 +46,7 @@ describe("icon names read from the source", () => {
   });
 });
 
-describe("cutting the font", () => {
+describe("cutting the font", FONT_WORK, () => {
   test("keeps the glyphs of the names given and leaves the others out", () => {
     const cut = cutIconFont(fullFont, ["person", "visibility"]);
     const drawn = drawnBy(cut);
