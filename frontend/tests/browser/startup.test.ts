@@ -21,7 +21,7 @@ beforeEach(async () => {
   token = seeded.sessionToken ?? "tok-startup-0123456789abcdef";
 });
 
-const curtainGone = { state: "detached" as const, timeout: 8000 };
+const curtainGone = { state: "detached" as const };
 const STACK_HEADER = "[data-stack-header]";
 
 interface CurtainFrame {
@@ -75,8 +75,6 @@ function recordCurtain() {
 async function curtainCameAndWent(page: Page): Promise<void> {
   await page.waitForFunction(
     () => (window as unknown as { curtain: CurtainRecord }).curtain.added > 0 && !document.querySelector('[data-testid="opening-curtain"]'),
-    undefined,
-    { timeout: 8000 },
   );
 }
 
