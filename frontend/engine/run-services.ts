@@ -1,11 +1,17 @@
 // What the run controller needs from the rest of the engine and from the back end, gathered in one
 // record so the controller can be driven by fakes in tests and wired to the real pieces here.
 import { fetchAccount } from "../foundation/account-api";
+import { cancelReviewReminders, loadEvidenceForRun, scheduleReviewReminders } from "./evidence";
+import { progressFromTaskRows } from "./progress";
+import { fetchAnswerObject, reportPipFormFilled, reportPipSubmitted } from "./reports";
+import { createRunner, isFormPage, isSandbox, type CarriedState } from "./decide";
 import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, Progress, TaskRow, Action } from "./types";
 
 /** One run's decision engine. */
 export interface DecisionRunner {
   decide(look: Look): Decision;
+  /** The engine's own state, handed to the next engine when the run carries on after a stop. */
+  carry?(): CarriedState;
 }
 
 export interface RunnerInput {
@@ -13,6 +19,7 @@ export interface RunnerInput {
   origin: string;
   log: (line: string) => void;
   evidence: EvidenceUpload[];
+  carried?: CarriedState | null;
 }
 
 /** The account as far as the run controller reads it. */
@@ -35,13 +42,11 @@ export interface RunServices {
   isFormPage(url: string, origin: string): boolean;
   /** Whether an origin is a test copy of the claim service rather than the live one. */
   isSandbox(origin: string): boolean;
-  progressFromTaskRows(rows: TaskRow[]): Progress | null;
+  progressFromTaskRows(rows: readonly TaskRow[]): Progress | null;
   doScript(actions: Action[]): string;
   /** The page script that reads the current page and posts a look. */
   look: string;
 }
-
-const notYet = (what: string) => () => Promise.reject(new Error(`${what} is not available in this build`));
 
 /**
  * The pieces the running app uses. Engine pieces that this build lacks fail with a plain message,
@@ -49,18 +54,16 @@ const notYet = (what: string) => () => Promise.reject(new Error(`${what} is not 
  */
 export const appServices: RunServices = {
   fetchAccount,
-  fetchAnswerObject: notYet("Fetching your answers"),
-  reportPipFormFilled: notYet("The filled report"),
-  reportPipSubmitted: notYet("The submitted report"),
-  loadEvidenceForRun: notYet("The evidence store"),
-  scheduleReviewReminders: () => Promise.resolve(),
-  cancelReviewReminders: () => Promise.resolve(),
-  createRunner: () => {
-    throw new Error("The decision engine is not available in this build");
-  },
-  isFormPage: () => false,
-  isSandbox: () => false,
-  progressFromTaskRows: () => null,
+  fetchAnswerObject,
+  reportPipFormFilled,
+  reportPipSubmitted,
+  loadEvidenceForRun,
+  scheduleReviewReminders,
+  cancelReviewReminders,
+  createRunner,
+  isFormPage,
+  isSandbox,
+  progressFromTaskRows,
   doScript: () => "true;",
   look: "true;",
 };
