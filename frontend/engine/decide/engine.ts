@@ -22,31 +22,11 @@ export interface Condition {
   about?: unknown;
 }
 
-/**
- * What one engine hands on to the engine of a resumed run on the same form: the loop items and
- * evidence files already put on the form, and the items being added, so that resuming never adds
- * an item or a file twice. The loop guards (steps, service errors, task-row tries) start afresh.
- */
-export interface CarriedState {
-  lastTaskRows: TaskRow[];
-  currentCondition: Condition | null;
-  currentProfessional: AnswerRecord | null;
-  conditionsListed: string[] | null;
-  professionalsListed: string[] | null;
-  conditionsAdded: string[];
-  professionalsAdded: string[];
-  filesTried: string[];
-  filesListed: string[];
-  declarationSeen: boolean;
-}
-
 export interface RunnerInput {
   answers: AnswerObject;
   origin: string;
   log?: (line: string) => void;
   evidence?: EvidenceUpload[];
-  /** The state of the previous engine of the same run, when the run resumes. */
-  carried?: CarriedState | null;
 }
 
 export type Handler = (engine: Engine, key: string, look: Look) => void;
@@ -82,34 +62,6 @@ export class Engine {
     this.log = input.log ?? ((line: string) => console.log(line));
     this.evidence = Array.isArray(input.evidence) ? input.evidence : [];
     this.sandbox = isSandbox(input.origin);
-    const carried = input.carried;
-    if (carried) {
-      this.lastTaskRows = [...carried.lastTaskRows];
-      this.currentCondition = carried.currentCondition;
-      this.currentProfessional = carried.currentProfessional;
-      this.conditionsListed = carried.conditionsListed && new Set(carried.conditionsListed);
-      this.professionalsListed = carried.professionalsListed && new Set(carried.professionalsListed);
-      this.conditionsAdded = new Set(carried.conditionsAdded);
-      this.professionalsAdded = new Set(carried.professionalsAdded);
-      this.filesTried = new Set(carried.filesTried);
-      this.filesListed = new Set(carried.filesListed);
-      this.declarationSeen = carried.declarationSeen;
-    }
-  }
-
-  carry(): CarriedState {
-    return {
-      lastTaskRows: [...this.lastTaskRows],
-      currentCondition: this.currentCondition,
-      currentProfessional: this.currentProfessional,
-      conditionsListed: this.conditionsListed && [...this.conditionsListed],
-      professionalsListed: this.professionalsListed && [...this.professionalsListed],
-      conditionsAdded: [...this.conditionsAdded],
-      professionalsAdded: [...this.professionalsAdded],
-      filesTried: [...this.filesTried],
-      filesListed: [...this.filesListed],
-      declarationSeen: this.declarationSeen,
-    };
   }
 
   answerAt(path: string): unknown {

@@ -1,14 +1,12 @@
 // The decision engine: pure decisions over a page look, the claimant's answers and the run's own
 // small state. The run controller creates one engine per run and hands it every look.
 import type { Decision, Look } from "../types";
-import { decideLook, Engine, type CarriedState, type RunnerInput } from "./engine";
+import { decideLook, Engine, type RunnerInput } from "./engine";
 import { stageOneHandler } from "./stage-one";
 import { stageTwoHandler } from "./stage-two";
 
 export interface Runner {
   decide(look: Look): Decision;
-  /** The state to hand to `createRunner` when this run resumes with a new engine. */
-  carry(): CarriedState;
 }
 
 export function createRunner(input: RunnerInput): Runner {
@@ -17,11 +15,10 @@ export function createRunner(input: RunnerInput): Runner {
   const dispatch = (stage: 1 | 2, key: string) => (stage === 1 ? stageOneHandler(key) : stageTwoHandler(key));
   return {
     decide: (look) => decideLook(engine, look, dispatch),
-    carry: () => engine.carry(),
   };
 }
 
-export type { CarriedState, RunnerInput };
+export type { RunnerInput };
 export { answerAt, answerText, cssString, normalisedText, yesNoAnswer } from "./answers";
 export { DECLARATION_KEY, MAX_STEPS, MAX_TEXT } from "./engine";
 export { isFormPage, isSandbox, LIVE_ORIGIN, pageKey, readUrl, STAGE_TWO_PREFIX } from "./pages";

@@ -168,7 +168,7 @@ export function splitAddress(address: unknown, postcode: unknown): AddressLines 
     const last = pieces[pieces.length - 1];
     // "Flat 3, 10 Baker Street, London": a county that is also the town is the town as well,
     // not a county after a street taken for the town.
-    if (pieces.length === 3 && COUNTY_TOWNS.has(countyName(last))) county = last;
+    if (pieces.length === 3 && COUNTY_TOWNS.has(normalisedText(last))) county = last;
     else county = pieces.pop()!;
   }
   return {
@@ -191,7 +191,7 @@ export interface SimpleAddress {
  */
 export function splitAddressSimple(address: unknown, postcode: unknown): SimpleAddress {
   const pieces = dropCountries(addressPieces(address, postcode));
-  if (pieces.length > 2 && isCounty(pieces[pieces.length - 1]) && !COUNTY_TOWNS.has(countyName(pieces[pieces.length - 1]))) pieces.pop();
+  if (pieces.length > 2 && isCounty(pieces[pieces.length - 1]) && !COUNTY_TOWNS.has(normalisedText(pieces[pieces.length - 1]))) pieces.pop();
   return {
     addressLine1: pieces[0] ?? "",
     addressLine2: pieces.length > 2 ? pieces.slice(1, -1).join(", ") : "",
