@@ -13,6 +13,8 @@ const EXCLUDE = ["node_modules/**", "tests/browser/**", "dist/**"];
 const shared = {
   root: here,
   plugins: [react()],
+  // The stand-in back end's answer objects, which the form-map tests read as they are served.
+  resolve: { alias: { "@brix/fixtures": path.resolve(here, "../devstack/brix/src/fixtures.ts") } },
   define: {
     "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify("http://brix.test"),
     "import.meta.env.QUILLORY_LIVE_FORM_ORIGIN": JSON.stringify("https://claim.live.test"),
