@@ -1,0 +1,98 @@
+// Stands where an embedded web view would: drives the desktop shell's form window and gives the run
+// controller a handle for running scripts in the form's current page.
+import { useEffect, useImperativeHandle, useRef, useState, type CSSProperties, type Ref } from "react";
+import { DESKTOP_MODE, closeFormWindow, injectIntoForm, onFormLoad, onFormMessage, openFormWindow, reloadForm } from "./form-window";
+
+export interface FormLoadEvent {
+  nativeEvent: { url: string };
+}
+
+export interface FormMessageEvent {
+  nativeEvent: { data: string };
+}
+
+/** The run controller's callbacks for the form window's loads and messages. */
+export interface FormEvents {
+  onLoadStart?: (e: FormLoadEvent) => void;
+  onLoadEnd?: (e: FormLoadEvent) => void;
+  onMessage?: (e: FormMessageEvent) => void;
+}
+
+/** What the view offers the run controller while it is mounted; the same object for the whole mount. */
+export interface FormViewHandle {
+  injectJavaScript(script: string): void;
+  reload(): void;
+}
+
+export interface FormWindowViewProps extends FormEvents {
+  source: { uri: string };
+  injectedJavaScript?: string;
+  style?: CSSProperties;
+  ref?: Ref<FormViewHandle | null>;
+}
+
+const say = (what: string) => (e: unknown) => console.error(`${what}: ${String(e instanceof Error ? e.message : e)}`);
+
+export const DESKTOP_TEXT = "The form is open in its own window.";
+export const BROWSER_TEXT = "Your form opens in the Quillory desktop app or on your phone.";
+
+export function FormWindowView(props: FormWindowViewProps) {
+  const { ref, style } = props;
+  // The callbacks and the injected script are read when each event arrives: always the latest props.
+  const latest = useRef(props);
+  latest.current = props;
+  const [openFailure, setOpenFailure] = useState<string | null>(null);
+
+  useImperativeHandle(
+    ref,
+    () => ({
+      injectJavaScript(script: string) {
+        if (DESKTOP_MODE) injectIntoForm(script).catch(say("Form window script failed"));
+      },
+      reload() {
+        if (DESKTOP_MODE) reloadForm().catch(say("Form window reload failed"));
+      },
+    }),
+    [],
+  );
+
+  useEffect(() => {
+    if (!DESKTOP_MODE) return;
+    let mounted = true;
+    const stops: Promise<(() => Promise<void>) | null>[] = [];
+    const quietly = (p: Promise<() => Promise<void>>) => p.catch(() => null);
+
+    stops.push(
+      quietly(
+        onFormLoad(({ url, finished }) => {
+          const event = { nativeEvent: { url } };
+          const current = latest.current;
+          if (!finished) {
+            current.onLoadStart?.(event);
+            return;
+          }
+          if (current.injectedJavaScript) injectIntoForm(current.injectedJavaScript).catch(say("Form window script failed"));
+          current.onLoadEnd?.(event);
+        }),
+      ),
+    );
+    stops.push(quietly(onFormMessage((data) => latest.current.onMessage?.({ nativeEvent: { data } }))));
+    openFormWindow(latest.current.source.uri).catch((e: unknown) => {
+      say("Form window did not open")(e);
+      if (mounted) setOpenFailure(String(e instanceof Error ? e.message : e));
+    });
+
+    return () => {
+      mounted = false;
+      for (const stop of stops) void stop.then((end) => end?.().catch(() => undefined));
+      closeFormWindow().catch(say("Form window did not close"));
+    };
+  }, []);
+
+  const text = !DESKTOP_MODE ? BROWSER_TEXT : openFailure === null ? DESKTOP_TEXT : `The form window couldn’t be opened: ${openFailure}`;
+  return (
+    <div style={{ display: "flex", alignItems: "center", justifyContent: "center", padding: 24, ...style }}>
+      <p style={{ fontSize: 16, color: "#4b5563", textAlign: "center", margin: 0 }}>{text}</p>
+    </div>
+  );
+}

@@ -1,0 +1,197 @@
+// The claimant's evidence files, kept on this device in IndexedDB until a run uploads them, the
+// "no evidence to add" choice, and the review-reminder hooks.
+import { PIP_NO_EVIDENCE_KEY, getItemAsync, setItemAsync } from "../foundation/storage";
+import type { EvidenceEntry, EvidenceForRun, EvidenceUpload } from "./types";
+
+export const DB_NAME = "quillory-evidence";
+export const DB_VERSION = 1;
+export const STORE = "files";
+
+/** The largest file accepted, in bytes (5 MiB). */
+export const MAX_BYTES = 5242880;
+
+/** The media types the claim form takes; the document picker is given the same list. */
+export const ACCEPTED_TYPES: readonly string[] = [
+  "application/pdf",
+  "image/jpeg",
+  "image/png",
+  "application/msword",
+  "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+];
+
+/** One record of the store. */
+export interface EvidenceFile {
+  name: string;
+  type: string;
+  bytes: Uint8Array;
+}
+
+/** A file as the document picker hands it over: its content is read through `uri`. */
+export interface PickedFile {
+  uri: string;
+  name: string;
+  mimeType?: string | null;
+}
+
+let cached: EvidenceEntry[] = [];
+
+function openDb(): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    const req = indexedDB.open(DB_NAME, DB_VERSION);
+    req.onupgradeneeded = () => {
+      if (!req.result.objectStoreNames.contains(STORE)) req.result.createObjectStore(STORE, { keyPath: "name" });
+    };
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error ?? new Error("The evidence store could not be opened"));
+  });
+}
+
+/** Runs `work` in one transaction on the store and gives the result it settles, once the transaction is committed. */
+async function withStore<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore, settle: (value: T) => void) => void): Promise<T> {
+  const db = await openDb();
+  try {
+    return await new Promise<T>((resolve, reject) => {
+      const tx = db.transaction(STORE, mode);
+      let result: T;
+      const fail = () => reject(tx.error ?? new Error("The evidence store request failed"));
+      tx.oncomplete = () => resolve(result);
+      tx.onerror = fail;
+      tx.onabort = fail;
+      try {
+        work(tx.objectStore(STORE), (value) => (result = value));
+      } catch (e) {
+        try {
+          tx.abort();
+        } catch {
+          // already finished
+        }
+        reject(e);
+      }
+    });
+  } finally {
+    db.close();
+  }
+}
+
+function readAll(): Promise<EvidenceFile[]> {
+  return withStore<EvidenceFile[]>("readonly", (store, settle) => {
+    const req = store.getAll();
+    req.onsuccess = () => settle(req.result as EvidenceFile[]);
+  });
+}
+
+function entryOf(file: EvidenceFile): EvidenceEntry {
+  return { name: file.name, size: file.bytes.byteLength, type: file.type, uri: `evidence:${file.name}` };
+}
+
+const byName = (a: EvidenceEntry, b: EvidenceEntry) => a.name.localeCompare(b.name);
+
+async function refresh(): Promise<void> {
+  const files = await readAll();
+  cached = files.map(entryOf).sort(byName);
+}
+
+/** The first free name: the picked name, else "stem (n).ext" with n = 2, 3, … */
+export function uniqueName(name: string, taken: ReadonlySet<string>): string {
+  if (!taken.has(name)) return name;
+  const dot = name.lastIndexOf(".");
+  const stem = dot > 0 ? name.slice(0, dot) : name;
+  const ext = dot > 0 ? name.slice(dot) : "";
+  for (let n = 2; ; n++) {
+    const candidate = `${stem} (${n})${ext}`;
+    if (!taken.has(candidate)) return candidate;
+  }
+}
+
+async function readPicked(file: PickedFile): Promise<{ bytes: Uint8Array; type: string }> {
+  const res = await fetch(file.uri);
+  if (!res.ok) throw new Error(`${file.name} could not be read`);
+  const blob = await res.blob();
+  return { bytes: new Uint8Array(await blob.arrayBuffer()), type: blob.type };
+}
+
+/** The cached list of stored files, sorted by name, as the last refresh left it. */
+export function listEvidence(): EvidenceEntry[] {
+  return cached;
+}
+
+/** A picked file for a browser `File` (the document picker's result on this platform). */
+export function pickedFromFile(file: File): PickedFile {
+  return { uri: URL.createObjectURL(file), name: file.name, mimeType: file.type || null };
+}
+
+/**
+ * Stores a picked file under a name no stored file has, then refreshes the cached list. The free name is
+ * chosen and the record written in one read-write transaction, so two adds that overlap never pick the
+ * same name and neither file replaces the other.
+ */
+export async function addEvidence(file: PickedFile): Promise<void> {
+  const content = await readPicked(file);
+  const type = file.mimeType || content.type;
+  if (!ACCEPTED_TYPES.includes(type)) throw new Error(`${file.name}: the form takes PDF, Word, JPEG or PNG`);
+  if (content.bytes.byteLength > MAX_BYTES) throw new Error(`${file.name} is over 5 MB`);
+  await withStore<void>("readwrite", (store) => {
+    const keys = store.getAllKeys();
+    keys.onsuccess = () => {
+      const taken = new Set((keys.result as IDBValidKey[]).map(String));
+      store.put({ name: uniqueName(file.name, taken), type, bytes: content.bytes } satisfies EvidenceFile);
+    };
+  });
+  await refresh();
+}
+
+/**
+ * Removes a stored file. The entry leaves the cached list at once; the promise settles when the record is
+ * deleted. When the deletion fails the list is read back from the store (so the file shows again) and the
+ * promise fails with the error's message, so the screen can say the file is still there.
+ */
+export function removeEvidence(entry: EvidenceEntry): Promise<void> {
+  cached = cached.filter((e) => e.name !== entry.name);
+  const deletion = withStore<void>("readwrite", (store) => {
+    store.delete(entry.name);
+  });
+  return deletion.then(
+    () => refresh(),
+    async (e: unknown) => {
+      await refresh().catch(() => undefined);
+      throw new Error(e instanceof Error ? e.message : String(e));
+    },
+  );
+}
+
+/** Refreshes the cached list, then gives the claimant's "no evidence to add" choice. */
+export async function readNoEvidence(): Promise<boolean> {
+  await refresh();
+  return (await getItemAsync(PIP_NO_EVIDENCE_KEY)) === "true";
+}
+
+export function writeNoEvidence(none: boolean): Promise<void> {
+  return setItemAsync(PIP_NO_EVIDENCE_KEY, none ? "true" : "false");
+}
+
+/** Standard Base64 of a byte array, built in slices so a large file does not overflow the argument list. */
+export function toBase64(bytes: Uint8Array): string {
+  const SLICE = 32768;
+  let text = "";
+  for (let i = 0; i < bytes.length; i += SLICE) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + SLICE) as unknown as number[]);
+  }
+  return btoa(text);
+}
+
+/** The stored files for a run, in key order; ready when files are stored or the claimant chose to add none. */
+export async function loadEvidenceForRun(): Promise<EvidenceForRun> {
+  const files = await readAll();
+  if (files.length === 0) return { ready: await readNoEvidence(), files: [] };
+  const uploads: EvidenceUpload[] = files.map((f) => ({ name: f.name, type: f.type, base64: toBase64(new Uint8Array(f.bytes)) }));
+  return { ready: true, files: uploads };
+}
+
+export async function scheduleReviewReminders(): Promise<void> {
+  console.log("[REMINDERS] form ready on web");
+  console.log("[REMINDERS] no local notifications on this platform");
+}
+
+export async function cancelReviewReminders(): Promise<void> {
+  // No reminders are scheduled on this platform.
+}

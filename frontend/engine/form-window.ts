@@ -1,0 +1,73 @@
+// The front end's half of the form window: thin wrappers over the desktop shell's form-window commands
+// and events, and the start-up script that gives every page of the form window its `FormPageBridge`.
+
+/** A shell event as the bridge delivers it to a listener. */
+export interface ShellEvent<T> {
+  event: string;
+  id: number;
+  payload: T;
+}
+
+/** The desktop shell's script bridge object, present on `window` in every page the shell hosts. */
+export interface ShellBridge {
+  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen<T>(event: string, handler: (e: ShellEvent<T>) => void): Promise<() => Promise<void>>;
+}
+
+/** The "form-load" event's payload: the page's address, false at the start of a load and true at its end. */
+export interface FormLoadPayload {
+  url: string;
+  finished: boolean;
+}
+
+declare global {
+  interface Window {
+    __QUILLORY__?: ShellBridge;
+  }
+}
+
+function shell(): ShellBridge | undefined {
+  return typeof window === "undefined" ? undefined : window.__QUILLORY__;
+}
+
+const SHELL = shell();
+
+/** True inside the desktop shell; worked out once, when this module is loaded. */
+export const DESKTOP_MODE: boolean = SHELL !== undefined;
+
+function bridge(): ShellBridge {
+  const b = SHELL;
+  if (!b) return { invoke: () => Promise.reject("Not in the Quillory desktop app"), listen: () => Promise.reject("Not in the Quillory desktop app") };
+  return b;
+}
+
+/**
+ * Run by the shell at the start of every page of the form window: lets the page post a text to the
+ * front end. Fixed text; nothing of the page or the claimant is in it.
+ */
+export const FORM_PAGE_INIT_SCRIPT =
+  "window.FormPageBridge = { postMessage: function (message) { return window.__QUILLORY__.invoke(\"page_message\", { message: message }); } };";
+
+export function openFormWindow(url: string): Promise<unknown> {
+  return bridge().invoke("open_form", { url, initScript: FORM_PAGE_INIT_SCRIPT });
+}
+
+export function closeFormWindow(): Promise<unknown> {
+  return bridge().invoke("close_form");
+}
+
+export function injectIntoForm(script: string): Promise<unknown> {
+  return bridge().invoke("inject_form", { script });
+}
+
+export function reloadForm(): Promise<unknown> {
+  return injectIntoForm("location.reload()");
+}
+
+export function onFormLoad(handler: (payload: FormLoadPayload) => void): Promise<() => Promise<void>> {
+  return bridge().listen<FormLoadPayload>("form-load", (e) => handler(e.payload));
+}
+
+export function onFormMessage(handler: (message: string) => void): Promise<() => Promise<void>> {
+  return bridge().listen<string>("form-message", (e) => handler(e.payload));
+}

@@ -1,0 +1,66 @@
+// What the run controller needs from the rest of the engine and from the back end, gathered in one
+// record so the controller can be driven by fakes in tests and wired to the real pieces here.
+import { fetchAccount } from "../foundation/account-api";
+import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, Progress, TaskRow, Action } from "./types";
+
+/** One run's decision engine. */
+export interface DecisionRunner {
+  decide(look: Look): Decision;
+}
+
+export interface RunnerInput {
+  answers: AnswerObject;
+  origin: string;
+  log: (line: string) => void;
+  evidence: EvidenceUpload[];
+}
+
+/** The account as far as the run controller reads it. */
+export interface AccountForRun {
+  firstName: string;
+  lastName: string;
+  leadRef: string | null;
+  pipForm?: FormTarget | null;
+}
+
+export interface RunServices {
+  fetchAccount(): Promise<AccountForRun>;
+  fetchAnswerObject(): Promise<AnswerObject>;
+  reportPipFormFilled(): Promise<void>;
+  reportPipSubmitted(): Promise<void>;
+  loadEvidenceForRun(): Promise<EvidenceForRun>;
+  scheduleReviewReminders(): Promise<void>;
+  cancelReviewReminders(): Promise<void>;
+  createRunner(input: RunnerInput): DecisionRunner;
+  isFormPage(url: string, origin: string): boolean;
+  /** Whether an origin is a test copy of the claim service rather than the live one. */
+  isSandbox(origin: string): boolean;
+  progressFromTaskRows(rows: TaskRow[]): Progress | null;
+  doScript(actions: Action[]): string;
+  /** The page script that reads the current page and posts a look. */
+  look: string;
+}
+
+const notYet = (what: string) => () => Promise.reject(new Error(`${what} is not available in this build`));
+
+/**
+ * The pieces the running app uses. Engine pieces that this build lacks fail with a plain message,
+ * which the controller shows as its status instead of starting a run.
+ */
+export const appServices: RunServices = {
+  fetchAccount,
+  fetchAnswerObject: notYet("Fetching your answers"),
+  reportPipFormFilled: notYet("The filled report"),
+  reportPipSubmitted: notYet("The submitted report"),
+  loadEvidenceForRun: notYet("The evidence store"),
+  scheduleReviewReminders: () => Promise.resolve(),
+  cancelReviewReminders: () => Promise.resolve(),
+  createRunner: () => {
+    throw new Error("The decision engine is not available in this build");
+  },
+  isFormPage: () => false,
+  isSandbox: () => false,
+  progressFromTaskRows: () => null,
+  doScript: () => "true;",
+  look: "true;",
+};

@@ -1,0 +1,168 @@
+// The evidence store over an in-memory IndexedDB: names, types, the size limit, order, removal,
+// the no-evidence flag and what a run is handed.
+import { IDBFactory } from "fake-indexeddb";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+
+type Evidence = typeof import("../../../engine/evidence");
+let ev: Evidence;
+
+// Picked files are read through their address; here each address names bytes and a content type.
+const contents = new Map<string, { bytes: Uint8Array; type: string }>();
+let nextUri = 1;
+function pick(name: string, bytes: Uint8Array | number = 3, type = "application/pdf", mimeType: string | null = type) {
+  const data = typeof bytes === "number" ? new Uint8Array(bytes).fill(7) : bytes;
+  const uri = `picked:${nextUri++}`;
+  contents.set(uri, { bytes: data, type });
+  return { uri, name, mimeType };
+}
+
+beforeEach(async () => {
+  vi.stubGlobal("indexedDB", new IDBFactory());
+  vi.stubGlobal("fetch", async (uri: string) => {
+    const c = contents.get(uri);
+    if (!c) throw new TypeError("Failed to fetch");
+    return new Response(c.bytes as BodyInit, { headers: { "Content-Type": c.type } });
+  });
+  localStorage.clear();
+  vi.resetModules();
+  ev = await import("../../../engine/evidence");
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  contents.clear();
+});
+
+async function storedNames(): Promise<string[]> {
+  return (await ev.loadEvidenceForRun()).files.map((f) => f.name);
+}
+
+describe("adding files", () => {
+  test.each([
+    ["letter.pdf three times", ["letter.pdf", "letter.pdf", "letter.pdf"], ["letter (2).pdf", "letter (3).pdf", "letter.pdf"]],
+    ["a name without a dot", ["scan", "scan"], ["scan", "scan (2)"]],
+    ["a name that starts with its only dot", [".profile", ".profile"], [".profile", ".profile (2)"]],
+    ["a name with two dots", ["a.b.pdf", "a.b.pdf"], ["a.b (2).pdf", "a.b.pdf"]],
+    ["a free counter is reused", ["x.pdf", "x (2).pdf", "x.pdf"], ["x (2).pdf", "x (3).pdf", "x.pdf"]],
+  ])("%s", async (_what, names, expected) => {
+    for (const n of names) await ev.addEvidence(pick(n));
+    expect(ev.listEvidence().map((e) => e.name)).toEqual(expected);
+  });
+
+  test.each([
+    ["a type from the picker wins over the content's", "application/octet-stream", "image/png", "image/png", null],
+    ["no picker type: the content's type", "image/jpeg", null, "image/jpeg", null],
+    ["a plain-text file is refused", "text/plain", null, null, "notes.txt: the form takes PDF, Word, JPEG or PNG"],
+    ["an accepted content type does not rescue a refused picker type", "application/pdf", "text/html", null, "notes.txt: the form takes PDF, Word, JPEG or PNG"],
+    ["a Word document", "", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", null],
+  ])("%s", async (_what, contentType, pickerType, storedType, failure) => {
+    const added = ev.addEvidence(pick("notes.txt", 4, contentType, pickerType));
+    if (failure) {
+      await expect(added).rejects.toThrow(failure);
+      expect(await storedNames()).toEqual([]);
+    } else {
+      await added;
+      expect(ev.listEvidence()).toEqual([{ name: "notes.txt", size: 4, type: storedType, uri: "evidence:notes.txt" }]);
+    }
+  });
+
+  test("a file of exactly 5 MiB is kept, one byte more is refused, and earlier files stay", async () => {
+    await ev.addEvidence(pick("exact.pdf", ev.MAX_BYTES));
+    await expect(ev.addEvidence(pick("big.pdf", ev.MAX_BYTES + 1))).rejects.toThrow(/^big\.pdf is over 5 MB$/);
+    expect(ev.listEvidence().map((e) => [e.name, e.size])).toEqual([["exact.pdf", 5242880]]);
+  });
+
+  test("a file that cannot be read fails with the read's message and stores nothing", async () => {
+    await expect(ev.addEvidence({ uri: "picked:gone", name: "gone.pdf", mimeType: "application/pdf" })).rejects.toThrow("Failed to fetch");
+    expect(await storedNames()).toEqual([]);
+  });
+
+  test("two overlapping adds of one name keep both files with their own contents", async () => {
+    await ev.addEvidence(pick("letter.pdf", new Uint8Array([1])));
+    await Promise.all([ev.addEvidence(pick("letter.pdf", new Uint8Array([2]))), ev.addEvidence(pick("letter.pdf", new Uint8Array([3])))]);
+    const run = await ev.loadEvidenceForRun();
+    expect(run.files.map((f) => f.name)).toEqual(["letter (2).pdf", "letter (3).pdf", "letter.pdf"]);
+    expect(run.files.map((f) => f.base64).sort()).toEqual(["AQ==", "Ag==", "Aw=="]);
+  });
+});
+
+describe("listing and removing", () => {
+  test("the list is empty before any refresh even when files are stored", async () => {
+    await ev.addEvidence(pick("a.pdf"));
+    vi.resetModules();
+    const fresh: Evidence = await import("../../../engine/evidence");
+    expect(fresh.listEvidence()).toEqual([]);
+    await fresh.readNoEvidence();
+    expect(fresh.listEvidence().map((e) => e.name)).toEqual(["a.pdf"]);
+  });
+
+  test("the list sorts by locale, a run gets key order", async () => {
+    for (const n of ["B.pdf", "a.pdf", "c.pdf"]) await ev.addEvidence(pick(n));
+    expect(ev.listEvidence().map((e) => e.name)).toEqual(["a.pdf", "B.pdf", "c.pdf"]);
+    expect(await storedNames()).toEqual(["B.pdf", "a.pdf", "c.pdf"]);
+  });
+
+  test("a removal leaves the list at once and the store when its promise settles", async () => {
+    for (const n of ["a.pdf", "b.pdf"]) await ev.addEvidence(pick(n));
+    const [a] = ev.listEvidence();
+    const removal = ev.removeEvidence(a);
+    expect(ev.listEvidence().map((e) => e.name)).toEqual(["b.pdf"]);
+    await removal;
+    expect(await storedNames()).toEqual(["b.pdf"]);
+  });
+
+  test("a failed removal fails with its message and the file shows again, so it is never uploaded unseen", async () => {
+    await ev.addEvidence(pick("a.pdf"));
+    const [a] = ev.listEvidence();
+    const realOpen = indexedDB.open.bind(indexedDB);
+    let opens = 0;
+    vi.spyOn(indexedDB, "open").mockImplementation((name: string, version?: number) => {
+      if (opens++ === 0) throw new Error("disk is full");
+      return realOpen(name, version);
+    });
+    const removal = ev.removeEvidence(a);
+    expect(ev.listEvidence()).toEqual([]);
+    await expect(removal).rejects.toThrow("disk is full");
+    expect(ev.listEvidence().map((e) => e.name)).toEqual(["a.pdf"]);
+    expect(await storedNames()).toEqual(["a.pdf"]);
+  });
+});
+
+describe("the no-evidence flag and the run's evidence", () => {
+  test.each([
+    ["no files, flag true", [], "true", { ready: true, files: [] }],
+    ["no files, flag false", [], "false", { ready: false, files: [] }],
+    ["no files, no flag", [], null, { ready: false, files: [] }],
+    ["files, flag true", ["a.pdf"], "true", { ready: true, files: [{ name: "a.pdf", type: "application/pdf", base64: "BwcH" }] }],
+    ["files, no flag", ["a.pdf"], null, { ready: true, files: [{ name: "a.pdf", type: "application/pdf", base64: "BwcH" }] }],
+  ])("%s", async (_what, names, flag, expected) => {
+    for (const n of names) await ev.addEvidence(pick(n));
+    if (flag !== null) localStorage.setItem("pip_no_evidence", flag);
+    expect(await ev.loadEvidenceForRun()).toEqual(expected);
+  });
+
+  test("the flag is written as text and read back", async () => {
+    await ev.writeNoEvidence(true);
+    expect(localStorage.getItem("pip_no_evidence")).toBe("true");
+    expect(await ev.readNoEvidence()).toBe(true);
+    await ev.writeNoEvidence(false);
+    expect(await ev.readNoEvidence()).toBe(false);
+  });
+
+  test("a file larger than one Base64 slice is encoded whole and byte for byte", async () => {
+    const bytes = new Uint8Array(ev.MAX_BYTES);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7919) & 255;
+    await ev.addEvidence(pick("scan.png", bytes, "image/png"));
+    const [file] = (await ev.loadEvidenceForRun()).files;
+    expect(file.base64).toBe(Buffer.from(bytes).toString("base64"));
+  });
+});
+
+test("scheduling the reminders writes its two lines each time; cancelling writes nothing", async () => {
+  const log = vi.spyOn(console, "log").mockImplementation(() => undefined);
+  await ev.scheduleReviewReminders();
+  await ev.scheduleReviewReminders();
+  await ev.cancelReviewReminders();
+  const line = ["[REMINDERS] form ready on web", "[REMINDERS] no local notifications on this platform"];
+  expect(log.mock.calls.map((c) => c.join(" "))).toEqual([...line, ...line]);
+});

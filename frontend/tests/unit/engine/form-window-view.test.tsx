@@ -1,0 +1,176 @@
+// The form window view over a recording stand-in for the shell's bridge object.
+import { act, render, screen } from "@testing-library/react";
+import { createRef } from "react";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import type { FormViewHandle } from "../../../engine/FormWindowView";
+
+type Listener = { event: string; handler: (e: { event: string; id: number; payload: unknown }) => void; id: number };
+
+function fakeShell() {
+  const calls: Array<[string, unknown]> = [];
+  const listeners = new Map<number, Listener>();
+  const pendingSubs: Array<() => void> = [];
+  let nextId = 1;
+  let holdSubscriptions = false;
+  const answers = new Map<string, () => Promise<unknown>>();
+  const shell = {
+    calls,
+    listeners,
+    hold() {
+      holdSubscriptions = true;
+    },
+    release() {
+      holdSubscriptions = false;
+      pendingSubs.splice(0).forEach((go) => go());
+    },
+    answer(cmd: string, f: () => Promise<unknown>) {
+      answers.set(cmd, f);
+    },
+    emit(event: string, payload: unknown) {
+      for (const l of [...listeners.values()]) if (l.event === event) l.handler({ event, id: l.id, payload });
+    },
+    bridge: {
+      invoke(cmd: string, args?: unknown) {
+        calls.push([cmd, args]);
+        return answers.get(cmd)?.() ?? Promise.resolve(null);
+      },
+      listen(event: string, handler: Listener["handler"]) {
+        const id = nextId++;
+        calls.push(["listen", event]);
+        return new Promise<() => Promise<void>>((resolve) => {
+          const go = () => {
+            listeners.set(id, { event, handler, id });
+            resolve(async () => {
+              calls.push(["unlisten", event]);
+              listeners.delete(id);
+            });
+          };
+          if (holdSubscriptions) pendingSubs.push(go);
+          else go();
+        });
+      },
+    },
+  };
+  return shell;
+}
+
+let shell: ReturnType<typeof fakeShell>;
+type ViewModule = typeof import("../../../engine/FormWindowView");
+
+async function loadView(desktop: boolean): Promise<ViewModule> {
+  vi.resetModules();
+  if (desktop) (window as unknown as { __QUILLORY__?: unknown }).__QUILLORY__ = shell.bridge;
+  else delete (window as unknown as { __QUILLORY__?: unknown }).__QUILLORY__;
+  return import("../../../engine/FormWindowView");
+}
+
+const flush = () => act(async () => {});
+
+beforeEach(() => {
+  shell = fakeShell();
+});
+afterEach(() => {
+  delete (window as unknown as { __QUILLORY__?: unknown }).__QUILLORY__;
+});
+
+describe("in the desktop shell", () => {
+  test("subscribes, opens with the start-up script, and relays loads and messages in order", async () => {
+    const { FormWindowView } = await loadView(true);
+    const seen: string[] = [];
+    const ref = createRef<FormViewHandle>();
+    const props = {
+      source: { uri: "http://127.0.0.1:4100/sandbox-access#/eligibility/check-if-eligible" },
+      injectedJavaScript: "GATE",
+      onLoadStart: (e: { nativeEvent: { url: string } }) => seen.push(`start ${e.nativeEvent.url}`),
+      onLoadEnd: (e: { nativeEvent: { url: string } }) => {
+        seen.push(`end ${e.nativeEvent.url}`);
+        ref.current!.injectJavaScript("LOOK");
+      },
+      onMessage: (e: { nativeEvent: { data: string } }) => seen.push(`message ${e.nativeEvent.data}`),
+    };
+    const view = render(<FormWindowView {...props} ref={ref} />);
+    await flush();
+    expect(screen.getByText("The form is open in its own window.")).toBeTruthy();
+    expect(shell.calls.slice(0, 3)).toEqual([
+      ["listen", "form-load"],
+      ["listen", "form-message"],
+      ["open_form", { url: props.source.uri, initScript: expect.stringContaining("FormPageBridge") }],
+    ]);
+
+    shell.calls.length = 0;
+    shell.emit("form-load", { url: "http://a/1", finished: false });
+    shell.emit("form-load", { url: "http://a/1", finished: true });
+    shell.emit("form-message", '{"type":"look"}');
+    expect(seen).toEqual(["start http://a/1", "end http://a/1", 'message {"type":"look"}']);
+    // The view's own script goes before anything the load-end callback injects; a load start injects nothing.
+    expect(shell.calls).toEqual([
+      ["inject_form", { script: "GATE" }],
+      ["inject_form", { script: "LOOK" }],
+    ]);
+
+    // Later props are the ones used; an empty script injects nothing.
+    shell.calls.length = 0;
+    seen.length = 0;
+    view.rerender(<FormWindowView {...props} injectedJavaScript="" onLoadEnd={() => seen.push("new end")} ref={ref} />);
+    shell.emit("form-load", { url: "http://a/2", finished: true });
+    expect(seen).toEqual(["new end"]);
+    expect(shell.calls).toEqual([]);
+
+    const handle = ref.current;
+    view.rerender(<FormWindowView {...props} ref={ref} />);
+    expect(ref.current).toBe(handle);
+    handle!.reload();
+    expect(shell.calls).toEqual([["inject_form", { script: "location.reload()" }]]);
+
+    view.unmount();
+    await flush();
+    expect(ref.current).toBeNull();
+    expect(shell.calls.slice(1).map((c) => c[0])).toEqual(["close_form", "unlisten", "unlisten"]);
+    expect(shell.listeners.size).toBe(0);
+  });
+
+  test("an unmount before the subscriptions are confirmed still ends them, and two mounts give open, close, open", async () => {
+    const { FormWindowView } = await loadView(true);
+    shell.hold();
+    const first = render(<FormWindowView source={{ uri: "http://f/1" }} />);
+    first.unmount();
+    shell.release();
+    await flush();
+    expect(shell.listeners.size).toBe(0);
+    render(<FormWindowView source={{ uri: "http://f/2" }} />);
+    await flush();
+    const commands = shell.calls.map((c) => c[0]).filter((c) => c.endsWith("_form"));
+    expect(commands).toEqual(["open_form", "close_form", "open_form"]);
+  });
+
+  test("rejected commands go to the console; a failed opening says so in place of the usual line", async () => {
+    const { FormWindowView } = await loadView(true);
+    const errors = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    shell.answer("open_form", () => Promise.reject("form window already open"));
+    shell.answer("inject_form", () => Promise.reject("the form window is closed"));
+    const ref = createRef<FormViewHandle>();
+    render(<FormWindowView source={{ uri: "http://f/1" }} ref={ref} />);
+    await flush();
+    expect(screen.getByText("The form window couldn’t be opened: form window already open")).toBeTruthy();
+    ref.current!.injectJavaScript("true;");
+    await flush();
+    expect(errors.mock.calls.map((c) => String(c[0]))).toEqual([
+      expect.stringContaining("form window already open"),
+      expect.stringContaining("the form window is closed"),
+    ]);
+  });
+});
+
+test("outside the desktop shell the view opens nothing, says where the form opens, and its handle does nothing", async () => {
+  const { FormWindowView } = await loadView(false);
+  const ref = createRef<FormViewHandle>();
+  const view = render(<FormWindowView source={{ uri: "http://f/1" }} injectedJavaScript="x" ref={ref} />);
+  await flush();
+  expect(screen.getByText("Your form opens in the Quillory desktop app or on your phone.")).toBeTruthy();
+  expect(() => {
+    ref.current!.injectJavaScript("x");
+    ref.current!.reload();
+  }).not.toThrow();
+  view.unmount();
+  expect(shell.calls).toEqual([]);
+});
