@@ -9,7 +9,7 @@ import { ScrollView, Spinner } from "../foundation/ui";
 import { DECLARATION_KEY } from "./declaration";
 import { TICKS_KEY } from "./RegisterDwpScreen";
 import { fillAnswerObject, resetPipProgress } from "./requests";
-import { useRunLink } from "./run-link";
+import { useSharedPipRunner } from "../engine/pip-runner";
 
 export const TEST_CLAIMANT_NAME = "Rowena Jane Fairweather";
 export const DEV_ONLY = "Developer tools are for developer accounts only";
@@ -50,7 +50,7 @@ export function useDevAction() {
 type Access = "checking" | "allowed" | { refused: string };
 
 export default function DevScreen() {
-  const { resetRun } = useRunLink();
+  const { resetRun } = useSharedPipRunner();
   const { busy, result, runDevAction } = useDevAction();
   const [access, setAccess] = useState<Access>("checking");
 

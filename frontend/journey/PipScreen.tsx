@@ -9,7 +9,7 @@ import { callCounts, checklistSteps, type ChecklistStep } from "./checklist";
 import { useAdditionalInformation, useNiNumber } from "./claim-details";
 import { useEvidence } from "./evidence-hook";
 import { usePipStatus, type PipStatus } from "./pip-status";
-import { useRunLink } from "./run-link";
+import { useSharedPipRunner } from "../engine/pip-runner";
 
 export const FORM_STEP_TEXT: Record<RunState, string> = {
   idle: "Your answers are ready. Marlo types them into the GOV.UK form and stops on the questions about you that only you can answer. Read every section, then sign and submit it yourself.",
@@ -26,7 +26,7 @@ export const FORM_STEP_BUTTON: Record<RunState, string> = {
 };
 
 export default function PipScreen() {
-  const { runState } = useRunLink();
+  const { runState } = useSharedPipRunner();
   const { state: pipState } = usePipStatus();
   const { niNumber } = useNiNumber();
   const { gp, adjustments } = useAdditionalInformation();
