@@ -52,7 +52,7 @@ export const itemStyles = {
   resultName: { fontSize: 15, fontWeight: 600, color: brand.white },
   chosen: { marginTop: 8, padding: 14, borderRadius: 12, background: "#0F2050", display: "flex", flexDirection: "column", gap: 2 },
   choices: { display: "flex", flexDirection: "row", gap: 10, marginTop: 10 },
-  choice: { flex: 1, minHeight: 48, borderRadius: 12, border: `1.5px solid ${brand.rule}`, alignItems: "center", justifyContent: "center" },
+  choice: { flex: 1, minHeight: 48, borderRadius: 12, borderWidth: 1.5, borderStyle: "solid", borderColor: brand.rule, alignItems: "center", justifyContent: "center" },
   choiceOn: { background: brand.gold, borderColor: brand.gold },
   choiceLabel: { fontSize: 17, fontWeight: 600, color: brand.white },
   tight: { marginTop: 8, minHeight: 44 },
