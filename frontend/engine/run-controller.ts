@@ -292,21 +292,18 @@ export class RunController {
         ...answers,
         supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) },
       };
-      // Carrying on after a stop hands the stopped engine's place to the new one, so nothing it already
-      // added or uploaded is done twice.
-      const previous = resume && this.parked?.origin === form.origin ? this.parked.runner : null;
+      // Carrying on after a stop goes on with the stopped run's engine, which knows what it already
+      // added and uploaded, so nothing is done twice.
       let runner: DecisionRunner;
-      try {
-        runner = this.services.createRunner({
-          answers: amended,
-          origin: form.origin,
-          log: this.log,
-          evidence: files,
-          carried: previous?.carry?.() ?? null,
-        });
-      } catch (err) {
-        this.log(messageOf(err));
-        return;
+      if (resume && this.parked?.origin === form.origin) {
+        runner = this.parked.runner;
+      } else {
+        try {
+          runner = this.services.createRunner({ answers: amended, origin: form.origin, log: this.log, evidence: files });
+        } catch (err) {
+          this.log(messageOf(err));
+          return;
+        }
       }
       this.parked = { runner, origin: form.origin };
       this.runner = runner;

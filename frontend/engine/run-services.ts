@@ -4,14 +4,12 @@ import { fetchAccount } from "../foundation/account-api";
 import { cancelReviewReminders, loadEvidenceForRun, scheduleReviewReminders } from "./evidence";
 import { progressFromTaskRows } from "./progress";
 import { fetchAnswerObject, reportPipFormFilled, reportPipSubmitted } from "./reports";
-import { createRunner, isFormPage, isSandbox, type CarriedState } from "./decide";
+import { createRunner, isFormPage, isSandbox } from "./decide";
 import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, Progress, TaskRow, Action } from "./types";
 
 /** One run's decision engine. */
 export interface DecisionRunner {
   decide(look: Look): Decision;
-  /** The engine's own state, handed to the next engine when the run carries on after a stop. */
-  carry?(): CarriedState;
 }
 
 export interface RunnerInput {
@@ -19,7 +17,6 @@ export interface RunnerInput {
   origin: string;
   log: (line: string) => void;
   evidence: EvidenceUpload[];
-  carried?: CarriedState | null;
 }
 
 /** The account as far as the run controller reads it. */

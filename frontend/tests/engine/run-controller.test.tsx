@@ -37,10 +37,6 @@ const fill: Action = { do: "fill", selector: 'main [name="x"]', value: "v" };
 class FakeEngine implements DecisionRunner {
   seen: Look[] = [];
   queue: Decision[] = [];
-  readonly place = { conditionsAdded: [`added by engine ${Math.random()}`] };
-  carry() {
-    return this.place as never;
-  }
   decide(l: Look): Decision {
     this.seen.push(l);
     return this.queue.shift() ?? { actions: [fill, click] };
@@ -280,9 +276,8 @@ describe("starting a run", () => {
 });
 
 describe("resuming", () => {
-  test("on a page of the form it keeps the progress, hands the engine's place on and reads the page", async () => {
+  test("on a page of the form it keeps the progress and the run's engine, and reads the page", async () => {
     const f = await started();
-    expect(f.inputs[0]).toMatchObject({ carried: null });
     visit(f, look("/health-information/task-list", rows(2, 4)));
     f.engines[0].queue.push({ actions: [fill] });
     visit(f, look("/health-information/add-condition/x/what-condition"));
@@ -290,27 +285,24 @@ describe("resuming", () => {
     expect(f.controller.canResume).toBe(true);
     expect(state(f).status).toBe(TEXTS.stopped);
     f.injected.length = 0;
-    f.answers = { claimant: { surname: "Changed" } };
     await f.controller.startRun();
     expect(f.injected).toEqual([LOOK_SCRIPT]);
     expect(state(f).progress.completed).toBe(2);
-    expect(f.inputs[1]).toMatchObject({ carried: f.engines[0].place, answers: { claimant: { surname: "Changed" } } });
+    expect(f.inputs).toHaveLength(1);
     post(f, look("/health-information/add-condition/x/what-condition"));
-    expect(f.engines[1].seen).toHaveLength(1);
-    expect(f.engines[0].seen).toHaveLength(2);
+    expect(f.engines[0].seen).toHaveLength(3);
   });
 
   test.each([
     ["the run was forgotten", (f: Fixture) => f.controller.resetRun()],
     ["the window left the form", (f: Fixture) => loadStart(f, "https://elsewhere.example/")],
-  ])("nothing is handed on when %s", async (_n, change) => {
+  ])("a fresh engine when %s", async (_n, change) => {
     const f = await started();
     visit(f, look("/health-information/task-list", rows(2, 4)));
     f.controller.stopRun();
     change(f);
     await f.controller.startRun();
     expect(f.inputs).toHaveLength(2);
-    expect(f.inputs[1]).toMatchObject({ carried: null });
   });
 
   test("after done a start begins again from the start page with empty progress", async () => {
@@ -402,7 +394,7 @@ describe("decisions", () => {
     expect(state(f).runState).toBe("paused");
     expect(state(f).formComplete).toBe(true);
     await f.controller.startRun();
-    f.engines[1].queue.push(filled);
+    f.engines[0].queue.push(filled);
     post(f, look("/health-information/submit-application/declaration"));
     await vi.runAllTimersAsync();
     expect(f.calls.filled).toBe(2);
