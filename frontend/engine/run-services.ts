@@ -5,6 +5,7 @@ import { cancelReviewReminders, loadEvidenceForRun, scheduleReviewReminders } fr
 import { progressFromTaskRows } from "./progress";
 import { fetchAnswerObject, reportPipFormFilled, reportPipSubmitted } from "./reports";
 import { createRunner, isFormPage, isSandbox } from "./decide";
+import { doScript, LOOK } from "./page-scripts";
 import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, Progress, TaskRow, Action } from "./types";
 
 /** One run's decision engine. */
@@ -45,10 +46,7 @@ export interface RunServices {
   look: string;
 }
 
-/**
- * The pieces the running app uses. Engine pieces that this build lacks fail with a plain message,
- * which the controller shows as its status instead of starting a run.
- */
+/** The pieces the running app uses. */
 export const appServices: RunServices = {
   fetchAccount,
   fetchAnswerObject,
@@ -61,6 +59,6 @@ export const appServices: RunServices = {
   isFormPage,
   isSandbox,
   progressFromTaskRows,
-  doScript: () => "true;",
-  look: "true;",
+  doScript,
+  look: LOOK,
 };
