@@ -137,11 +137,23 @@ function same(a: FieldValue | undefined, b: FieldValue): boolean {
 }
 
 /** Each expected field that the recorded claim lacks or holds differently. */
-export function compareClaim(recorded: RecordedAnswers, answers: AnswerObject): { checked: number; differences: Difference[] } {
+export function compareClaim(
+  recorded: RecordedAnswers,
+  answers: AnswerObject,
+): { checked: number; differences: Difference[]; notVisited: string[] } {
   const expected = expectedFields(answers);
   const differences: Difference[] = [];
+  const notVisited = new Set<string>();
+  let checked = 0;
   for (const e of expected) {
     const page = recorded.answers[e.page];
+    // The service takes a claim down one road: a page it never recorded was not on this claim's road
+    // (the service lets nobody past a page it has not accepted).
+    if (!page) {
+      notVisited.add(e.page);
+      continue;
+    }
+    checked++;
     let field = e.field;
     if (field === ONLY_FIELD && page) {
       const names = Object.keys(page);
@@ -162,7 +174,7 @@ export function compareClaim(recorded: RecordedAnswers, answers: AnswerObject): 
   for (let i = wanted.length; i < added.length; i++) {
     differences.push({ path: "conditions_medication_treatment.conditions", page: "/health-information/add-condition/<id>/what-condition", field: "conditionName", value: "(no more conditions)", recorded: added[i] });
   }
-  return { checked: expected.length + Math.max(wanted.length, added.length), differences };
+  return { checked: checked + Math.max(wanted.length, added.length), differences, notVisited: [...notVisited] };
 }
 
 /** One line per difference: the answer path, the page and field, what was expected and what is there. */

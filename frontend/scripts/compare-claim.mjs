@@ -35,8 +35,9 @@ const vite = await createServer({ root, configFile: false, logLevel: "error", ap
 let code = 0;
 try {
   const { compareClaim, describeDifference } = await vite.ssrLoadModule("/scripts/claim-compare.ts");
-  const { checked, differences } = compareClaim(recorded, answers);
+  const { checked, differences, notVisited } = compareClaim(recorded, answers);
   for (const d of differences) process.stdout.write(describeDifference(d) + "\n");
+  for (const p of notVisited) process.stdout.write(`not on this claim's road: ${p}\n`);
   process.stdout.write(`${checked} fields checked, ${differences.length} differ\n`);
   code = differences.length === 0 ? 0 : 1;
 } finally {

@@ -173,7 +173,7 @@ function complete(): JsonObject {
           start_date: "2019",
           description: "Widespread pain and tiredness; poor sleep makes it worse.",
         },
-        "Anxiety",
+        { name: "Anxiety", approximate_start_date: "2018", about: "Panic in crowds and with strangers; worse on bad pain days." },
       ],
       medications: [
         { name: "Methotrexate", dose: "15 mg", frequency: "once a week" },

@@ -7,9 +7,9 @@ import type { Page } from "playwright-core";
 const TYPED: [RegExp, string][] = [
   [/email/i, "claimant@example.com"],
   [/password/i, "sandbox-only"],
-  [/(\[dd\]|day)$/i, "14"],
-  [/(\[mm\]|month)$/i, "6"],
-  [/(\[yyyy\]|year)$/i, "1978"],
+  [/\[dd\]/i, "14"],
+  [/\[mm\]/i, "6"],
+  [/\[yyyy\]/i, "1978"],
   [/postcode/i, "NE1 1AA"],
   [/sort/i, "401276"],
   [/account.*(number|no)|accountnumber/i, "31926819"],

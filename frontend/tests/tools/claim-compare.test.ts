@@ -29,9 +29,17 @@ describe("claim comparison", () => {
     expect(compareClaim(faithful(complete), complete).differences).toEqual([]);
   });
 
+  test("a page the service never recorded was not on the claim's road: listed, not a difference", () => {
+    const recorded = faithful(complete);
+    delete recorded.answers["/registration/personal-details-contact-details"];
+    const { differences, notVisited } = compareClaim(recorded, complete);
+    expect(differences).toEqual([]);
+    expect(notVisited).toEqual(["/registration/personal-details-contact-details"]);
+  });
+
   test.each([
     ["a changed field", (r: RecordedAnswers) => (r.answers["/registration/personal-details-name"].surname = "Fairwether"), "claimant.surname", "Fairwether"],
-    ["a page never recorded", (r: RecordedAnswers) => delete r.answers["/registration/personal-details-contact-details"], "claimant.phone", undefined],
+    ["a field missing from a recorded page", (r: RecordedAnswers) => delete r.answers["/registration/personal-details-contact-details"].mobile, "claimant.phone", undefined],
     ["a condition added twice", (r: RecordedAnswers) => r.conditions!.push({ conditionName: "again" }), "conditions_medication_treatment.conditions", "again"],
   ])("%s is reported with its answer path", (_n, spoil, path, recordedValue) => {
     const recorded = faithful(complete);

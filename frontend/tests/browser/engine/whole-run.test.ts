@@ -63,34 +63,52 @@ async function openFormScreen(answers: "complete" | "sparse") {
 
 const DECLARATION = "/health-information/submit-application/declaration";
 
+const injected = (): string[] => shell!.calls.filter((c) => c.from === "main" && c.cmd === "inject_form").map((c) => String(c.args.script));
+
 /**
- * Lets the run go on, answering each page the run pauses on as the claimant, until `until` holds.
- * Fails with the status line when the run pauses twice on the same page.
+ * Whether the run has read a page since `mark` (a count of scripts run in the form window) and its
+ * decision's action script was the last script run there. Scripts run in order, so anything the test
+ * then runs in the page sees what the decision did: the claimant reads the page as the run left it.
  */
-async function drive(main: ShellStandIn["main"], until: () => Promise<boolean>, answerDeclaration: boolean): Promise<void> {
+function decidedSince(mark: number): boolean {
+  const scripts = injected();
+  const last = scripts.at(-1) ?? "";
+  return scripts.slice(mark).some(isLook) && isActions(last);
+}
+
+// Page scripts are a routine called with its data: the look script has none, an action script a list.
+const isLook = (script: string) => script.endsWith(")();\ntrue;");
+const isActions = (script: string) => /\)\(\[[\s\S]*\]\);\ntrue;$/.test(script);
+
+/**
+ * Lets the run go on, answering each page the run pauses on as the claimant, until `until` holds or
+ * the run pauses on the declaration page. Fails with the status line when the run pauses twice on the
+ * same page or stops moving.
+ */
+async function drive(main: ShellStandIn["main"], until: () => Promise<boolean>): Promise<void> {
   const deadline = Date.now() + RUN_LIMIT_MS;
   const STALL_MS = 45_000;
   let lastPaused = "";
+  let mark = 0;
   let seenUrl = "";
   let seenAt = Date.now();
   const strip = main.getByTestId("progress-strip");
   while (!(await until())) {
     if (Date.now() > deadline) throw new Error(`the run did not finish in time; status: ${await statusOf(main)}`);
-    const paused = (await strip.count()) > 0 && (await strip.textContent())?.includes("The form needs you");
     const form = shell!.form;
     const now = form?.url() ?? "";
     if (now !== seenUrl) [seenUrl, seenAt] = [now, Date.now()];
     else if (Date.now() - seenAt > STALL_MS) throw new Error(`the run stalled on ${now}: ${await statusOf(main)}`);
-    if (!paused || !form) {
+    const paused = (await strip.count()) > 0 && (await strip.textContent())?.includes("The form needs you");
+    if (!paused || !form || !decidedSince(mark)) {
       await main.waitForTimeout(100);
       continue;
     }
-    const url = form.url();
-    if (new URL(url).pathname === DECLARATION && !answerDeclaration) return;
-    if (url === lastPaused) throw new Error(`the run stopped twice on ${url}: ${await statusOf(main)}`);
-    lastPaused = url;
+    if (new URL(now).pathname === DECLARATION) return;
+    if (now === lastPaused) throw new Error(`the run stopped twice on ${now}: ${await statusOf(main)}`);
+    lastPaused = now;
+    mark = injected().length;
     await answerAsClaimant(form);
-    await form.waitForURL((u) => u.toString() !== url, { timeout: 15_000 });
   }
 }
 
@@ -104,9 +122,8 @@ describe("a whole run against the sandbox", () => {
     "the complete answers: to the declaration with one filled report, then the claimant submits and the run ends with one submitted report",
     async () => {
       const { main, logs, errors } = await openFormScreen("complete");
-      const atDeclaration = async () => shell!.form !== null && new URL(shell!.form.url()).pathname === DECLARATION && (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0;
-      await drive(main, atDeclaration, false);
-      await expect.poll(atDeclaration, { timeout: 30_000 }).toBe(true);
+      await drive(main, async () => false);
+      await main.getByRole("button", { name: "Go to the declaration" }).waitFor();
       await expect.poll(async () => (await reportsOf()).filled.length).toBe(1);
       expect((await reportsOf()).submitted).toHaveLength(0);
       expect(logs.filter((l) => l.startsWith("[DUMMY]"))).toEqual([]);
@@ -132,7 +149,8 @@ describe("a whole run against the sandbox", () => {
     "the sparse answers: every placeholder the run types passes the page's own rules",
     async () => {
       const { main, logs } = await openFormScreen("sparse");
-      await drive(main, async () => shell!.form !== null && new URL(shell!.form.url()).pathname === DECLARATION, false);
+      await drive(main, async () => false);
+      expect(new URL(shell!.form!.url()).pathname).toBe(DECLARATION);
       expect(logs.some((l) => l.startsWith("[DUMMY]"))).toBe(true);
       const recorded = await sandbox.claim();
       // The service refused nothing the engine sent: no accepted page was ever first refused for a placeholder.
