@@ -6,7 +6,8 @@ import { startSandbox, type RunningSandbox } from "../../../../devstack/claim-se
 import { answersFixture } from "../../../../devstack/brix/src/fixtures";
 import { compareClaim, describeDifference } from "../../../scripts/claim-compare";
 import { answerAsClaimant } from "../claimant-stand-in";
-import { collectErrors } from "../harness";
+import { expectNoSeriousViolations } from "../account-home/helpers";
+import { collectErrors, screenshot } from "../harness";
 import { useHarness } from "../setup";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 
@@ -128,12 +129,27 @@ describe("a whole run against the sandbox", () => {
       expect((await reportsOf()).submitted).toHaveLength(0);
       expect(logs.filter((l) => l.startsWith("[DUMMY]"))).toEqual([]);
 
+      // The declaration, signed in the app while the form window stays open beneath it.
+      await expectNoSeriousViolations(main, "the form screen ready to declare");
+      await screenshot(main, "run-ready-to-declare");
+      await main.getByRole("button", { name: "Go to the declaration" }).click();
+      const sign = main.getByRole("button", { name: "Sign and go to submit" });
+      await sign.waitFor();
+      await expectNoSeriousViolations(main, "the declaration");
+      for (const box of await main.getByRole("checkbox").all()) await box.click();
+      await main.getByLabel("Type your full name to sign").fill("Rowena Fairweather");
+      await sign.click();
+      await main.getByText("Signed by Rowena Fairweather. Press Submit application on the form to send it to the DWP.").waitFor();
+      expect(shell!.form).not.toBeNull();
+
       // The claimant presses the form's own submit button.
       await answerAsClaimant(shell!.form!);
       await main.waitForURL((u) => u.pathname === "/pip-submitted", { timeout: 30_000 });
       await expect.poll(async () => (await reportsOf()).submitted.length).toBe(1);
       expect((await reportsOf()).filled).toHaveLength(1);
       await main.getByRole("heading", { name: "Your claim is with the DWP" }).waitFor();
+      await main.getByText("Reference QB-2001").waitFor();
+      await main.getByText("Backdated to 4 March 2025").waitFor();
 
       const recorded = await sandbox.claim();
       expect(recorded.submitted).not.toBeNull();
