@@ -1229,7 +1229,7 @@ export function validateFields(fields: Field[], values: Values, ctx: Ctx): Error
     switch (f.kind) {
       case "radios": {
         const v = text(values, f.name);
-        if (!f.items.some((i) => i.value === v) && !(f.optional && v === "")) errors[f.name] = `Select an answer: ${f.label}`;
+        if (!f.items.some((i) => i.value === v) && !(f.optional && v === "")) errors[f.name] = "Select an answer";
         break;
       }
       case "checkboxes": {
@@ -1242,7 +1242,7 @@ export function validateFields(fields: Field[], values: Values, ctx: Ctx): Error
       case "text": {
         const v = text(values, f.name).trim();
         if (v === "") {
-          if (!f.optional) errors[f.name] = `Enter ${f.label.replace(/ \(optional\)$/, "").toLowerCase()}`;
+          if (!f.optional) errors[f.name] = f.label.endsWith("?") ? "Enter your answer" : `Enter ${f.label.toLowerCase()}`;
         } else if ([...v].length > TEXT_LIMIT) {
           errors[f.name] = `${f.label} must be ${TEXT_LIMIT} characters or fewer`;
         } else if (f.rule) {
@@ -1254,7 +1254,7 @@ export function validateFields(fields: Field[], values: Values, ctx: Ctx): Error
       case "textarea": {
         const v = text(values, f.name);
         if (v.trim() === "") {
-          if (!f.optional) errors[f.name] = `Enter ${f.label.charAt(0).toLowerCase()}${f.label.slice(1)}`;
+          if (!f.optional) errors[f.name] = "Enter your answer";
         } else if (textareaLengthOf(v) > TEXTAREA_LIMIT) {
           errors[f.name] = `Your answer must be ${TEXTAREA_LIMIT} characters or fewer`;
         }
