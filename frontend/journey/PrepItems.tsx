@@ -82,7 +82,7 @@ export function ItemBox({ on }: { on: boolean }) {
 
 function ChangeLink({ onPress, label = "Change it" }: { onPress: () => void; label?: string }) {
   return (
-    <Pressable onPress={onPress} style={({ pressed }) => ({ alignSelf: "flex-start", ...pressedStyle(pressed) })}>
+    <Pressable onPress={onPress} style={({ pressed }) => ({ alignSelf: "flex-start", padding: 0, ...pressedStyle(pressed) })}>
       <span style={itemStyles.link}>{label}</span>
     </Pressable>
   );

@@ -115,7 +115,7 @@ export default function RegisterDwpScreen() {
 
   return (
     <div style={navy.page}>
-      <ScrollView contentStyle={stepContent}>
+      <ScrollView contentStyle={stepContent} style={registered ? { visibility: "hidden" } : undefined}>
         <div style={navy.topRow}>
           <p style={navy.eyebrow}>STEP 1 OF 3</p>
           {!registered ? (

@@ -78,6 +78,8 @@ export const navy = {
     paddingLeft: 24,
     paddingRight: 24,
     paddingTop: 22,
+    display: "flex",
+    flexDirection: "column",
   },
   sheetEyebrow: { margin: 0, fontSize: 12, letterSpacing: 2, fontWeight: 700, color: brand.muted },
   sheetTitle: { margin: "6px 0 0", fontSize: 22, lineHeight: "26px", fontWeight: 600, color: brand.navy },
