@@ -1,7 +1,7 @@
 // Step 1: ring the DWP's claim line, then tell the app the claim is registered.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { brand } from "../foundation/brand";
-import { HELP_PHONE, openUrl } from "../foundation/help";
+import { openUrl } from "../foundation/help";
 import { useRouter } from "../foundation/navigation";
 import { DWP_PREP_TICKS_KEY, getItemAsync, setItemAsync } from "../foundation/storage";
 import { SymbolView } from "../foundation/symbol";
@@ -9,7 +9,7 @@ import { Pressable, ScrollView, Spinner } from "../foundation/ui";
 import { failureText, SAVE_FAILED } from "./claim-details";
 import { longDate } from "./dates";
 import { easeInOut, setStyle, springTo1, useFrames } from "./moment";
-import { CONTACT_EMAIL, navy, stepContent } from "./navy";
+import { HelpLine, navy, stepContent } from "./navy";
 import { reportDwpRegistered } from "./requests";
 
 export const DWP_PIP_PHONE = "0800 917 2222";
@@ -74,14 +74,6 @@ export function useDwpRegistered(onRegistered: () => void) {
 export function CheckBox({ on }: { on: boolean }) {
   return (
     <span style={{ ...navy.box, ...(on ? navy.boxOn : null) }}>{on ? <SymbolView name="check" size={15} color={brand.navy} /> : null}</span>
-  );
-}
-
-export function HelpLine() {
-  return (
-    <p style={navy.help}>
-      Stuck? Ring us on {HELP_PHONE} or email {CONTACT_EMAIL}.
-    </p>
   );
 }
 

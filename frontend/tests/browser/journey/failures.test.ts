@@ -23,7 +23,7 @@ interface Case {
   storage?: Record<string, string>;
   path: string;
   method: string;
-  fault: Record<string, unknown>;
+  fault: { kind: string; status?: number; body?: unknown; times?: number };
   /** Fills what the save needs; gives the button to press. */
   act: (screen: Locator) => Promise<Locator>;
   expected: (api: string) => string;
