@@ -6,10 +6,11 @@ TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 HAVE_FRONTEND := $(wildcard frontend/package.json)
 HAVE_BRIX     := $(wildcard devstack/brix/package.json)
+HAVE_CLAIM_SERVICE := $(wildcard devstack/claim-service/package.json)
 HAVE_E2E      := $(wildcard e2e/package.json)
 DIST := $(if $(HAVE_FRONTEND),$(CURDIR)/frontend/dist,$(CURDIR)/tests/fixtures/frontend)
 
-.PHONY: all deps frontend brix build build-test run test test-cpp test-frontend test-brix test-browser test-e2e clean
+.PHONY: all deps frontend brix claim-service build build-test run test test-cpp test-frontend test-brix test-claim-service test-browser test-e2e clean
 
 all: build
 
@@ -26,6 +27,11 @@ ifneq ($(HAVE_BRIX),)
 	cd devstack/brix && npm run --silent build
 endif
 
+claim-service: deps
+ifneq ($(HAVE_CLAIM_SERVICE),)
+	cd devstack/claim-service && npm run --silent build
+endif
+
 build: frontend
 	cmake -S . -B $(BUILD) -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=OFF >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
@@ -35,11 +41,11 @@ build-test: frontend
 	cmake -S . -B $(TEST_BUILD) -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 
-run: build brix
+run: build brix claim-service
 	scripts/run.sh $(BUILD)
 
-test: build-test brix
-	$(MAKE) --no-print-directory test-cpp test-brix test-frontend test-browser test-e2e
+test: build-test brix claim-service
+	$(MAKE) --no-print-directory test-cpp test-brix test-claim-service test-frontend test-browser test-e2e
 
 test-cpp:
 	ctest --test-dir $(TEST_BUILD) -L unit --output-on-failure -j$(JOBS)
@@ -48,6 +54,11 @@ test-cpp:
 test-brix:
 ifneq ($(HAVE_BRIX),)
 	cd devstack/brix && npm test
+endif
+
+test-claim-service:
+ifneq ($(HAVE_CLAIM_SERVICE),)
+	cd devstack/claim-service && npm test
 endif
 
 test-frontend:
@@ -66,4 +77,4 @@ ifneq ($(HAVE_E2E),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) frontend/dist devstack/brix/dist
+	rm -rf $(BUILD) $(TEST_BUILD) frontend/dist devstack/brix/dist devstack/claim-service/dist

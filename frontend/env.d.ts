@@ -3,6 +3,8 @@
 interface ImportMetaEnv {
   /** The back end's base origin, fixed when the front end is built. */
   readonly QUILLORY_BRIX_ORIGIN?: string;
+  /** The live online claim service's origin, fixed when the front end is built. */
+  readonly QUILLORY_LIVE_FORM_ORIGIN?: string;
 }
 
 declare module "virtual:route-map" {

@@ -6,6 +6,7 @@ import { routeMapPlugin } from "./build/route-map-plugin.ts";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const DEFAULT_BRIX_ORIGIN = "http://127.0.0.1:4000";
+export const DEFAULT_LIVE_FORM_ORIGIN = "https://apply-for-pip.service.gov.uk";
 
 export default defineConfig({
   root: here,
@@ -13,6 +14,7 @@ export default defineConfig({
   plugins: [react(), routeMapPlugin(path.join(here, "app"))],
   define: {
     "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify(process.env.QUILLORY_BRIX_ORIGIN || DEFAULT_BRIX_ORIGIN),
+    "import.meta.env.QUILLORY_LIVE_FORM_ORIGIN": JSON.stringify(process.env.QUILLORY_LIVE_FORM_ORIGIN || DEFAULT_LIVE_FORM_ORIGIN),
   },
   build: {
     outDir: process.env.QUILLORY_FRONTEND_OUT || path.join(here, "dist"),

@@ -5,15 +5,32 @@ import { defineConfig } from "vitest/config";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-export default defineConfig({
+// The value rules must give the same results whatever the machine's time zone: their tests run
+// under each of two zones far apart.
+const TIME_ZONE_TESTS = ["tests/engine/decide/values.test.ts"];
+const EXCLUDE = ["node_modules/**", "tests/browser/**", "dist/**"];
+
+const shared = {
   root: here,
   plugins: [react()],
-  define: { "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify("http://brix.test") },
+  // The stand-in back end's answer objects, which the form-map tests read as they are served.
+  resolve: { alias: { "@brix/fixtures": path.resolve(here, "../devstack/brix/src/fixtures.ts") } },
+  define: {
+    "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify("http://brix.test"),
+    "import.meta.env.QUILLORY_LIVE_FORM_ORIGIN": JSON.stringify("https://claim.live.test"),
+  },
+};
+const sharedTest = { environment: "jsdom" as const, restoreMocks: true, setupFiles: ["tests/setup-dom.ts"] };
+
+export default defineConfig({
+  ...shared,
   test: {
-    environment: "jsdom",
-    include: ["**/*.test.{ts,tsx}"],
-    exclude: ["node_modules/**", "tests/browser/**", "dist/**"],
-    restoreMocks: true,
-    setupFiles: ["tests/setup-dom.ts"],
+    projects: [
+      { ...shared, test: { ...sharedTest, name: "unit", include: ["**/*.test.{ts,tsx}"], exclude: [...EXCLUDE, ...TIME_ZONE_TESTS] } },
+      ...["Europe/London", "Pacific/Auckland"].map((zone) => ({
+        ...shared,
+        test: { ...sharedTest, name: `values ${zone}`, include: TIME_ZONE_TESTS, env: { TZ: zone } },
+      })),
+    ],
   },
 });

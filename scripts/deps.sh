@@ -28,7 +28,7 @@ if ((${#missing[@]})); then
 fi
 
 # npm packages: one lock per package folder; reinstall when the lock changed.
-for dir in frontend devstack/brix e2e; do
+for dir in frontend devstack/brix devstack/claim-service e2e; do
   [ -f "$dir/package.json" ] || continue
   stamp="$dir/node_modules/.install-stamp"
   lock="$dir/package-lock.json"

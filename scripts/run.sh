@@ -10,8 +10,17 @@ pids=()
 cleanup() { for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
+# One access key for this run: the stand-in hands it out as the form's access key and the claim
+# service sandbox asks for it at its gate. It travels in the environment, never on a command line.
+export SANDBOX_ACCESS_KEY="${SANDBOX_ACCESS_KEY:-$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')}"
+
 if [ -f devstack/brix/dist/main.js ]; then
   node devstack/brix/dist/main.js --port 4000 --control-port 4001 --demo &
+  pids+=($!)
+fi
+
+if [ -f devstack/claim-service/dist/main.js ]; then
+  node devstack/claim-service/dist/main.js --port 4100 &
   pids+=($!)
 fi
 

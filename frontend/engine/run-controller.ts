@@ -1,6 +1,7 @@
 // The run controller's state machine, kept apart from React so that it can be driven directly: it
 // loads the form target, starts, resumes, stops and forgets runs, reads every page of the window
 // `form` through the form view's handle and carries out each decision of the engine.
+import { EMPTY_PROGRESS } from "./progress";
 import type { RunServices, DecisionRunner } from "./run-services";
 import type { Claimant, Decision, FormTarget, Look, PageMessage, Progress, RunState, TaskRow } from "./types";
 
@@ -33,7 +34,7 @@ export interface RunSnapshot {
   formComplete: boolean;
 }
 
-export const EMPTY_PROGRESS: Progress = { completed: 0, total: 0, percent: 0, sections: [] };
+export { EMPTY_PROGRESS };
 
 export const START_PATH = "/eligibility/check-if-eligible";
 export const TASK_LIST_PATH = "/health-information/task-list";
@@ -156,7 +157,7 @@ export function sectionsComplete(rows: TaskRow[]): boolean {
 /** A stopped run's engine, kept so that carrying on resumes where it left off. */
 interface ParkedRunner {
   runner: DecisionRunner;
-  key: string;
+  origin: string;
 }
 
 export class RunController {
@@ -291,11 +292,10 @@ export class RunController {
         ...answers,
         supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) },
       };
-      const key = JSON.stringify([form.origin, amended, files.map((f) => [f.name, f.type, f.base64.length])]);
+      // Carrying on after a stop goes on with the stopped run's engine, which knows what it already
+      // added and uploaded, so nothing is done twice.
       let runner: DecisionRunner;
-      if (resume && this.parked && this.parked.key === key) {
-        // Carrying on after a stop with the same answers keeps the engine's place, so nothing it
-        // already added or uploaded is done twice.
+      if (resume && this.parked?.origin === form.origin) {
         runner = this.parked.runner;
       } else {
         try {
@@ -305,7 +305,7 @@ export class RunController {
           return;
         }
       }
-      this.parked = { runner, key };
+      this.parked = { runner, origin: form.origin };
       this.runner = runner;
       this.awaitingNavigation = false;
       this.filledReported = false;

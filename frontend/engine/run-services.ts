@@ -1,6 +1,11 @@
 // What the run controller needs from the rest of the engine and from the back end, gathered in one
 // record so the controller can be driven by fakes in tests and wired to the real pieces here.
 import { fetchAccount } from "../foundation/account-api";
+import { cancelReviewReminders, loadEvidenceForRun, scheduleReviewReminders } from "./evidence";
+import { progressFromTaskRows } from "./progress";
+import { fetchAnswerObject, reportPipFormFilled, reportPipSubmitted } from "./reports";
+import { createRunner, isFormPage, isSandbox } from "./decide";
+import { doScript, LOOK } from "./page-scripts";
 import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, Progress, TaskRow, Action } from "./types";
 
 /** One run's decision engine. */
@@ -35,32 +40,25 @@ export interface RunServices {
   isFormPage(url: string, origin: string): boolean;
   /** Whether an origin is a test copy of the claim service rather than the live one. */
   isSandbox(origin: string): boolean;
-  progressFromTaskRows(rows: TaskRow[]): Progress | null;
+  progressFromTaskRows(rows: readonly TaskRow[]): Progress | null;
   doScript(actions: Action[]): string;
   /** The page script that reads the current page and posts a look. */
   look: string;
 }
 
-const notYet = (what: string) => () => Promise.reject(new Error(`${what} is not available in this build`));
-
-/**
- * The pieces the running app uses. Engine pieces that this build lacks fail with a plain message,
- * which the controller shows as its status instead of starting a run.
- */
+/** The pieces the running app uses. */
 export const appServices: RunServices = {
   fetchAccount,
-  fetchAnswerObject: notYet("Fetching your answers"),
-  reportPipFormFilled: notYet("The filled report"),
-  reportPipSubmitted: notYet("The submitted report"),
-  loadEvidenceForRun: notYet("The evidence store"),
-  scheduleReviewReminders: () => Promise.resolve(),
-  cancelReviewReminders: () => Promise.resolve(),
-  createRunner: () => {
-    throw new Error("The decision engine is not available in this build");
-  },
-  isFormPage: () => false,
-  isSandbox: () => false,
-  progressFromTaskRows: () => null,
-  doScript: () => "true;",
-  look: "true;",
+  fetchAnswerObject,
+  reportPipFormFilled,
+  reportPipSubmitted,
+  loadEvidenceForRun,
+  scheduleReviewReminders,
+  cancelReviewReminders,
+  createRunner,
+  isFormPage,
+  isSandbox,
+  progressFromTaskRows,
+  doScript,
+  look: LOOK,
 };

@@ -52,6 +52,8 @@ export interface Decision {
   done?: true;
   filled?: boolean;
   reloadIn?: number;
+  /** With `reloadIn`: the address to load again by a plain GET, so a form's submission is never sent twice. */
+  reloadUrl?: string;
 }
 
 /** The claimant's answers as the back end keeps them, addressed by dotted paths. */

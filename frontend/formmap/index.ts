@@ -142,3 +142,32 @@ export const FIELD_PATTERNS: ReadonlyMap<string, RegExp> = new Map(
 export function deadEndReason(path: string): string | undefined {
   return Object.hasOwn(DEAD_ENDS, path) ? DEAD_ENDS[path] : undefined;
 }
+
+/** One question the map answers from the answer object, with where it sits on the form. */
+export interface AnswerField {
+  /** Dotted answer-object path. */
+  path: string;
+  stage: 1 | 2;
+  /** The page key of its stage's table. */
+  pageKey: string;
+  /** The form control's name; absent where the map does not know it (stage 2 pages, a few stage 1 boxes). */
+  field?: string;
+  entry: FormMapEntry;
+}
+
+const fieldOf = (entry: FormMapEntry) => (entry.field === undefined ? {} : { field: entry.field });
+
+/**
+ * Every wizard and map entry that takes its answer from the answer object, in table order: stage 1
+ * pages first, then stage 2. Fixed answers have no path and are left out.
+ */
+export const ANSWER_FIELDS: readonly AnswerField[] = deepFreeze([
+  ...[...STAGE_ONE_TABLE].flatMap(([pageKey, entries]) =>
+    entries.flatMap((entry): AnswerField[] =>
+      entry.path === undefined ? [] : [{ path: entry.path, stage: 1, pageKey, ...fieldOf(entry), entry }],
+    ),
+  ),
+  ...[...STAGE_TWO_TABLE].flatMap(([pageKey, entry]): AnswerField[] =>
+    entry.path === undefined ? [] : [{ path: entry.path, stage: 2, pageKey, ...fieldOf(entry), entry }],
+  ),
+]);

@@ -73,7 +73,10 @@ try {
     root,
     logLevel: "warn",
     plugins: [react()],
-    define: { "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify(process.env.QUILLORY_BRIX_ORIGIN || "http://127.0.0.1:4000") },
+    define: {
+      "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify(process.env.QUILLORY_BRIX_ORIGIN || "http://127.0.0.1:4000"),
+      "import.meta.env.QUILLORY_LIVE_FORM_ORIGIN": JSON.stringify(process.env.QUILLORY_LIVE_FORM_ORIGIN || "https://apply-for-pip.service.gov.uk"),
+    },
     build: { ssr: path.join(root, "build/frame-ssr.tsx"), outDir: tmp, emptyOutDir: true, rolldownOptions: { output: { entryFileNames: "frame.mjs" } } },
   });
   ({ renderFrame } = await import(pathToFileURL(path.join(tmp, "frame.mjs")).href));

@@ -90,7 +90,7 @@ function complete(): JsonObject {
       gp_address: "Parkstone Green Surgery, 2 Ashley Road, Poole, Dorset",
       gp_phone: "01632 960201",
     },
-    appointee: { is_signing_for_someone_else: "no" },
+    appointee: { is_signing_for_someone_else: false },
     communication_support: {
       difficulty_communicating_with_dwp: "no",
       needs_help_with_forms_or_letters: "yes",
@@ -173,7 +173,7 @@ function complete(): JsonObject {
           start_date: "2019",
           description: "Widespread pain and tiredness; poor sleep makes it worse.",
         },
-        "Anxiety",
+        { name: "Anxiety", approximate_start_date: "2018", about: "Panic in crowds and with strangers; worse on bad pain days." },
       ],
       medications: [
         { name: "Methotrexate", dose: "15 mg", frequency: "once a week" },
@@ -226,9 +226,10 @@ function complete(): JsonObject {
       interpreter_language: "",
     },
     additional_information: {
-      anything_else_to_tell_us: "My conditions vary a lot from day to day, so please read the bad-day answers too.",
+      anything_else_to_tell_us: "yes",
       pip1_free_text: "",
-      pip2_free_text: "My husband helps me most days; without him I would not manage.",
+      pip2_free_text:
+        "My conditions vary a lot from day to day, so please read the bad-day answers too. My husband helps me most days; without him I would not manage.",
     },
     supporting_evidence: { upload_now: false, files: [] },
     end_of_life: { sending_sr1: false },

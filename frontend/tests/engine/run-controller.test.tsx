@@ -276,7 +276,7 @@ describe("starting a run", () => {
 });
 
 describe("resuming", () => {
-  test("on a page of the form it keeps the progress and the engine's place, and reads the page", async () => {
+  test("on a page of the form it keeps the progress and the run's engine, and reads the page", async () => {
     const f = await started();
     visit(f, look("/health-information/task-list", rows(2, 4)));
     f.engines[0].queue.push({ actions: [fill] });
@@ -294,8 +294,8 @@ describe("resuming", () => {
   });
 
   test.each([
-    ["the answers changed", (f: Fixture) => (f.answers = { claimant: { surname: "Other" } })],
     ["the run was forgotten", (f: Fixture) => f.controller.resetRun()],
+    ["the window left the form", (f: Fixture) => loadStart(f, "https://elsewhere.example/")],
   ])("a fresh engine when %s", async (_n, change) => {
     const f = await started();
     visit(f, look("/health-information/task-list", rows(2, 4)));

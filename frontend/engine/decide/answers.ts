@@ -1,0 +1,80 @@
+// Reading the claimant's answer object: dotted paths, the text form of a value, yes/no answers.
+import type { AnswerObject } from "../types";
+
+export type AnswerRecord = Record<string, unknown>;
+
+export function isRecord(value: unknown): value is AnswerRecord {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** The value at a dotted path; a missing or null member at any step gives undefined. */
+export function answerAt(answers: AnswerObject | unknown, path: string): unknown {
+  let node: unknown = answers;
+  for (const name of path.split(".")) {
+    if (!isRecord(node) && !Array.isArray(node)) return undefined;
+    if (!Object.prototype.hasOwnProperty.call(node, name)) return undefined;
+    node = (node as AnswerRecord)[name];
+    if (node === null || node === undefined) return undefined;
+  }
+  return node;
+}
+
+/**
+ * The text form of an answer: a list gives its non-empty items joined by ", ", nothing gives "",
+ * anything else its text, trimmed. A record has no text form and gives "": the handlers that read
+ * a text check for records first, so "[object Object]" never reaches a form.
+ */
+export function answerText(value: unknown): string {
+  if (value === undefined || value === null) return "";
+  if (Array.isArray(value)) {
+    return value
+      .map((item) => answerText(item))
+      .filter((item) => item !== "")
+      .join(", ");
+  }
+  if (isRecord(value)) return "";
+  if (typeof value === "symbol" || typeof value === "function") return "";
+  return String(value).trim();
+}
+
+/** True when an answer holds a record, or a list with a record in it, where a text is wanted. */
+export function holdsRecord(value: unknown): boolean {
+  if (isRecord(value)) return true;
+  return Array.isArray(value) && value.some(holdsRecord);
+}
+
+/** Lower case, every run of white space one space: the form in which names are compared. */
+export function normalisedText(value: unknown): string {
+  return answerText(value).toLowerCase().replace(/\s+/g, " ");
+}
+
+/**
+ * "yes" or "no" for a yes/no answer: the booleans, or the texts yes, no, true and false in any
+ * letter case; undefined for anything else.
+ */
+export function yesNoAnswer(value: unknown): "yes" | "no" | undefined {
+  if (value === true) return "yes";
+  if (value === false) return "no";
+  if (typeof value !== "string") return undefined;
+  const text = value.trim().toLowerCase();
+  if (text === "yes" || text === "true") return "yes";
+  if (text === "no" || text === "false") return "no";
+  return undefined;
+}
+
+/**
+ * A CSS string literal, double-quoted, holding the text exactly: quotes, back-slashes and control
+ * characters are escaped, so a value from the answers or the page can only ever be compared with
+ * an attribute, never change what a selector selects.
+ */
+export function cssString(value: string): string {
+  let out = '"';
+  for (const ch of value) {
+    const code = ch.codePointAt(0)!;
+    if (code === 0) out += "\uFFFD";
+    else if ((code >= 0x1 && code <= 0x1f) || code === 0x7f) out += `\\${code.toString(16)} `;
+    else if (ch === '"' || ch === "\\") out += `\\${ch}`;
+    else out += ch;
+  }
+  return out + '"';
+}

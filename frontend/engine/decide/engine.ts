@@ -1,0 +1,257 @@
+// The decision cycle: one engine per filling run. Each look of a page becomes a decision: the
+// actions to carry out on the page, a pause with a text, a reload, or the end of the run.
+import type { Action, AnswerObject, Decision, EvidenceUpload, Look, TaskRow } from "../types";
+import { answerAt, answerText, cssString, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
+import { isSandbox, pageKey } from "./pages";
+
+export const MAX_TEXT = 5000;
+export const MAX_STEPS = 400;
+export const RELOAD_DELAY = 5000;
+export const MAX_RELOADS = 3;
+export const DECLARATION_KEY = "submit-application/declaration";
+const CONFIRMATION_WORDS = ["confirmation", "application-submitted", "application-sent", "submitted", "success", "complete"];
+
+/** A pause: the handler's remaining work is abandoned and the run waits for the claimant. */
+export class Stop {
+  constructor(readonly text: string) {}
+}
+
+export interface Condition {
+  name: string;
+  start?: unknown;
+  about?: unknown;
+}
+
+export interface RunnerInput {
+  answers: AnswerObject;
+  origin: string;
+  log?: (line: string) => void;
+  evidence?: EvidenceUpload[];
+}
+
+export type Handler = (engine: Engine, key: string, look: Look) => void;
+
+export class Engine {
+  readonly answers: AnswerObject;
+  readonly origin: string;
+  readonly log: (line: string) => void;
+  readonly evidence: EvidenceUpload[];
+  readonly sandbox: boolean;
+
+  actions: Action[] = [];
+  stepCount = 0;
+  serviceErrorCount = 0;
+  lastTaskRows: TaskRow[] = [];
+  taskRowTries = new Map<string, number>();
+  currentCondition: Condition | null = null;
+  currentProfessional: AnswerRecord | null = null;
+  /** Normalised names the last summary of each loop listed; null until one is seen. */
+  conditionsListed: Set<string> | null = null;
+  professionalsListed: Set<string> | null = null;
+  /** Normalised names of the items whose last page this run has filled. */
+  conditionsAdded = new Set<string>();
+  professionalsAdded = new Set<string>();
+  /** Evidence file names put on an upload page, and those the service has listed as uploaded. */
+  filesTried = new Set<string>();
+  filesListed = new Set<string>();
+  declarationSeen = false;
+
+  constructor(input: RunnerInput) {
+    this.answers = isRecord(input.answers) ? input.answers : {};
+    this.origin = input.origin;
+    this.log = input.log ?? ((line: string) => console.log(line));
+    this.evidence = Array.isArray(input.evidence) ? input.evidence : [];
+    this.sandbox = isSandbox(input.origin);
+  }
+
+  answerAt(path: string): unknown {
+    return answerAt(this.answers, path);
+  }
+
+  stop(text: string): never {
+    throw new Stop(text);
+  }
+
+  /** The text of an answer; an answer that holds a record where a text is wanted pauses the run. */
+  text(value: unknown, label: string): string {
+    if (holdsRecord(value)) this.stop(`${label}: the answer is a record, not a text — fill this in yourself`);
+    return answerText(value);
+  }
+
+  /**
+   * A yes/no answer as "yes" or "no"; nothing when there is no answer. An answer that is present
+   * but neither pauses the run rather than being taken for a missing one.
+   */
+  yesNo(value: unknown, label: string): "yes" | "no" | undefined {
+    const answer = yesNoAnswer(value);
+    if (answer !== undefined || value === undefined || value === null || value === "") return answer;
+    this.stop(`${label}: the answer "${answerText(value) || String(value)}" is not yes or no — answer this yourself`);
+  }
+
+  /** The answer to use: a present one as it is; on a sandbox the placeholder; on the live service a pause. */
+  requireAnswer<T>(value: T | undefined | null, label: string, placeholder: string): T | string {
+    if (value !== undefined && value !== null && value !== "") return value;
+    if (this.sandbox) {
+      this.log(`[DUMMY] ${label}: no AO answer — sandbox dummy "${placeholder}"`);
+      return placeholder;
+    }
+    this.stop(`${label}: no AO answer`);
+  }
+
+  /** At most MAX_TEXT characters, cut on whole characters. */
+  cutText(text: string, label: string): string {
+    if (text.length <= MAX_TEXT) return text;
+    const chars = [...text];
+    if (chars.length <= MAX_TEXT) return text;
+    this.log(`[PIP] ${label} is ${chars.length} characters — cut to ${MAX_TEXT}`);
+    return chars.slice(0, MAX_TEXT).join("");
+  }
+
+  clickContinue(overrides?: { selector: string; text: string; missing?: string }): void {
+    if (!overrides) this.actions.push({ do: "click", selector: "main #continue-button" });
+    else {
+      const action: Action = { do: "click", selector: overrides.selector, text: overrides.text };
+      if (overrides.missing) action.missing = overrides.missing;
+      this.actions.push(action);
+    }
+  }
+
+  chooseRadio(value: unknown, label: string, group?: string): void {
+    const text = answerText(value);
+    const name = group ? `[name=${cssString(group)}]` : "";
+    this.actions.push({
+      do: "choose",
+      selector: `main input[type="radio"]${name}[value=${cssString(text)}]`,
+      missing: `${label}: the page has no "${text}" option`,
+    });
+  }
+
+  fillField(name: string, value: unknown): void {
+    this.actions.push({ do: "fill", selector: `main [name=${cssString(name)}]`, value: answerText(value) });
+  }
+
+  answerConditions(): Condition[] {
+    const list = this.answerAt("conditions_medication_treatment.conditions");
+    if (!Array.isArray(list)) return [];
+    const present = (a: unknown, b: unknown) => (a !== undefined && a !== null && a !== "" ? a : b);
+    const conditions: Condition[] = [];
+    for (const item of list) {
+      if (isRecord(item)) {
+        const name = answerText(item.name) || answerText(item.condition_name);
+        if (name) conditions.push({ name, start: present(item.approximate_start_date, item.start_date), about: present(item.about, item.description) });
+      } else {
+        const name = answerText(item);
+        if (name) conditions.push({ name });
+      }
+    }
+    return conditions;
+  }
+
+  answerProfessionals(): AnswerRecord[] {
+    const main = this.answerAt("health_professionals.main");
+    const further = this.answerAt("health_professionals.further");
+    const all = [main, ...(Array.isArray(further) ? further : [])];
+    return all.filter((p): p is AnswerRecord => isRecord(p) && answerText(p.name) !== "");
+  }
+
+  reportExtras(what: string, onForm: readonly string[], inAnswers: readonly string[]): void {
+    const known = new Set(inAnswers.map(normalisedText));
+    const extras = onForm.filter((name) => !known.has(normalisedText(name)));
+    if (extras.length === 0) return;
+    const names = extras.map((name) => `"${name}"`).join(", ");
+    this.log(`[PIP] ${what} on the form but not in the AO: ${names} — remove them yourself if they shouldn't be there`);
+  }
+}
+
+export function stringsOf(list: unknown): string[] {
+  return Array.isArray(list) ? list.filter((item): item is string => typeof item === "string") : [];
+}
+
+/** The names a page lists in its summary list and bullet list. */
+export function listedNames(look: Look): string[] {
+  return [...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)];
+}
+
+export function taskRowsOf(look: Look): TaskRow[] {
+  if (!Array.isArray(look.taskRows)) return [];
+  return look.taskRows.filter((row): row is TaskRow => isRecord(row)).map((row) => ({
+    name: typeof row.name === "string" ? row.name : answerText(row.name),
+    href: typeof row.href === "string" ? row.href : null,
+    status: typeof row.status === "string" ? row.status : answerText(row.status),
+  }));
+}
+
+function isConfirmationKey(key: string): boolean {
+  const lower = key.toLowerCase();
+  return CONFIRMATION_WORDS.some((word) => lower === word || lower.endsWith(`/${word}`));
+}
+
+function isSubmitRow(row: TaskRow): boolean {
+  return (row.href ?? "").includes("submit-application") || row.name.toLowerCase().includes("submit");
+}
+
+function declaration(engine: Engine): Decision {
+  engine.declarationSeen = true;
+  const rows = engine.lastTaskRows.filter((row) => !isSubmitRow(row));
+  const unfinished = rows.filter((row) => row.status !== "Completed");
+  const filled = rows.length > 0 && unfinished.length === 0;
+  const text = filled
+    ? "Your form is filled in. Check it, then sign and send it yourself"
+    : `Declaration page, but not every section is Completed: ${rows.length === 0 ? "no task list seen yet" : unfinished.map((row) => row.name).join(", ")}`;
+  engine.log(`[PIP] ${text}`);
+  return { actions: [], stop: text, filled };
+}
+
+/** The address to load again after a service error: the same page by a plain GET, without its fragment. */
+function reloadAddress(url: string): string {
+  const hash = url.indexOf("#");
+  return hash < 0 ? url : url.slice(0, hash);
+}
+
+export function decideLook(engine: Engine, look: Look, dispatch: (stage: 1 | 2, key: string) => Handler | undefined): Decision {
+  engine.actions = [];
+  try {
+    const url = typeof look?.url === "string" ? look.url : "";
+    const page = pageKey(url, engine.origin);
+    if (!page) engine.stop(`Not on a PIP form page (${url}). Sign in, or get back to ${engine.origin}/home — the runner follows`);
+    const rows = taskRowsOf(look);
+    if (rows.length > 0) engine.lastTaskRows = rows;
+    const { key, stage } = page;
+
+    // The run ends only on the service's page after the claimant has sent the claim from the
+    // declaration page: an upload's or a section's "complete" page earlier in the form never ends it.
+    if (stage === 2 && engine.declarationSeen && isConfirmationKey(key)) {
+      engine.log(`[PIP] Confirmation page reached: ${url}`);
+      return { actions: [], done: true };
+    }
+    if (stage === 2 && key === DECLARATION_KEY) return declaration(engine);
+
+    const title = typeof look.title === "string" ? look.title : "";
+    if (title.toLowerCase().includes("problem with the service")) {
+      engine.serviceErrorCount += 1;
+      if (engine.serviceErrorCount > MAX_RELOADS) engine.stop('DWP keeps showing "Sorry, there is a problem with the service"');
+      engine.log(`[PIP] DWP service error on "${key}" — reloading in 5s (try ${engine.serviceErrorCount} of ${MAX_RELOADS})`);
+      return { actions: [], reloadIn: RELOAD_DELAY, reloadUrl: reloadAddress(url) };
+    }
+    engine.serviceErrorCount = 0;
+
+    const error = typeof look.error === "string" ? look.error : "";
+    if (error.trim() !== "") engine.stop(`The page shows an error: ${error}`);
+
+    engine.stepCount += 1;
+    if (engine.stepCount > MAX_STEPS) engine.stop(`Over ${MAX_STEPS} steps — the runner may be looping`);
+
+    const handler = dispatch(stage, key);
+    if (!handler) {
+      engine.log(`[COVERAGE] No handler for "${key}"`);
+      engine.stop(`No handler for "${key}". Fill the page and click its button — the runner follows`);
+    }
+    engine.log(`[PIP] Step ${engine.stepCount}: ${key}`);
+    handler(engine, key, look);
+    return { actions: engine.actions };
+  } catch (failure) {
+    const text = failure instanceof Stop ? failure.text : `Unexpected error: ${failure instanceof Error ? failure.message : String(failure)}`;
+    engine.log(`[PAUSE] ${text}`);
+    return { actions: engine.actions, stop: text };
+  }
+}

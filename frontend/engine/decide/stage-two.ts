@@ -1,0 +1,228 @@
+// Stage two: the health-information task list and its sections, up to the declaration.
+import { STAGE_TWO_TABLE } from "../../formmap";
+import type { EvidenceUpload, Look } from "../types";
+import { answerText, cssString, isRecord, normalisedText } from "./answers";
+import { stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
+import { nextMissing, professionalForDetails, professionalsQuestion } from "./stage-one";
+import { splitAddressSimple } from "./values";
+
+export const PLACEHOLDER_DOCUMENT: EvidenceUpload = {
+  name: "sandbox-evidence.pdf",
+  type: "application/pdf",
+  base64: "JVBERi0xLjQgc2FuZGJveA==",
+};
+
+const EXPLANATION_PARTS = ["difficulty", "good_days_bad_days", "cause", "aids_used", "help_from_others", "unmet_help"];
+
+/** The text for a text-area page; an activity without an explanation is described by its six details. */
+export function explanationText(engine: Engine, path: string, label: string): string {
+  const text = engine.text(engine.answerAt(path), label);
+  if (text !== "" || !path.endsWith(".explanation")) return text;
+  const record = engine.answerAt(path.slice(0, -".explanation".length));
+  const activity = isRecord(record) ? record : {};
+  return EXPLANATION_PARTS.map((part) => engine.text(activity[part], label))
+    .filter((part) => part !== "")
+    .join("\n");
+}
+
+const taskList: Handler = (engine, _key, look) => {
+  const rows = taskRowsOf(look);
+  const candidates = rows.filter((row) => row.href && row.status !== "Completed");
+  const row = candidates.find((c) => (engine.taskRowTries.get(c.name) ?? 0) < 2);
+  if (!row) {
+    if (candidates.length > 0) engine.stop(`Task list rows still not Completed after two tries: ${candidates.map((c) => c.name).join(", ")}`);
+    return engine.stop("Every task list row is Completed — nothing left to fill");
+  }
+  engine.taskRowTries.set(row.name, (engine.taskRowTries.get(row.name) ?? 0) + 1);
+  engine.log(`[PIP] Task list → ${row.name} (${row.status})`);
+  engine.actions.push({ do: "click", selector: `main a[href=${cssString(row.href!)}]` });
+};
+
+const conditionsSummary: Handler = (engine, _key, look) => {
+  const names = stringsOf(look.summaryListNames);
+  const listed = new Set(names.map(normalisedText));
+  engine.conditionsListed = listed;
+  const conditions = engine.answerConditions();
+  const next = nextMissing(engine, conditions, (c) => c.name, listed, engine.conditionsAdded, "Condition");
+  if (next) {
+    engine.currentCondition = next;
+    engine.log(`[PIP] Adding condition "${next.name}"`);
+    engine.actions.push({ do: "click", selector: "main #add-another-button" });
+    return;
+  }
+  engine.currentCondition = null;
+  engine.reportExtras("Conditions", names, conditions.map((c) => c.name));
+  engine.clickContinue();
+};
+
+const conditionName: Handler = (engine) => {
+  if (!engine.currentCondition) {
+    const conditions = engine.answerConditions();
+    const listed = engine.conditionsListed;
+    const unlisted = listed ? conditions.filter((c) => !listed.has(normalisedText(c.name)) && !engine.conditionsAdded.has(normalisedText(c.name))) : conditions;
+    if (listed && conditions.length > 0 && unlisted.length === 0) {
+      engine.stop("Every condition in the answers is on the form already. Fill this page yourself, or go back");
+    }
+    engine.currentCondition = unlisted[0] ?? {
+      name: answerText(engine.requireAnswer(undefined, "Condition name (conditions_medication_treatment.conditions)", "Sandbox condition")),
+    };
+  }
+  const condition = engine.currentCondition;
+  engine.fillField("conditionName", condition.name);
+  engine.actions.push({ do: "key", selector: `main [name="conditionName"]`, key: "Escape" });
+  const startLabel = `Approximate start date of "${condition.name}"`;
+  engine.fillField("approximateStartDate", engine.requireAnswer(engine.text(condition.start, startLabel), startLabel, "About 2 years ago"));
+  engine.clickContinue();
+};
+
+const conditionAbout: Handler = (engine) => {
+  const condition = engine.currentCondition ?? { name: "" };
+  const label = `About "${condition.name || "this condition"}"`;
+  const text = answerText(engine.requireAnswer(engine.text(condition.about, label), label, "Sandbox answer: the AO keeps condition names only."));
+  engine.actions.push({ do: "fill", selector: `main textarea[name="aboutCondition"]`, value: engine.cutText(text, "aboutCondition") });
+  if (condition.name) engine.conditionsAdded.add(normalisedText(condition.name));
+  engine.clickContinue();
+};
+
+const professionalsSummary: Handler = (engine, _key, look) => {
+  const names = stringsOf(look.summaryListNames);
+  const listed = new Set(names.map(normalisedText));
+  engine.professionalsListed = listed;
+  const professionals = engine.answerProfessionals();
+  const next = nextMissing(engine, professionals, (p) => answerText(p.name), listed, engine.professionalsAdded, "Professional");
+  if (next) {
+    engine.currentProfessional = next;
+    engine.log(`[PIP] Adding professional "${answerText(next.name)}"`);
+    engine.actions.push({ do: "click", selector: "main #add-another-button" });
+    return;
+  }
+  engine.currentProfessional = null;
+  engine.reportExtras("Professionals", names, professionals.map((p) => answerText(p.name)));
+  engine.clickContinue();
+};
+
+const professionalDetails: Handler = (engine) => {
+  const professional = professionalForDetails(engine);
+  const name = engine.text(professional.name, "Professional's name (health_professionals.main.name)");
+  const who = name || "the professional";
+  const address = splitAddressSimple(engine.text(professional.address, `Address of ${who}`), engine.text(professional.postcode, `Postcode of ${who}`));
+  const need = (value: unknown, label: string, placeholder: string) => answerText(engine.requireAnswer(engine.text(value, label), label, placeholder));
+  const values: [string, string][] = [
+    ["name", need(name, "Professional's name (health_professionals.main.name)", "Dr Sandbox")],
+    ["profession", need(professional.job_title, `Profession of ${who}`, "GP")],
+    ["phoneNumber", need(professional.phone, `Phone number of ${who}`, "01910000000")],
+    ["addressLine1", need(address.addressLine1, `Address of ${who}`, "1 Sandbox Street")],
+    ["addressLine2", address.addressLine2],
+    ["addressTown", need(address.addressTown, `Town of ${who}`, "Newcastle")],
+    ["addressPostcode", need(professional.postcode, `Postcode of ${who}`, "NE1 1AA")],
+    ["lastSpokeToThem", need(professional.last_spoke_to_them, `When the claimant last spoke to ${who}`, "About a month ago")],
+  ];
+  for (const [field, value] of values) engine.fillField(field, value);
+  if (name) engine.professionalsAdded.add(normalisedText(name));
+  engine.clickContinue();
+};
+
+/** True when the service lists this evidence file among the uploaded ones. */
+function isListed(listed: ReadonlySet<string>, file: EvidenceUpload): boolean {
+  const name = normalisedText(file.name);
+  return name !== "" && [...listed].some((entry) => entry.includes(name));
+}
+
+const uploadPage: Handler = (engine) => {
+  const files = engine.evidence;
+  const index = files.findIndex((file) => !engine.filesTried.has(file.name) && !isListed(engine.filesListed, file));
+  if (index >= 0) {
+    const file = files[index];
+    engine.filesTried.add(file.name);
+    engine.log(`[PIP] Uploading ${file.name} (${index + 1} of ${files.length})`);
+    engine.actions.push({ do: "upload", selector: `main input[type="file"]`, name: file.name, type: file.type, base64: file.base64 });
+    engine.clickContinue();
+    return;
+  }
+  if (engine.sandbox) {
+    const file = PLACEHOLDER_DOCUMENT;
+    engine.actions.push({ do: "upload", selector: `main input[type="file"]`, name: file.name, type: file.type, base64: file.base64 });
+    engine.clickContinue();
+    return;
+  }
+  if (files.length === 0) engine.stop("Upload page: no evidence on this phone — add it under Supporting information, or upload a file yourself");
+  const unlisted = files.filter((file) => !isListed(engine.filesListed, file));
+  if (unlisted.length === 0) engine.stop(`All ${files.length} evidence files are on the form — add any other file yourself, or go back`);
+  engine.stop(`Upload page, but ${unlisted.map((f) => `"${f.name}"`).join(", ")} already went up without showing as uploaded. Check the uploaded files, add any that are missing yourself, or go back`);
+};
+
+/**
+ * The list of uploaded files: evidence files the service does not list yet are uploaded one by
+ * one through its "upload another" link; a file already sent that is still missing pauses the run.
+ */
+const uploadedFiles: Handler = (engine, _key, look) => {
+  const listed = new Set([...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)].map(normalisedText));
+  engine.filesListed = listed;
+  const missing = engine.evidence.filter((file) => !isListed(listed, file));
+  if (missing.length === 0) return engine.clickContinue();
+  const names = missing.map((file) => `"${file.name}"`).join(", ");
+  if (missing.every((file) => engine.filesTried.has(file.name))) {
+    engine.stop(`${names} went up but the page doesn't list ${missing.length === 1 ? "it" : "them"}. Check the uploaded files, upload what is missing yourself, then continue`);
+  }
+  engine.clickContinue({
+    selector: "main a",
+    text: "upload another",
+    missing: `Evidence not on the form yet: ${names}. Upload ${missing.length === 1 ? "it" : "them"} yourself, then continue`,
+  });
+};
+
+const FIXED: ReadonlyMap<string, Handler> = new Map<string, Handler>([
+  ["task-list", taskList],
+  ["your-health/check-your-conditions", conditionsSummary],
+  ["add-condition/<id>/what-condition", conditionName],
+  ["add-condition/<id>/about-condition", conditionAbout],
+  ["health-professionals/health-care-professionals", professionalsQuestion],
+  ["add-health-professional/<id>/details", professionalDetails],
+  ["health-professionals/your-health-care-professionals", professionalsSummary],
+  ["upload/<id>/file", uploadPage],
+  ["submit-application/uploaded-files", uploadedFiles],
+]);
+
+const singleQuestion: Handler = (engine, key) => {
+  const entry = STAGE_TWO_TABLE.get(key)!;
+  const path = entry.path ?? "";
+  const label = `${key} (${path})`;
+  switch (entry.type) {
+    case "yesno":
+      engine.chooseRadio(engine.requireAnswer(engine.yesNo(engine.answerAt(path), label), label, "no"), label);
+      break;
+    case "radio": {
+      const value = answerText(engine.requireAnswer(engine.text(engine.answerAt(path), label), label, "first option"));
+      if (value === "first option") engine.actions.push({ do: "choose", selector: `main input[type="radio"]` });
+      else engine.chooseRadio(value, label);
+      break;
+    }
+    case "textarea": {
+      const text = answerText(engine.requireAnswer(explanationText(engine, path, label), label, "Sandbox answer: the AO had no value."));
+      engine.actions.push({ do: "fill", selector: "main textarea", value: engine.cutText(text, label) });
+      break;
+    }
+    case "text":
+      engine.actions.push({
+        do: "fill",
+        selector: "main input.govuk-input",
+        value: answerText(engine.requireAnswer(engine.text(engine.answerAt(path), label), label, "Sandbox answer")),
+      });
+      break;
+    default:
+      engine.stop(`${label}: no handler for "${entry.type}" fields`);
+  }
+  engine.clickContinue();
+};
+
+const passThrough: Handler = (engine) => engine.clickContinue();
+
+export function stageTwoHandler(key: string): Handler | undefined {
+  const fixed = FIXED.get(key);
+  if (fixed) return fixed;
+  if (STAGE_TWO_TABLE.has(key)) return singleQuestion;
+  if (key === "check-your-answers" || key.endsWith("/check-your-answers") || key === "submit-application/supporting-evidence") return passThrough;
+  return undefined;
+}
+
+export type { Look };

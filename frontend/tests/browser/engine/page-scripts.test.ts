@@ -1,0 +1,393 @@
+// The page scripts in a real browser, run in the form window of the shell stand-in.
+import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { FORM_PAGE_INIT_SCRIPT } from "../../../engine/form-window";
+import { LOOK, TIDY_PAGE, accessGate, cssString, doScript } from "../../../engine/page-scripts";
+import type { Action, Look, PageMessage } from "../../../engine/types";
+import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
+import { govukPage, startFixtureServer, type FixtureServer } from "./fixture-server";
+
+let shell: ShellStandIn;
+let site: FixtureServer;
+let foreign: FixtureServer;
+
+beforeAll(async () => {
+  [site, foreign] = await Promise.all([startFixtureServer(), startFixtureServer()]);
+  shell = await startShellStandIn({});
+});
+
+afterAll(async () => {
+  await shell?.close();
+  await site?.close();
+  await foreign?.close();
+});
+
+beforeEach(() => {
+  site.pages.clear();
+  foreign.pages.clear();
+  site.gatePosts.length = 0;
+  foreign.gatePosts.length = 0;
+  site.dropGatePosts(false);
+});
+
+/** Opens the form window on an address and waits until its page has loaded. */
+async function visit(url: string): Promise<void> {
+  shell.forget();
+  await shell.invoke("open_form", { url, initScript: FORM_PAGE_INIT_SCRIPT });
+  const path = new URL(url).pathname;
+  await shell.waitForLoad((u) => new URL(u).pathname === path);
+}
+
+async function inject(script: string): Promise<void> {
+  await shell.invoke("inject_form", { script });
+}
+
+const parsed = (m: string) => JSON.parse(m) as PageMessage;
+
+/** Runs a script and gives the next page message it causes. */
+async function nextMessage(script: string): Promise<PageMessage> {
+  const before = shell.messages.length;
+  await inject(script);
+  return parsed(await shell.waitForMessage((m) => shell.messages.indexOf(m) >= before));
+}
+
+/** Lets everything injected so far settle: a marker posted after it has arrived. */
+async function settle(): Promise<void> {
+  const marker = `marker-${Math.random()}`;
+  await inject(`FormPageBridge.postMessage(${JSON.stringify(marker)}); true;`);
+  await shell.waitForMessage((m) => m === marker);
+}
+
+async function look(): Promise<Look> {
+  const m = await nextMessage(LOOK);
+  if (m.type !== "look") throw new Error(`expected a look, got ${JSON.stringify(m)}`);
+  return m.look;
+}
+
+const form = () => shell.form!;
+
+describe("LOOK", () => {
+  test("reports every part of a page, hidden text left out of rendered parts and kept in text contents", async () => {
+    site.pages.set(
+      "/health-information/task-list",
+      govukPage(
+        "Task list – PIP claim (sandbox)",
+        `<div class="govuk-error-summary"><h2>There is a problem</h2>
+           <ul class="govuk-list"><li>Enter   your
+             name</li></ul><span style="display:none">hidden words</span></div>
+         <ul class="govuk-task-list">
+           <li class="govuk-task-list__item"><div class="govuk-task-list__name-and-hint"><a href="/health-information/about-you">About
+             you</a><span style="display:none"> (hidden)</span></div><div class="govuk-task-list__status"> Completed </div></li>
+           <li class="govuk-task-list__item"><div class="govuk-task-list__name-and-hint">Cannot start</div></li>
+           <li class="govuk-task-list__item"><span>No name</span><a href="x">link</a><strong class="govuk-task-list__status">In  progress</strong></li>
+         </ul>
+         <dl><dt> Asthma <span style="display:none">x</span></dt><dd>ignored</dd><dt>Back pain</dt></dl>
+         <select name="country"><option value="e"> England </option><option>Wales</option></select>
+         <select name="country"><option>Scotland</option></select>
+         <select><option>unnamed</option></select>
+         <input type="checkbox" value="none" checked><input type="checkbox" value="walking">`,
+        `<select name="outside"><option>x</option></select><ul class="govuk-list"><li>outside main</li></ul><input type="checkbox" value="outside">`,
+      ),
+    );
+    await visit(`${site.origin}/health-information/task-list?x=1`);
+    expect(await look()).toEqual({
+      url: `${site.origin}/health-information/task-list?x=1`,
+      title: "Task list – PIP claim (sandbox)",
+      error: "There is a problem Enter your name",
+      taskRows: [
+        { name: "About you (hidden)", href: "/health-information/about-you", status: "Completed" },
+        { name: "Cannot start", href: null, status: "" },
+        { name: "", href: "x", status: "In progress" },
+      ],
+      summaryListNames: ["Asthma", "Back pain"],
+      bulletListNames: ["Enter your name"],
+      dropdowns: { country: ["Scotland"] },
+      tickboxes: [
+        { value: "none", ticked: true },
+        { value: "walking", ticked: false },
+      ],
+    });
+  });
+
+  test("a page without any of the lists gives empty lists, no error and no dropdowns", async () => {
+    site.pages.set("/plain", govukPage("Plain", "<p>Nothing here</p>"));
+    await visit(`${site.origin}/plain`);
+    expect(await look()).toEqual({
+      url: `${site.origin}/plain`,
+      title: "Plain",
+      error: null,
+      taskRows: [],
+      summaryListNames: [],
+      bulletListNames: [],
+      dropdowns: {},
+      tickboxes: [],
+    });
+  });
+
+  test("run before the document is complete it posts exactly one look, after the load", async () => {
+    site.pages.set("/slow", govukPage("Slow", `<dl><dt>Late</dt></dl><img src="/held" alt="">`));
+    shell.forget();
+    await shell.invoke("open_form", { url: `${site.origin}/slow`, initScript: FORM_PAGE_INIT_SCRIPT });
+    await form().waitForFunction(() => document.readyState === "interactive");
+    await inject(LOOK);
+    await settle();
+    expect(shell.messages.filter((m) => m.startsWith("{"))).toEqual([]);
+    site.release();
+    const m = parsed(await shell.waitForMessage((x) => x.includes('"look"')));
+    expect(m).toMatchObject({ type: "look", look: { title: "Slow", summaryListNames: ["Late"] } });
+    await settle();
+    expect(shell.messages.filter((x) => x.startsWith("{"))).toHaveLength(1);
+  });
+});
+
+// A form page whose controls record what happens to them.
+const FORM = govukPage(
+  "Form",
+  `<form>
+    <input class="govuk-input" name="first">
+    <input class="govuk-input" name="second" value="keep">
+    <input type="radio" name="r" value="a"><input type="radio" name="r" value="b" checked>
+    <input type="checkbox" name="t" value="x"><input type="checkbox" name="t" value="y" checked>
+    <select name="s"><option value="1">One</option><option value="2"> Two </option><option value="Two">Other</option></select>
+    <input type="file" name="f">
+    <input id="k" name="k">
+    <div id="hidden" style="display:none"><button class="b">Go</button></div>
+    <button class="b" type="button">Go on</button>
+    <button id="continue-button" type="button">Continue</button>
+  </form>
+  <script>
+    window.seen = [];
+    for (const type of ["input", "change", "click", "keydown", "keyup", "keypress"]) {
+      document.addEventListener(type, (e) => {
+        const t = e.target;
+        seen.push(type + " " + (t.name || t.id || t.className || t.textContent) + (e.key ? " " + e.key : ""));
+      }, true);
+    }
+  </script>`,
+);
+
+describe("doScript", () => {
+  beforeEach(async () => {
+    site.pages.set("/form", FORM);
+    await visit(`${site.origin}/form`);
+  });
+
+  const state = () =>
+    form().evaluate(() => {
+      const q = <T extends Element>(s: string) => document.querySelector(s) as T;
+      return {
+        first: q<HTMLInputElement>('[name="first"]').value,
+        radio: (document.querySelector('[name="r"]:checked') as HTMLInputElement | null)?.value ?? null,
+        ticks: Array.from(document.querySelectorAll<HTMLInputElement>('[name="t"]:checked')).map((b) => b.value),
+        select: q<HTMLSelectElement>('[name="s"]').value,
+        seen: (window as unknown as { seen: string[] }).seen.splice(0),
+      };
+    });
+
+  test.each<[string, Action[], Record<string, unknown>]>([
+    ["fill sets the value and announces it", [{ do: "fill", selector: 'main [name="first"]', value: "Ada" }], { first: "Ada", seen: ["input first", "change first"] }],
+    ["choose clicks an unchecked radio", [{ do: "choose", selector: 'main input[value="a"]' }], { radio: "a", seen: ["click r", "input r", "change r"] }],
+    ["choose leaves a checked radio alone", [{ do: "choose", selector: 'main input[value="b"]' }], { radio: "b", seen: [] }],
+    ["tick true clicks an unticked box", [{ do: "tick", selector: 'main input[value="x"]', ticked: true }], { ticks: ["x", "y"], seen: ["click t", "input t", "change t"] }],
+    ["tick false clicks a ticked box", [{ do: "tick", selector: 'main input[value="y"]', ticked: false }], { ticks: [], seen: ["click t", "input t", "change t"] }],
+    ["tick leaves a matching box alone", [{ do: "tick", selector: 'main input[value="y"]', ticked: true }], { ticks: ["y"], seen: [] }],
+    ["select by value", [{ do: "select", selector: 'main select[name="s"]', option: "2" }], { select: "2", seen: ["input s", "change s"] }],
+    ["select by trimmed text, whichever comes first", [{ do: "select", selector: 'main select[name="s"]', option: "Two" }], { select: "2" }],
+    ["key sends one key-down only", [{ do: "key", selector: "#k", key: "Escape" }], { seen: ["keydown k Escape"] }],
+    ["click clicks the first qualifying candidate", [{ do: "click", selector: "main button.b", visible: true }], { seen: ["click b"] }],
+    ["text picks a candidate by its content, any case", [{ do: "click", selector: "main button", text: "CONTINUE" }], { seen: ["click continue-button"] }],
+    ["an unknown kind does nothing once its target is found", [{ do: "wave" as Action["do"], selector: "#k" }], { seen: [] }],
+  ])("%s", async (_what, actions, expected) => {
+    await inject(doScript(actions));
+    await settle();
+    expect(await state()).toMatchObject(expected);
+    expect(shell.messages.filter((m) => m.startsWith("{"))).toEqual([]);
+  });
+
+  test("upload gives the file input one file with the name, type and bytes", async () => {
+    const bytes = Buffer.from([0x25, 0x50, 0x44, 0x46, 0x00, 0xff, 0x80, 0x0a]);
+    await inject(doScript([{ do: "upload", selector: 'main input[type="file"]', name: "letter (2).pdf", type: "application/pdf", base64: bytes.toString("base64") }]));
+    await settle();
+    const got = await form().evaluate(async () => {
+      const input = document.querySelector('[name="f"]') as HTMLInputElement;
+      const f = input.files![0];
+      return { count: input.files!.length, name: f.name, type: f.type, bytes: Array.from(new Uint8Array(await f.arrayBuffer())), seen: (window as unknown as { seen: string[] }).seen };
+    });
+    expect(got).toEqual({ count: 1, name: "letter (2).pdf", type: "application/pdf", bytes: [...bytes], seen: ["input f", "change f"] });
+  });
+
+  test.each<[string, Action[], string]>([
+    ["a missing target with its own text", [{ do: "click", selector: "#nope", missing: "No continue button" }], "No continue button"],
+    ["a missing target without one", [{ do: "click", selector: "main button", text: "Save" }], 'Nothing on the page matches main button "Save"'],
+    ["a hidden target when visible is asked", [{ do: "click", selector: "#hidden button", visible: true }], "Nothing on the page matches #hidden button"],
+    ["an option that is not there", [{ do: "select", selector: 'main select[name="s"]', option: "Three" }], '"Three" is not an option in main select[name="s"]'],
+    ["a selector the page cannot parse", [{ do: "click", selector: "main input##x" }], "is not a valid selector"],
+    ["Base64 that does not decode", [{ do: "upload", selector: 'main input[type="file"]', name: "x.pdf", type: "application/pdf", base64: "%%%" }], "correctly encoded"],
+  ])("%s posts one error", async (_what, actions, message) => {
+    const m = await nextMessage(doScript(actions));
+    expect(m.type).toBe("error");
+    expect((m as { message: string }).message).toContain(message);
+    await settle();
+    expect(shell.messages.filter((x) => x.startsWith("{"))).toHaveLength(1);
+  });
+
+  test("the first failure ends the list: earlier actions stay done, later ones are not tried", async () => {
+    const m = await nextMessage(
+      doScript([
+        { do: "fill", selector: 'main [name="first"]', value: "done" },
+        { do: "click", selector: "#absent", missing: "Second step failed" },
+        { do: "fill", selector: 'main [name="second"]', value: "never" },
+      ]),
+    );
+    expect(m).toEqual({ type: "error", message: "Second step failed" });
+    expect(await form().evaluate(() => [(document.querySelector('[name="first"]') as HTMLInputElement).value, (document.querySelector('[name="second"]') as HTMLInputElement).value])).toEqual(["done", "keep"]);
+  });
+
+  test.each([
+    ["after 1 second is found", 1000, null],
+    ["after 1.5 seconds is missed", 1900, "Nothing on the page matches #late"],
+  ])("a target added %s", async (_what, delay, message) => {
+    await form().evaluate((ms) => {
+      setTimeout(() => {
+        const b = document.createElement("button");
+        b.id = "late";
+        b.onclick = () => (document.title = "late clicked");
+        document.querySelector("main")!.append(b);
+      }, ms);
+    }, delay);
+    await inject(doScript([{ do: "click", selector: "#late" }]));
+    if (message) {
+      const m = parsed(await shell.waitForMessage((x) => x.startsWith("{")));
+      expect(m).toEqual({ type: "error", message });
+      await form().waitForSelector("#late", { state: "attached" });
+      expect(await form().title()).toBe("Form");
+    } else {
+      await form().waitForFunction(() => document.title === "late clicked");
+      expect(shell.messages).toEqual([]);
+    }
+  });
+});
+
+describe("accessGate", () => {
+  const KEY = "k&y =ü'()*!~/#%";
+
+  beforeEach(() => {
+    for (const s of [site, foreign]) {
+      s.pages.set("/sandbox-access", govukPage("Sandbox access", "<h1>Sandbox access</h1>"));
+      s.pages.set("*", govukPage("Next", "<h1>Next</h1>"));
+    }
+  });
+
+  /** Opens a gate page and runs the gate script there; gives the history's length before the script. */
+  async function gateFrom(server: FixtureServer, fragment: string): Promise<number> {
+    await visit(`${server.origin}/sandbox-access${fragment}`);
+    const entries = await form().evaluate(() => history.length);
+    shell.forget();
+    await inject(accessGate(KEY, site.origin));
+    return entries;
+  }
+
+  test.each([
+    ["the fragment's path", "#/health-information/task-list?x=1", "/health-information/task-list?x=1"],
+    ["the start page when there is no fragment", "", "/eligibility/check-if-eligible"],
+    ["the start page for an empty fragment", "#", "/eligibility/check-if-eligible"],
+    ["the start page for a fragment naming another host", "#//other.example/x", "/eligibility/check-if-eligible"],
+    ["the start page for a fragment with a backslash host", "#/\\other.example/x", "/eligibility/check-if-eligible"],
+    ["the start page for a fragment with a scheme", "#javascript:alert(1)", "/eligibility/check-if-eligible"],
+  ])("sends the key to its own gate, then goes on to %s", async (_what, fragment, next) => {
+    const entries = await gateFrom(site, fragment);
+    const load = await shell.waitForLoad((u) => new URL(u).pathname !== "/sandbox-access");
+    expect(load.url).toBe(site.origin + next);
+    expect(site.gatePosts).toEqual([{ contentType: "application/x-www-form-urlencoded", body: "key=" + encodeURIComponent(KEY) }]);
+    // The gate page is replaced, not kept in the history.
+    expect(await form().evaluate(() => history.length)).toBe(entries);
+  });
+
+  test("another origin's gate page never receives the key", async () => {
+    await gateFrom(foreign, "#/eligibility/check-if-eligible");
+    await settle();
+    expect(foreign.gatePosts).toEqual([]);
+    expect(new URL(form().url()).pathname).toBe("/sandbox-access");
+  });
+
+  test("a page other than the gate is left alone", async () => {
+    await visit(`${site.origin}/elsewhere#/x`);
+    await inject(accessGate(KEY, site.origin));
+    await settle();
+    expect(site.gatePosts).toEqual([]);
+    expect(new URL(form().url()).pathname).toBe("/elsewhere");
+  });
+
+  test("a request that cannot be sent ends the script where it is", async () => {
+    site.dropGatePosts(true);
+    await gateFrom(site, "#/next");
+    // The failed request has been answered once the page's own request to the gate has failed too.
+    await form().evaluate(() => fetch("/sandbox-access", { method: "POST", body: "x" }).catch(() => undefined));
+    await settle();
+    expect(new URL(form().url()).pathname).toBe("/sandbox-access");
+    expect(shell.messages.filter((m) => m.startsWith("{"))).toEqual([]);
+  });
+
+  test.each([null, undefined, ""])("no gate script for the key %j", (key) => {
+    expect(accessGate(key, site.origin)).toBe("");
+  });
+});
+
+test("TIDY_PAGE hides the page furniture and nothing else", async () => {
+  site.pages.set("/tidy", govukPage("Tidy", `<h1 class="govuk-heading-l">Question</h1>`));
+  await visit(`${site.origin}/tidy`);
+  await inject(TIDY_PAGE);
+  await settle();
+  const shown = await form().evaluate(() =>
+    [".govuk-header", ".govuk-phase-banner", ".govuk-footer", ".govuk-skip-link", "main", "h1"].map((s) => getComputedStyle(document.querySelector(s)!).display),
+  );
+  expect(shown).toEqual(["none", "none", "none", "none", "block", "block"]);
+});
+
+test("every script declares no globals and can run twice in one page", async () => {
+  site.pages.set("/sandbox-access", govukPage("Gate", `<input name="n">`));
+  site.pages.set("/twice", govukPage("Twice", `<input name="n"><dl><dt>One</dt></dl>`));
+  await visit(`${site.origin}/twice`);
+  const globals = () => form().evaluate(() => Object.getOwnPropertyNames(window).sort());
+  const before = await globals();
+  const fill = doScript([{ do: "fill", selector: 'main [name="n"]', value: "x" }]);
+  for (const script of [LOOK, LOOK, TIDY_PAGE, TIDY_PAGE, fill, fill, accessGate("k", site.origin), accessGate("k", site.origin)]) {
+    expect(await form().evaluate(script)).toBe(true);
+  }
+  await settle();
+  const looks = shell.messages.filter((m) => m.startsWith("{")).map(parsed);
+  expect(looks).toHaveLength(2);
+  expect(looks[0]).toEqual(looks[1]);
+  expect(await globals()).toEqual(before);
+});
+
+describe("values from answers and pages in selectors", () => {
+  const tricky = ['x"], main #continue-button, [value="y', 'back\\slash"', "line\nbreak", "tab\tand\u0000nul", "plain", ""];
+
+  test("a value in a quoted attribute selector matches exactly its own element, whatever it holds", async () => {
+    site.pages.set("/values", govukPage("Values", `<div id="boxes"></div><button id="continue-button">Continue</button>`));
+    await visit(`${site.origin}/values`);
+    await form().evaluate((values) => {
+      for (const v of values) {
+        const box = document.createElement("input");
+        box.type = "checkbox";
+        box.value = v;
+        document.getElementById("boxes")!.append(box);
+      }
+    }, tricky);
+    for (const v of tricky) {
+      const selector = `main input[type="checkbox"][value=${cssString(v)}]`;
+      const matched = await form().evaluate((s) => Array.from(document.querySelectorAll<HTMLInputElement>(s)).map((e) => e.value), selector);
+      // NUL cannot stand in a selector; it reads back as the replacement character, as the browser stores it.
+      expect(matched).toEqual(v.includes("\u0000") ? [] : [v]);
+    }
+  });
+
+  test("data is written into scripts as JSON: a hostile value stays a value", async () => {
+    site.pages.set("/json", govukPage("Json", `<input name="n">`));
+    await visit(`${site.origin}/json`);
+    const value = `"); document.title = "owned"; ("\u2028</script>`;
+    await inject(doScript([{ do: "fill", selector: 'main [name="n"]', value }]));
+    await settle();
+    expect(await form().evaluate(() => [document.title, (document.querySelector('[name="n"]') as HTMLInputElement).value])).toEqual(["Json", value]);
+  });
+});

@@ -1,0 +1,265 @@
+/**
+ * Shell stand-in: Chromium plays both windows of the desktop shell, so form-window behaviour is tested
+ * in a real browser without the native shell.
+ *
+ *   const shell = await startShellStandIn({ main: "http://127.0.0.1:PORT/form" });
+ *   shell.main            the page standing in for the window `main` (the app's page)
+ *   shell.form            the page standing in for the window `form` while it is open, else null
+ *   shell.calls           every command call the pages made, in order: { from: "main" | "form", cmd, args }
+ *   shell.messages        every "form-message" payload sent to `main`, in order
+ *   shell.loads           every "form-load" payload sent to `main`, in order
+ *   shell.invoke(cmd, a)  makes a command call as the window `main` would (open_form, inject_form, close_form)
+ *   shell.waitForMessage(pred?, timeoutMs?)   the first recorded message that passes `pred`
+ *   shell.waitForLoad(pred, timeoutMs?)       the first recorded finished load whose address passes `pred`
+ *   shell.forget()        empties `calls`, `messages` and `loads` (before a step whose records you check)
+ *   shell.close()         closes the browser and removes its profile, whatever state it is in
+ *
+ * What it does as the shell does:
+ * - Every page of `main` and `form` gets `window.__QUILLORY__` ({ invoke, listen, unlisten }) in its
+ *   top frame only, never in frames. Listener handlers receive { event, id, payload }.
+ * - `open_form` { url, initScript }: closes any open form page, opens a new one on `url`, and runs
+ *   `initScript` at the start of every page of it, in the top frame only. A relative address is refused
+ *   with "relative URL without a base".
+ * - `inject_form` { script }: runs the script in the form page's top frame; "the form window is closed"
+ *   when there is none. `close_form`: closes the form page.
+ * - "form-load" to `main`: { url, finished: false } when a top-frame navigation request of the form page
+ *   starts (the requested address), { url, finished: true } when its load ends.
+ * - `page_message` { message } from the form page: emitted to `main` as "form-message", but only when it
+ *   comes from the form page's top frame on one of `messageOrigins` (by default the origin of the address
+ *   the form window was opened on); from anywhere else it is refused with "Command page_message not
+ *   allowed by ACL". The form page may call no other command.
+ */
+import type { Frame, Page } from "playwright-core";
+import { launch, type Browser } from "./harness";
+
+export interface ShellCall {
+  from: "main" | "form";
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+export interface FormLoad {
+  url: string;
+  finished: boolean;
+}
+
+export interface ShellStandInOptions {
+  /** The address the window `main` opens on; about:blank when not given. */
+  main?: string;
+  /** Origins whose form pages may post page messages; by default the origin `open_form` was given. */
+  messageOrigins?: string[];
+}
+
+export interface ShellStandIn {
+  browser: Browser;
+  main: Page;
+  form: Page | null;
+  calls: ShellCall[];
+  messages: string[];
+  loads: FormLoad[];
+  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  forget(): void;
+  waitForMessage(pred?: (m: string) => boolean, timeoutMs?: number): Promise<string>;
+  waitForLoad(pred: (url: string) => boolean, timeoutMs?: number): Promise<FormLoad>;
+  close(): Promise<void>;
+}
+
+// The page side of the stand-in's bridge, installed in the top frame of every page of both windows.
+function installBridge(bindingName: string): void {
+  if (window !== window.top || (window as unknown as Record<string, unknown>).__QUILLORY__) return;
+  const w = window as unknown as Record<string, (cmd: string, args: unknown) => Promise<unknown>>;
+  const call = w[bindingName];
+  const listeners = new Map<number, { event: string; handler: (e: unknown) => void }>();
+  let nextId = 1;
+  const invoke = (cmd: string, args?: unknown): Promise<unknown> => {
+    let plain: unknown;
+    try {
+      plain = JSON.parse(JSON.stringify(args === undefined ? {} : args));
+    } catch (e) {
+      return Promise.reject(String(e));
+    }
+    return call(String(cmd), plain).then((reply) => {
+      const answer = reply as { ok: boolean; value?: unknown; error?: string };
+      if (answer.ok) return answer.value === undefined ? null : answer.value;
+      throw answer.error;
+    });
+  };
+  const unlisten = (_event: string, id: number): Promise<void> => {
+    listeners.delete(id);
+    return Promise.resolve();
+  };
+  const listen = (event: string, handler: (e: unknown) => void) => {
+    const id = nextId++;
+    listeners.set(id, { event: String(event), handler });
+    return Promise.resolve(() => unlisten(event, id));
+  };
+  const dispatch = (event: string, payload: unknown) => {
+    listeners.forEach((entry, id) => {
+      if (entry.event !== event) return;
+      try {
+        entry.handler({ event, id, payload });
+      } catch (e) {
+        setTimeout(() => {
+          throw e;
+        });
+      }
+    });
+  };
+  Object.defineProperty(window, "__QUILLORY__", {
+    value: Object.freeze({ invoke, listen, unlisten, __dispatch: dispatch }),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+}
+
+function topFrameOnly(script: string): string {
+  return `if (window === window.top) {\n${script}\n}`;
+}
+
+const BINDING = "__quilloryShellStandIn";
+
+export async function startShellStandIn(options: ShellStandInOptions = {}): Promise<ShellStandIn> {
+  const browser = await launch();
+  try {
+    return await setUp(browser, options);
+  } catch (e) {
+    await browser.close();
+    throw e;
+  }
+}
+
+async function setUp(browser: Browser, options: ShellStandInOptions): Promise<ShellStandIn> {
+  const main = browser.page;
+  const calls: ShellCall[] = [];
+  const messages: string[] = [];
+  const loads: FormLoad[] = [];
+  const wake = new Set<() => void>();
+  const notify = () => wake.forEach((w) => w());
+  let messageOrigins: string[] = options.messageOrigins ?? [];
+  let closed = false;
+
+  const emit = async (event: string, payload: unknown) => {
+    if (event === "form-message") messages.push(payload as string);
+    if (event === "form-load") loads.push(payload as FormLoad);
+    notify();
+    await main.evaluate(([e, p]) => (window as unknown as { __QUILLORY__?: { __dispatch(e: string, p: unknown): void } }).__QUILLORY__?.__dispatch(e, p), [event, payload] as const).catch(() => undefined);
+  };
+
+  const stand: ShellStandIn = {
+    browser,
+    main,
+    form: null,
+    calls,
+    messages,
+    loads,
+    invoke: (cmd, args = {}) => run("main", cmd, args),
+    forget() {
+      calls.length = 0;
+      messages.length = 0;
+      loads.length = 0;
+    },
+    waitForMessage: (pred = () => true, timeoutMs = 10_000) => waitFor(() => messages.find(pred), `a page message`, timeoutMs),
+    waitForLoad: (pred, timeoutMs = 10_000) => waitFor(() => loads.find((l) => l.finished && pred(l.url)), "a form load", timeoutMs),
+    async close() {
+      if (closed) return;
+      closed = true;
+      await browser.close();
+    },
+  };
+
+  function waitFor<T>(find: () => T | undefined, what: string, timeoutMs: number): Promise<T> {
+    return new Promise((resolve, reject) => {
+      const check = () => {
+        const found = find();
+        if (found === undefined) return;
+        clearTimeout(timer);
+        wake.delete(check);
+        resolve(found);
+      };
+      const timer = setTimeout(() => {
+        wake.delete(check);
+        reject(new Error(`timed out after ${timeoutMs} ms waiting for ${what}`));
+      }, timeoutMs);
+      wake.add(check);
+      check();
+    });
+  }
+
+  async function openForm(url: string, initScript: string): Promise<void> {
+    let parsed: URL;
+    try {
+      parsed = new URL(url);
+    } catch {
+      throw "relative URL without a base";
+    }
+    if (stand.form) await closeForm();
+    if (!options.messageOrigins) messageOrigins = [parsed.origin];
+    const form = await browser.context.newPage();
+    stand.form = form;
+    await form.exposeBinding(BINDING, async ({ frame }: { frame: Frame }, cmd: string, args: Record<string, unknown>) => answer(() => run("form", cmd, args, frame)));
+    await form.addInitScript({ content: `(${installBridge.toString()})(${JSON.stringify(BINDING)});` });
+    if (initScript) await form.addInitScript({ content: topFrameOnly(initScript) });
+    form.on("request", (req) => {
+      if (req.isNavigationRequest() && req.frame() === form.mainFrame() && !req.redirectedFrom()) void emit("form-load", { url: req.url(), finished: false });
+    });
+    form.on("load", () => void emit("form-load", { url: form.url(), finished: true }));
+    form.on("close", () => {
+      if (stand.form === form) stand.form = null;
+    });
+    // The window opens and answers at once; its loads are reported as events.
+    void form.goto(parsed.href).catch(() => undefined);
+  }
+
+  async function closeForm(): Promise<void> {
+    const form = stand.form;
+    stand.form = null;
+    if (form) await form.close().catch(() => undefined);
+  }
+
+  async function run(from: "main" | "form", cmd: string, args: Record<string, unknown>, frame?: Frame): Promise<unknown> {
+    calls.push({ from, cmd, args });
+    if (from === "form") {
+      const form = stand.form;
+      const origin = frame ? new URL(frame.url()).origin : "";
+      if (cmd !== "page_message" || !form || frame !== form.mainFrame() || !messageOrigins.includes(origin)) throw `Command ${cmd} not allowed by ACL`;
+      await emit("form-message", String(args.message));
+      return null;
+    }
+    switch (cmd) {
+      case "open_form":
+        await openForm(String(args.url), String(args.initScript ?? ""));
+        return null;
+      case "close_form":
+        await closeForm();
+        return null;
+      case "inject_form": {
+        const form = stand.form;
+        if (!form) throw "the form window is closed";
+        // Handed over, not awaited: the shell answers before the script has run.
+        void form.mainFrame().evaluate(String(args.script)).catch(() => undefined);
+        return null;
+      }
+      default:
+        throw `Command ${cmd} not found`;
+    }
+  }
+
+  await main.exposeBinding(BINDING, async ({ frame }: { frame: Frame }, cmd: string, args: Record<string, unknown>) =>
+    answer(() => {
+      if (frame !== main.mainFrame()) throw `Command ${cmd} not allowed by ACL`;
+      return run("main", cmd, args);
+    }),
+  );
+  await main.addInitScript({ content: `(${installBridge.toString()})(${JSON.stringify(BINDING)});` });
+  if (options.main) await main.goto(options.main);
+  return stand;
+}
+
+async function answer(work: () => Promise<unknown>): Promise<{ ok: boolean; value?: unknown; error?: string }> {
+  try {
+    return { ok: true, value: await work() };
+  } catch (e) {
+    return { ok: false, error: e instanceof Error ? e.message : String(e) };
+  }
+}

@@ -1,0 +1,59 @@
+// Looks, answer objects and engines for the decision tables.
+import { answersFixture } from "../../../../devstack/brix/src/fixtures";
+import { createRunner, LIVE_ORIGIN } from "../../../engine/decide";
+import type { AnswerObject, EvidenceUpload, Look } from "../../../engine/types";
+
+export const SANDBOX = "http://127.0.0.1:4100";
+export const LIVE = LIVE_ORIGIN;
+export const MODES = [
+  ["sandbox", SANDBOX],
+  ["live", LIVE],
+] as const;
+
+export const ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
+export const CONTINUE = { do: "click", selector: "main #continue-button" } as const;
+
+/** A look of a page of the given origin: the path, with "<id>" standing for an identifier. */
+export function look(path: string, over: Partial<Look> = {}, origin: string = SANDBOX): Look {
+  return {
+    url: origin + path.replace(/<id>/g, ID),
+    title: "PIP claim (sandbox) – GOV.UK",
+    error: null,
+    taskRows: [],
+    summaryListNames: [],
+    bulletListNames: [],
+    dropdowns: {},
+    tickboxes: [],
+    ...over,
+  };
+}
+
+/**
+ * The stand-in back end's complete answers, with the two answers it holds in a shape the form
+ * cannot take set to what the claimant said: claiming for themselves, and something more to tell.
+ */
+export function complete(): AnswerObject {
+  const answers = answersFixture("complete") as AnswerObject;
+  (answers.appointee as AnswerObject).is_signing_for_someone_else = false;
+  (answers.additional_information as AnswerObject).anything_else_to_tell_us = "yes";
+  return answers;
+}
+
+export function sparse(): AnswerObject {
+  return answersFixture("sparse") as AnswerObject;
+}
+
+export function engine(answers: AnswerObject, origin: string = SANDBOX, evidence: EvidenceUpload[] = []) {
+  const lines: string[] = [];
+  const runner = createRunner({ answers, origin, log: (line) => lines.push(line), evidence });
+  return { decide: runner.decide, lines };
+}
+
+/** Every texts a decision puts on a page. */
+export function valuesOf(actions: { value?: string; option?: string; selector: string }[]): string[] {
+  return actions.flatMap((a) => [a.value, a.option].filter((v): v is string => v !== undefined));
+}
+
+export function file(name: string, text = name): EvidenceUpload {
+  return { name, type: "application/pdf", base64: Buffer.from(text).toString("base64") };
+}
