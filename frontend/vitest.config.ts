@@ -20,7 +20,13 @@ const shared = {
     "import.meta.env.QUILLORY_LIVE_FORM_ORIGIN": JSON.stringify("https://claim.live.test"),
   },
 };
-const sharedTest = { environment: "jsdom" as const, restoreMocks: true, setupFiles: ["tests/setup-dom.ts"] };
+// Rendering a screen in jsdom can take seconds on a busy two-core machine; the limit only stops a hung test.
+const sharedTest = {
+  environment: "jsdom" as const,
+  restoreMocks: true,
+  setupFiles: ["tests/setup-dom.ts"],
+  testTimeout: 30_000,
+};
 
 export default defineConfig({
   ...shared,

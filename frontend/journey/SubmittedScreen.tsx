@@ -149,7 +149,7 @@ export function PipSubmittedScreen() {
           }}
         >
           <span style={{ fontSize: 56, lineHeight: "60px", fontWeight: 700, color: brand.gold }}>Q</span>
-          <span style={{ fontSize: 10, letterSpacing: 2, color: brand.gold }}>{longDate(drawnAt)}</span>
+          <span style={{ fontSize: 10, letterSpacing: 2, color: brand.gold, whiteSpace: "nowrap" }}>{longDate(drawnAt)}</span>
         </div>
       </div>
       <div

@@ -173,7 +173,11 @@ function complete(): JsonObject {
           start_date: "2019",
           description: "Widespread pain and tiredness; poor sleep makes it worse.",
         },
-        { name: "Anxiety", approximate_start_date: "2018", about: "Panic in crowds and with strangers; worse on bad pain days." },
+        {
+          name: "Anxiety",
+          approximate_start_date: "2020",
+          about: "Panic before leaving the house and in crowds; I avoid appointments alone.",
+        },
       ],
       medications: [
         { name: "Methotrexate", dose: "15 mg", frequency: "once a week" },

@@ -361,8 +361,11 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
       const parsed = parseMultipart(await readBody(req, MULTIPART_LIMIT), String(req.headers["content-type"]));
       values = parsed.values;
       files = parsed.files;
-    } else {
+    } else if (type === "" || type.startsWith("application/x-www-form-urlencoded")) {
       values = parseUrlEncoded((await readBody(req, FORM_LIMIT)).toString("utf8"));
+    } else {
+      await readBody(req, FORM_LIMIT);
+      throw new BodyError(415, "Forms are sent as application/x-www-form-urlencoded or multipart/form-data");
     }
     if (takeServiceError(p, "POST")) {
       claim.posts.push({ path: p, outcome: "service-error" });
@@ -372,10 +375,12 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
     const errors = checkPost(page, ctx, files);
     if (Object.keys(errors).length > 0) {
       claim.posts.push({ path: p, outcome: "invalid" });
-      return send(res, 400, renderPage(page, ctx, { errors, enhancedUpload: state.config.enhancedFileUpload }));
+      // The page again with its errors, as a normal page (a browser logs no failed load for it).
+      return send(res, 200, renderPage(page, ctx, { errors, enhancedUpload: state.config.enhancedFileUpload }));
     }
     claim.posts.push({ path: p, outcome: "accepted" });
-    if (fieldsOf(page, ctx).some((f) => f.kind !== "file")) claim.answers[p] = values;
+    // Every field posted is kept verbatim by name, buttons' own values included.
+    if (Object.keys(values).length > 0) claim.answers[p] = values;
     if (page.multipart) {
       const f = files.find((x) => x.field === "file" && x.filename !== "")!;
       claim.uploads.push({
@@ -428,7 +433,8 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
       }
       if (err instanceof BodyError) {
         if (p.startsWith("/__sandbox/")) return sendJson(res, err.status, { error: err.message });
-        const title = err.status === 413 ? "The request is too large" : "Sorry, the request could not be read";
+        const title =
+          err.status === 413 ? "The request is too large" : err.status === 415 ? "The form was sent in a way this service does not take" : "Sorry, the request could not be read";
         return send(res, err.status, renderMessage({ title, paragraphs: [err.message] }), undefined, { Connection: "close" });
       }
       process.stderr.write(`claim service sandbox: ${err instanceof Error ? err.stack : String(err)}\n`);

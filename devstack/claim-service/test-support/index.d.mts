@@ -24,7 +24,7 @@ export interface SandboxConfig {
   enhancedFileUpload?: boolean;
 }
 
-export interface FaultSpec {
+export interface FaultSettings {
   /** Service-error pages (status 500) for the next `count` requests of `path` (GET unless told). */
   serviceError?: { path: string; count?: number; method?: 'GET' | 'POST' };
   /** The next `count` POSTs of `path` are refused with `message` against `field`. */
@@ -52,7 +52,7 @@ export interface RunningSandbox {
   pid: number;
   reset(): Promise<void>;
   config(settings: SandboxConfig): Promise<Required<SandboxConfig>>;
-  faults(spec: FaultSpec): Promise<unknown>;
+  faults(settings: FaultSettings): Promise<unknown>;
   claim(cookie?: string): Promise<RecordedClaim>;
   passGate(): Promise<string>;
   stop(): Promise<void>;

@@ -110,7 +110,7 @@ export async function startSandbox(options = {}) {
     /** Changes settings: onlineDistricts, ninosWithAccount, failingAccountNumbers, upperCaseIds, enhancedFileUpload. */
     config: (settings) => json(origin, 'POST', '/__sandbox/config', settings),
     /** Arms faults: { serviceError: { path, count, method } } and/or { validationError: { path, message, field, count } }. */
-    faults: (spec) => json(origin, 'POST', '/__sandbox/faults', spec),
+    faults: (settings) => json(origin, 'POST', '/__sandbox/faults', settings),
     /** The claim of the given cookie ("sandbox_claim=…"), or of the claim used last. */
     async claim(cookie) {
       const res = await call(origin, 'GET', '/__sandbox/claim', cookie ? { headers: { Cookie: cookie } } : {});

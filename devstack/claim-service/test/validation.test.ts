@@ -151,7 +151,7 @@ describe("validation", () => {
       if (path === R("personal-details-other-format-details")) await fresh.answer(R("personal-details-other-formats"), { otherFormats: "other" });
       const r = await fresh.post(path, bad.fields);
       const label = `${bad.rule} (${path})`;
-      assert.equal(r.status, 400, label);
+      assert.equal(r.status, 200, label);
       assert.match(r.doc.querySelector("title")!.text, /^Error: /, label);
       const summary = errorSummary(r.doc);
       const entry = summary.find((e) => e.href === bad.href);
@@ -225,7 +225,7 @@ describe("uploads", () => {
   test("refused files: the error on the page, nothing stored", async () => {
     for (const bad of REFUSED) {
       const r = await c.postMultipart(uploadPath, bad.parts);
-      assert.equal(r.status, 400, bad.name);
+      assert.equal(r.status, 200, bad.name);
       const summary = errorSummary(r.doc);
       assert.equal(summary[0]?.href, "#file", bad.name);
       assert.match(summary[0].text, bad.message, bad.name);

@@ -61,20 +61,3 @@ export function yesNoAnswer(value: unknown): "yes" | "no" | undefined {
   if (text === "no" || text === "false") return "no";
   return undefined;
 }
-
-/**
- * A CSS string literal, double-quoted, holding the text exactly: quotes, back-slashes and control
- * characters are escaped, so a value from the answers or the page can only ever be compared with
- * an attribute, never change what a selector selects.
- */
-export function cssString(value: string): string {
-  let out = '"';
-  for (const ch of value) {
-    const code = ch.codePointAt(0)!;
-    if (code === 0) out += "\uFFFD";
-    else if ((code >= 0x1 && code <= 0x1f) || code === 0x7f) out += `\\${code.toString(16)} `;
-    else if (ch === '"' || ch === "\\") out += `\\${ch}`;
-    else out += ch;
-  }
-  return out + '"';
-}

@@ -1,7 +1,8 @@
 // The decision cycle: one engine per filling run. Each look of a page becomes a decision: the
 // actions to carry out on the page, a pause with a text, a reload, or the end of the run.
+import { cssString } from "../page-scripts";
 import type { Action, AnswerObject, Decision, EvidenceUpload, Look, TaskRow } from "../types";
-import { answerAt, answerText, cssString, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
+import { answerAt, answerText, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
 import { isSandbox, pageKey } from "./pages";
 
 export const MAX_TEXT = 5000;
@@ -163,15 +164,12 @@ export class Engine {
   }
 }
 
+/** The texts of a look's list; a look is a page's report, so its members are checked, not trusted. */
 export function stringsOf(list: unknown): string[] {
   return Array.isArray(list) ? list.filter((item): item is string => typeof item === "string") : [];
 }
 
-/** The names a page lists in its summary list and bullet list. */
-export function listedNames(look: Look): string[] {
-  return [...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)];
-}
-
+/** The look's task rows, each with a text name and status and a text or null link. */
 export function taskRowsOf(look: Look): TaskRow[] {
   if (!Array.isArray(look.taskRows)) return [];
   return look.taskRows.filter((row): row is TaskRow => isRecord(row)).map((row) => ({

@@ -19,7 +19,7 @@ export function createRunner(input: RunnerInput): Runner {
 }
 
 export type { RunnerInput };
-export { answerAt, answerText, cssString, normalisedText, yesNoAnswer } from "./answers";
+export { answerAt, answerText, normalisedText, yesNoAnswer } from "./answers";
 export { DECLARATION_KEY, MAX_STEPS, MAX_TEXT } from "./engine";
 export { isFormPage, isSandbox, LIVE_ORIGIN, pageKey, readUrl, STAGE_TWO_PREFIX } from "./pages";
 export { CLAIMANT_ONLY_PAGES, PARTLY_FILLED_PAGES } from "./stage-one";

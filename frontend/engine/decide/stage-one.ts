@@ -1,8 +1,9 @@
 // Stage one: the eligibility questions, the page before the sign-in service, the service's home
 // page and the registration questions.
 import { deadEndReason, STAGE_ONE_TABLE, type FormMapEntry } from "../../formmap";
+import { cssString } from "../page-scripts";
 import type { Action, Look } from "../types";
-import { answerText, cssString, isRecord, normalisedText, type AnswerRecord } from "./answers";
+import { answerText, isRecord, normalisedText, type AnswerRecord } from "./answers";
 import { stringsOf, type Engine, type Handler } from "./engine";
 import { checkField, countryFromPostcode, FIELD_NORMALISERS, parseDate, splitAddress } from "./values";
 

@@ -1,7 +1,8 @@
 // Stage two: the health-information task list and its sections, up to the declaration.
 import { STAGE_TWO_TABLE } from "../../formmap";
-import type { EvidenceUpload, Look } from "../types";
-import { answerText, cssString, isRecord, normalisedText } from "./answers";
+import { cssString } from "../page-scripts";
+import type { EvidenceUpload } from "../types";
+import { answerText, isRecord, normalisedText } from "./answers";
 import { stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
 import { nextMissing, professionalForDetails, professionalsQuestion } from "./stage-one";
 import { splitAddressSimple } from "./values";
@@ -122,10 +123,16 @@ const professionalDetails: Handler = (engine) => {
   engine.clickContinue();
 };
 
-/** True when the service lists this evidence file among the uploaded ones. */
+/**
+ * True when the service lists this evidence file among the uploaded ones: an entry that is the
+ * file's name, or begins with it and a blank ("letter.pdf (120 KB)"), but not a longer name that
+ * merely ends in it. A file listed some other way counts as missing, which pauses rather than
+ * uploads it again.
+ */
 function isListed(listed: ReadonlySet<string>, file: EvidenceUpload): boolean {
   const name = normalisedText(file.name);
-  return name !== "" && [...listed].some((entry) => entry.includes(name));
+  if (name === "") return false;
+  return [...listed].some((entry) => entry === name || entry.startsWith(`${name} `));
 }
 
 const uploadPage: Handler = (engine) => {
@@ -225,4 +232,3 @@ export function stageTwoHandler(key: string): Handler | undefined {
   return undefined;
 }
 
-export type { Look };

@@ -29,13 +29,14 @@ export function look(path: string, over: Partial<Look> = {}, origin: string = SA
 }
 
 /**
- * The stand-in back end's complete answers, with the two answers it holds in a shape the form
- * cannot take set to what the claimant said: claiming for themselves, and something more to tell.
+ * The stand-in back end's complete answers, made a claim the form can take whole: the condition
+ * it gives by name only gets a start and a description, which the condition pages ask for.
  */
 export function complete(): AnswerObject {
   const answers = answersFixture("complete") as AnswerObject;
-  (answers.appointee as AnswerObject).is_signing_for_someone_else = false;
-  (answers.additional_information as AnswerObject).anything_else_to_tell_us = "yes";
+  const conditions = (answers.conditions_medication_treatment as AnswerObject).conditions as unknown[];
+  const bare = conditions.findIndex((item) => typeof item === "string");
+  if (bare >= 0) conditions[bare] = { name: conditions[bare], approximate_start_date: "2020", about: "Worry and panic that keep me at home." };
   return answers;
 }
 

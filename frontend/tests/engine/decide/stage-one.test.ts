@@ -2,6 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { STAGE_ONE_TABLE } from "../../../formmap";
 import { checkField, CLAIMANT_ONLY_PAGES } from "../../../engine/decide";
+import { cssString } from "../../../engine/page-scripts";
 import { Engine, Stop } from "../../../engine/decide/engine";
 import { fillStage1Page } from "../../../engine/decide/stage-one";
 import type { AnswerObject } from "../../../engine/types";
@@ -12,7 +13,7 @@ const radio = (group: string, value: string, label: string) => ({
   selector: `main input[type="radio"][name="${group}"][value="${value}"]`,
   missing: `${label}: the page has no "${value}" option`,
 });
-const fill = (name: string, value: string) => ({ do: "fill", selector: `main [name="${name}"]`, value });
+const fill = (name: string, value: string) => ({ do: "fill", selector: `main [name=${cssString(name)}]`, value });
 const YOURS = "This page is yours to answer. Fill it in and press Continue — Marlo carries on after";
 
 describe.each(MODES)("stage one with complete answers (%s)", (_mode, origin) => {
@@ -62,7 +63,7 @@ describe.each(MODES)("stage one with complete answers (%s)", (_mode, origin) => 
         fill("address[address2]", "Parkstone"),
         fill("address[address3]", "Poole"),
         fill("address[address4]", "Dorset"),
-        { do: "select", selector: 'main select[name="address[country]"]', option: "England" },
+        { do: "select", selector: `main select[name=${cssString("address[country]")}]`, option: "England" },
         fill("address[postcode]", "BH14 8QT"),
       ],
       stop: "Marlo has put in your address. Answer the rest of this page and press Continue — Marlo carries on after",
@@ -93,7 +94,7 @@ describe("stage one values", () => {
       fill("address[address2]", ""),
       fill("address[address3]", "Cardiff"),
       fill("address[address4]", ""),
-      { do: "select", selector: 'main select[name="address[country]"]', option: "Wales" },
+      { do: "select", selector: `main select[name=${cssString("address[country]")}]`, option: "Wales" },
       fill("address[postcode]", "CF10 1AA"),
     ]);
     expect(decision.stop).toBe(
@@ -165,6 +166,15 @@ describe("the generic filler on pages the claimant answers today", () => {
     expect(run(eea(pension, work), "registration/presence-eea-question", boxes(state))).toEqual({ actions: [...ticks, CONTINUE] });
   });
 
+  it("ticks by a value the page gave without letting the value reach beyond its own box", () => {
+    const value = 'pension"], main button, input[value="';
+    const decision = run(eea(false, false), "registration/presence-eea-question", boxes({ none: false, [value]: true }));
+    expect(decision.actions.map((a) => [a.do, a.ticked])).toEqual([["tick", true], ["tick", false], ["click", undefined]]);
+    document.body.innerHTML = '<main><input type="checkbox" id="box"><input type="checkbox" id="none" value="none"><button id="submit"></button></main>';
+    document.getElementById("box")!.setAttribute("value", value);
+    expect([...document.querySelectorAll(decision.actions[1].selector)].map((e) => e.id)).toEqual(["box"]);
+  });
+
   it("stops on an answer that is none of a question's choices", () => {
     const answers = complete();
     (answers.appointee as AnswerObject).is_signing_for_someone_else = "no";
@@ -222,7 +232,7 @@ describe("health professionals in stage one", () => {
       fill("address[address2]", "2 Ashley Road"),
       fill("address[address3]", "Poole"),
       fill("address[address4]", "Dorset"),
-      { do: "select", selector: 'main select[name="address[country]"]', option: "England" },
+      { do: "select", selector: `main select[name=${cssString("address[country]")}]`, option: "England" },
       fill("address[postcode]", "BH14 8QT"),
       fill("lastContact", "February 2025"),
       CONTINUE,
@@ -288,11 +298,14 @@ describe("missing answers", () => {
     const decision = run.decide(look(`/${key}`));
     expect(decision.stop ?? "").not.toContain("Fix these");
     const entries = STAGE_ONE_TABLE.get(key) ?? [];
+    let ruled = 0;
     for (const action of decision.actions.filter((a) => a.do === "fill")) {
-      const name = /\[name="(.*)"\]$/.exec(action.selector)?.[1];
-      const entry = entries.find((e) => e.field === name);
-      if (entry?.rule) expect(checkField(action.value, entry.rule, "placeholder").problem).toBeUndefined();
+      const entry = entries.find((e) => e.field !== undefined && action.selector === `main [name=${cssString(e.field)}]`);
+      if (!entry?.rule) continue;
+      ruled += 1;
+      expect(checkField(action.value, entry.rule, "placeholder").problem).toBeUndefined();
     }
+    if (entries.some((e) => e.type === "text" && e.rule)) expect(ruled).toBeGreaterThan(0);
   });
 
   it("with the sparse answers, the live service pauses on the professionals question and a sandbox answers no", () => {

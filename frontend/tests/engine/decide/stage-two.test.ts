@@ -1,0 +1,319 @@
+// Stage two: the task list, the conditions and professionals loops, evidence uploads and the
+// single-question pages, up to the declaration.
+import { describe, expect, it } from "vitest";
+import { STAGE_TWO_TABLE } from "../../../formmap";
+import { answerAt, answerText, PLACEHOLDER_DOCUMENT, yesNoAnswer } from "../../../engine/decide";
+import { cssString } from "../../../engine/page-scripts";
+import type { AnswerObject, TaskRow } from "../../../engine/types";
+import { complete, CONTINUE, engine, file, look, LIVE, MODES, SANDBOX, sparse } from "./helpers";
+
+const ADD = { do: "click", selector: "main #add-another-button" };
+const fill = (name: string, value: string) => ({ do: "fill", selector: `main [name=${cssString(name)}]`, value });
+const yesNo = (value: string, label: string) => ({ do: "choose", selector: `main input[type="radio"][value="${value}"]`, missing: `${label}: the page has no "${value}" option` });
+const row = (name: string, status: string, href: string | null = `/health-information/${name.toLowerCase().replace(/ /g, "-")}`): TaskRow => ({ name, href, status });
+
+describe("the task list", () => {
+  const rows = [row("Conditions", "Completed"), row("Daily living", "In progress"), row("Mobility", "Not started"), row("Evidence", "Cannot start yet", null)];
+  const taskList = look("/health-information/task-list", { taskRows: rows });
+
+  it("opens each unfinished row at most twice, in page order, then names them", () => {
+    const run = engine(complete());
+    const opened = [1, 2, 3, 4].map(() => run.decide(taskList).actions[0]?.selector);
+    expect(opened).toEqual([
+      'main a[href="/health-information/daily-living"]',
+      'main a[href="/health-information/daily-living"]',
+      'main a[href="/health-information/mobility"]',
+      'main a[href="/health-information/mobility"]',
+    ]);
+    expect(run.lines).toContain("[PIP] Task list → Daily living (In progress)");
+    expect(run.decide(taskList)).toEqual({ actions: [], stop: "Task list rows still not Completed after two tries: Daily living, Mobility" });
+  });
+
+  it.each([
+    ["no rows", []],
+    ["every row Completed", [row("Conditions", "Completed")]],
+  ])("with %s stops: nothing left", (_what, taskRows) => {
+    expect(engine(complete()).decide(look("/health-information/task-list", { taskRows }))).toEqual({
+      actions: [],
+      stop: "Every task list row is Completed — nothing left to fill",
+    });
+  });
+
+  it("keeps a link with quotes and back-slashes inside the selector's string", () => {
+    const href = '/x"], main #submit, a[href="\\';
+    const decision = engine(complete()).decide(look("/health-information/task-list", { taskRows: [row("Odd", "Not started", href)] }));
+    const selector = decision.actions[0].selector;
+    document.body.innerHTML = `<main><a id="odd"></a><a id="submit"></a></main>`;
+    document.getElementById("odd")!.setAttribute("href", href);
+    expect([...document.querySelectorAll(selector)].map((e) => e.id)).toEqual(["odd"]);
+  });
+});
+
+describe("conditions", () => {
+  const summary = (names: string[], origin = SANDBOX) => look("/health-information/your-health/check-your-conditions", { summaryListNames: names }, origin);
+  const name = look("/health-information/add-condition/<id>/what-condition");
+  const about = look("/health-information/add-condition/<id>/about-condition");
+  const onLive = (l: typeof name) => ({ ...l, url: l.url.replace(SANDBOX, LIVE) });
+  const answers = () => {
+    const a = complete();
+    (a.conditions_medication_treatment as AnswerObject).conditions = ["Asthma", { name: "Migraine", start_date: "2019" }];
+    return a;
+  };
+
+  it("adds the first missing condition, fills its name and start, then its description", () => {
+    const run = engine(answers(), LIVE);
+    expect(run.decide(summary(["asthma "], LIVE))).toEqual({ actions: [ADD] });
+    expect(run.lines.at(-1)).toBe('[PIP] Adding condition "Migraine"');
+    expect(run.decide(onLive(name))).toEqual({
+      actions: [fill("conditionName", "Migraine"), { do: "key", selector: 'main [name="conditionName"]', key: "Escape" }, fill("approximateStartDate", "2019"), CONTINUE],
+    });
+    expect(run.decide(onLive(about))).toEqual({ actions: [], stop: 'About "Migraine": no AO answer' });
+  });
+
+  it("on a sandbox describes a condition the answers only name with the placeholder", () => {
+    const run = engine(answers());
+    run.decide(summary(["Asthma"]));
+    run.decide(name);
+    expect(run.decide(about)).toEqual({
+      actions: [{ do: "fill", selector: 'main textarea[name="aboutCondition"]', value: "Sandbox answer: the AO keeps condition names only." }, CONTINUE],
+    });
+  });
+
+  it("continues once every condition is listed, naming those the answers lack", () => {
+    const run = engine(answers());
+    expect(run.decide(summary(["Asthma", "MIGRAINE", "Gout"]))).toEqual({ actions: [CONTINUE] });
+    expect(run.lines.at(-1)).toBe(`[PIP] Conditions on the form but not in the AO: "Gout" — remove them yourself if they shouldn't be there`);
+  });
+
+  it("pauses instead of adding a condition a second time when the list still lacks it", () => {
+    const run = engine(answers());
+    run.decide(summary(["Asthma"]));
+    run.decide(name);
+    run.decide(about);
+    expect(run.decide(summary(["Asthma", "Migraine headaches"]))).toEqual({
+      actions: [],
+      stop: `Condition "Migraine" was added but the page doesn't list it. Check it on the form, then continue`,
+    });
+  });
+
+  it("on a name page reached without the summary, takes the first condition the list lacks", () => {
+    const run = engine(answers());
+    run.decide(summary(["Asthma", "Migraine"]));
+    // The claimant adds one more by hand: nothing in the answers is left to add.
+    expect(run.decide(name)).toEqual({ actions: [], stop: "Every condition in the answers is on the form already. Fill this page yourself, or go back" });
+  });
+
+  it("with no conditions at all, the live service pauses and a sandbox adds a placeholder", () => {
+    const none = complete();
+    (none.conditions_medication_treatment as AnswerObject).conditions = [];
+    expect(engine(none, LIVE).decide(onLive(name)).stop).toBe(
+      "Condition name (conditions_medication_treatment.conditions): no AO answer",
+    );
+    expect(engine(none).decide(name).actions[0]).toEqual(fill("conditionName", "Sandbox condition"));
+  });
+
+  it("cuts a description to 5000 characters on whole characters", () => {
+    const long = complete();
+    (long.conditions_medication_treatment as AnswerObject).conditions = [{ name: "Asthma", about: "a".repeat(4999) + "😀".repeat(2) }];
+    const run = engine(long);
+    run.decide(summary([]));
+    run.decide(name);
+    const value = run.decide(about).actions[0].value!;
+    expect([...value]).toHaveLength(5000);
+    expect(value.endsWith("a😀")).toBe(true);
+    expect(run.lines).toContain("[PIP] aboutCondition is 5001 characters — cut to 5000");
+  });
+});
+
+describe("health professionals in stage two", () => {
+  const summary = (names: string[]) => look("/health-information/health-professionals/your-health-care-professionals", { summaryListNames: names });
+  const details = look("/health-information/add-health-professional/<id>/details");
+
+  it("adds the one missing professional and fills all eight details", () => {
+    const run = engine(complete());
+    expect(run.decide(summary(["Dr Imogen Hartley", "Dr Helen Marsh-Whitby"]))).toEqual({ actions: [ADD] });
+    expect(run.decide(details)).toEqual({
+      actions: [
+        fill("name", "Samir Okafor"),
+        fill("profession", "Physiotherapist"),
+        fill("phoneNumber", "01632 960219"),
+        fill("addressLine1", "Poole Community Therapy Unit"),
+        fill("addressLine2", "9 Longfleet Road"),
+        fill("addressTown", "Poole"),
+        fill("addressPostcode", "BH15 2HX"),
+        fill("lastSpokeToThem", "January 2025"),
+        CONTINUE,
+      ],
+    });
+  });
+
+  it("on the live service fills nothing of a professional without a phone number", () => {
+    const answers = complete();
+    delete ((answers.health_professionals as AnswerObject).main as AnswerObject).phone;
+    const run = engine(answers, LIVE);
+    expect(run.decide({ ...details, url: details.url.replace(SANDBOX, LIVE) })).toEqual({
+      actions: [],
+      stop: "Phone number of Dr Imogen Hartley: no AO answer",
+    });
+  });
+
+  it("on a sandbox fills a professional the answers lack with placeholders", () => {
+    const run = engine(sparse());
+    expect(run.decide(details).actions.map((a) => a.value)).toEqual([
+      "Dr Sandbox",
+      "GP",
+      "01910000000",
+      "1 Sandbox Street",
+      "",
+      "Newcastle",
+      "NE1 1AA",
+      "About a month ago",
+      undefined,
+    ]);
+  });
+
+  it("answers the question page from the answers, with no group name", () => {
+    expect(engine(complete()).decide(look("/health-information/health-professionals/health-care-professionals")).actions[0]).toEqual(
+      yesNo("yes", "health-professionals/health-care-professionals (health_professionals.any_to_tell_us_about)"),
+    );
+  });
+});
+
+describe("evidence uploads", () => {
+  const upload = look("/health-information/upload/<id>/file");
+  const uploaded = (names: string[]) => look("/health-information/submit-application/uploaded-files", { summaryListNames: names });
+  const files = [file("letter.pdf"), file("report.pdf")];
+  const uploadOf = (f: { name: string; type: string; base64: string }) => ({ do: "upload", selector: 'main input[type="file"]', name: f.name, type: f.type, base64: f.base64 });
+
+  it("uploads each file once, going back for the next through the list of uploaded files", () => {
+    const run = engine(complete(), LIVE, files);
+    const at = (l: typeof upload) => ({ ...l, url: l.url.replace(SANDBOX, LIVE) });
+    expect(run.decide(at(upload))).toEqual({ actions: [uploadOf(files[0]), CONTINUE] });
+    expect(run.lines.at(-1)).toBe("[PIP] Uploading letter.pdf (1 of 2)");
+    expect(run.decide(at(uploaded(["letter.pdf"])))).toEqual({
+      actions: [{ do: "click", selector: "main a", text: "upload another", missing: 'Evidence not on the form yet: "report.pdf". Upload it yourself, then continue' }],
+    });
+    expect(run.decide(at(upload))).toEqual({ actions: [uploadOf(files[1]), CONTINUE] });
+    expect(run.lines.at(-1)).toBe("[PIP] Uploading report.pdf (2 of 2)");
+    expect(run.decide(at(uploaded(["letter.pdf", "report.pdf"])))).toEqual({ actions: [CONTINUE] });
+    expect(run.decide(at(upload))).toEqual({ actions: [], stop: "All 2 evidence files are on the form — add any other file yourself, or go back" });
+  });
+
+  it("a page that comes back (a reload, or carrying on after a pause) never uploads the same file again", () => {
+    const run = engine(complete(), SANDBOX, files);
+    run.decide(upload);
+    expect(run.decide(upload).actions[0]).toEqual(uploadOf(files[1]));
+    expect(run.decide(upload).actions[0]).toEqual(uploadOf(PLACEHOLDER_DOCUMENT));
+  });
+
+  it("tells a listed file from another whose name ends the same way", () => {
+    const both = [file("old letter.pdf"), file("letter.pdf")];
+    const run = engine(complete(), SANDBOX, both);
+    run.decide(upload);
+    expect(run.decide(uploaded(["Old letter.pdf (12 KB)"])).actions[0]).toMatchObject({ text: "upload another" });
+    expect(run.decide(upload).actions[0]).toEqual(uploadOf(both[1]));
+    expect(run.decide(uploaded(["old letter.pdf (12 KB)", "letter.pdf (3 KB)"]))).toEqual({ actions: [CONTINUE] });
+  });
+
+  it("a file that went up but is not listed pauses the run instead of going up again", () => {
+    const run = engine(complete(), SANDBOX, [files[0]]);
+    run.decide(upload);
+    expect(run.decide(uploaded([]))).toEqual({
+      actions: [],
+      stop: `"letter.pdf" went up but the page doesn't list it. Check the uploaded files, upload what is missing yourself, then continue`,
+    });
+  });
+
+  it("with no evidence, the live service pauses and a sandbox uploads the placeholder document", () => {
+    expect(engine(complete(), LIVE).decide({ ...upload, url: upload.url.replace(SANDBOX, LIVE) })).toEqual({
+      actions: [],
+      stop: "Upload page: no evidence on this phone — add it under Supporting information, or upload a file yourself",
+    });
+    expect(engine(complete()).decide(upload)).toEqual({ actions: [uploadOf(PLACEHOLDER_DOCUMENT), CONTINUE] });
+    expect(Buffer.from(PLACEHOLDER_DOCUMENT.base64, "base64").toString()).toBe("%PDF-1.4 sandbox");
+  });
+
+  it("chooses no on the what-to-upload page when no evidence is stored", () => {
+    const answers = complete();
+    answers.supporting_evidence = { upload_now: false, files: [] };
+    expect(engine(answers).decide(look("/health-information/submit-application/what-to-upload")).actions[0]).toEqual(
+      yesNo("no", "submit-application/what-to-upload (supporting_evidence.upload_now)"),
+    );
+  });
+});
+
+describe("single-question pages", () => {
+  it("writes an activity's details into its text area when it has no explanation", () => {
+    const answers = complete();
+    (answers.daily_living_activities as AnswerObject).preparing_food = { has_difficulty: true, explanation: "", difficulty: "Cannot lift pans", cause: ["pain", "fatigue"] };
+    expect(engine(answers).decide(look("/health-information/preparing-food/difficulties")).actions[0]).toEqual({
+      do: "fill",
+      selector: "main textarea",
+      value: "Cannot lift pans\npain, fatigue",
+    });
+  });
+
+  it("cuts a text area of 6000 characters to its first 5000", () => {
+    const answers = complete();
+    (answers.assessment as AnswerObject).adjustments_needed = "x".repeat(6000);
+    const run = engine(answers);
+    expect(run.decide(look("/health-information/adjustments/adjustments-info")).actions[0].value).toBe("x".repeat(5000));
+    expect(run.lines).toContain("[PIP] adjustments/adjustments-info (assessment.adjustments_needed) is 6000 characters — cut to 5000");
+  });
+
+  it.each(MODES)("the walking distance takes the page's own value, and on a missing answer (%s)…", (mode, origin) => {
+    const page = look("/health-information/moving-around/walking-distance", {}, origin);
+    const label = "moving-around/walking-distance (mobility_activities.moving_around.walking_distance)";
+    expect(engine(complete(), origin).decide(page).actions[0]).toEqual(yesNo("varies", label));
+    const missing = engine(sparse(), origin).decide(page);
+    if (mode === "sandbox") expect(missing.actions[0]).toEqual({ do: "choose", selector: 'main input[type="radio"]' });
+    else expect(missing).toEqual({ actions: [], stop: `${label}: no AO answer` });
+  });
+
+  it("fills the interpreter's language into the page's first text box", () => {
+    const answers = complete();
+    (answers.assessment as AnswerObject).interpreter_language = "Polish";
+    expect(engine(answers).decide(look("/health-information/interpreter/language-info")).actions).toEqual([
+      { do: "fill", selector: "main input.govuk-input", value: "Polish" },
+      CONTINUE,
+    ]);
+  });
+
+  it.each([
+    "check-your-answers",
+    "preparing-food/check-your-answers",
+    "submit-application/supporting-evidence",
+    "submit-application/check-your-answers",
+  ])("passes %s through", (key) => {
+    expect(engine(complete()).decide(look(`/health-information/${key}`))).toEqual({ actions: [CONTINUE] });
+  });
+
+  const singles = [...STAGE_TWO_TABLE.keys()].filter((key) => key !== "upload/<id>/file");
+
+  it.each(singles)("%s: live pauses on a missing answer, a sandbox puts in a placeholder", (key) => {
+    const live = engine({}, LIVE);
+    expect(live.decide(look(`/health-information/${key}`, {}, LIVE)).stop).toMatch(/: no AO answer$/);
+    expect(live.lines.some((line) => line.startsWith("[DUMMY]"))).toBe(false);
+    const sandbox = engine({});
+    const decision = sandbox.decide(look(`/health-information/${key}`));
+    expect(decision.stop).toBeUndefined();
+    expect(decision.actions.at(-1)).toEqual(CONTINUE);
+    expect(sandbox.lines.filter((line) => line.startsWith("[DUMMY]"))).toHaveLength(1);
+  });
+
+  it("every single-question page the complete answers lead to is answered without a pause", () => {
+    const answers = complete();
+    const asked = (key: string) => {
+      const when = STAGE_TWO_TABLE.get(key)?.when;
+      if (!when) return true;
+      const value = answerAt(answers, when.path);
+      if (typeof when.is === "boolean") return yesNoAnswer(value) === (when.is ? "yes" : "no");
+      return (Array.isArray(when.is) ? when.is : [when.is]).includes(answerText(value));
+    };
+    const run = engine(answers, LIVE);
+    for (const key of singles.filter(asked)) {
+      const decision = run.decide(look(`/health-information/${key}`, {}, LIVE));
+      expect({ key, stop: decision.stop }).toEqual({ key, stop: undefined });
+    }
+  });
+});
