@@ -1,7 +1,7 @@
 // The form, declaration and submitted screens in an ordinary browser, light and dark: what they show,
 // accessibility scans and screenshots. (Whole runs through the form window are in whole-run.test.ts.)
 import { afterEach, describe, expect, test } from "vitest";
-import { expectNoSeriousViolations } from "../account-home/helpers";
+import { expectNoSeriousViolations, settle } from "../account-home/helpers";
 import { collectErrors, launch, screenshot, type Browser } from "../harness";
 import { useHarness } from "../setup";
 
@@ -31,6 +31,7 @@ describe.each(["light", "dark"] as const)("%s", (scheme) => {
     const page = browser.page;
     const errors = collectErrors(page);
     await harness.open(page, "/pip-form", { sessionToken: TOKEN, storage: { tour_seen: "true" } });
+    await settle(page, "pip-form");
 
     await page.getByText("Rowena Fairweather").waitFor();
     await page.getByText("5 March 2025, with Marlo").waitFor();
@@ -45,6 +46,7 @@ describe.each(["light", "dark"] as const)("%s", (scheme) => {
     await screenshot(page, `form-working-${scheme}`);
 
     await harness.open(page, "/pip-declaration");
+    await settle(page, "pip-declaration");
     const sign = page.getByRole("button", { name: "Sign and go to submit" });
     await sign.waitFor();
     expect(await sign.getAttribute("aria-disabled")).toBe("true");
@@ -52,6 +54,7 @@ describe.each(["light", "dark"] as const)("%s", (scheme) => {
     await screenshot(page, `declaration-${scheme}`);
 
     await harness.open(page, "/pip-submitted");
+    await settle(page, "pip-submitted");
     await page.getByRole("heading", { name: "Your claim is with the DWP" }).waitFor();
     await page.getByText("Backdated to 4 March 2025").waitFor();
     await expectNoSeriousViolations(page, "the submitted screen");
