@@ -1,5 +1,1 @@
-import { HoldingScreen } from "../foundation/holding";
-
-export default function Screen() {
-  return <HoldingScreen name="The declaration" />;
-}
+export { PipDeclarationScreen as default } from "../journey/DeclarationScreen";

@@ -1,5 +1,1 @@
-import { HoldingScreen } from "../foundation/holding";
-
-export default function Screen() {
-  return <HoldingScreen name="The claim hub" />;
-}
+export { default } from "../journey/PipScreen";

@@ -1,16 +1,83 @@
-import { createContext, useContext, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useSession } from "../foundation/session";
+import { RunController, type FormEvents, type FormViewHandle } from "./run-controller";
+import { appServices, type RunServices } from "./run-services";
+import type { Claimant, FormTarget, Progress, RunState } from "./types";
 
-/** The shared run controller; it holds nothing until the form-filling engine is built. */
-export type PipRunner = Record<string, never>;
+export { formUrl, taskListUrl, EMPTY_PROGRESS } from "./run-controller";
+export type { FormEvents, FormViewHandle } from "./run-controller";
 
-const PipRunnerContext = createContext<PipRunner | null>(null);
-const EMPTY: PipRunner = {};
-
-export function PipRunnerProvider({ children }: { children?: ReactNode }) {
-  return <PipRunnerContext.Provider value={EMPTY}>{children}</PipRunnerContext.Provider>;
+/** The run controller as the screens see it. */
+export interface PipRunner {
+  webView: { current: FormViewHandle | null };
+  form: FormTarget | null;
+  claimant: Claimant | null;
+  loadForm: () => Promise<void>;
+  runState: RunState;
+  progress: Progress;
+  status: string;
+  startRun: () => Promise<void>;
+  stopRun: () => void;
+  resetRun: () => void;
+  canResume: boolean;
+  formEvents: FormEvents;
+  /** Every task-list section but the submit row is Completed, by the last task list seen. */
+  formComplete: boolean;
+  /** Tells the controller that the form view has gone away. */
+  viewClosed: () => void;
 }
 
-export function usePipRunner(): PipRunner {
+export interface PipRunnerOptions {
+  services?: RunServices;
+  /** The session's signed-in flag; any change of it forgets the previous account's form and run. */
+  signedIn?: boolean | null;
+}
+
+/** Makes one run controller; meant to be used once, by `PipRunnerProvider`. */
+export function usePipRunner(options: PipRunnerOptions = {}): PipRunner {
+  const [controller] = useState(() => new RunController(options.services ?? appServices));
+  const snap = useSyncExternalStore(controller.subscribe, controller.getSnapshot, controller.getSnapshot);
+
+  const signedIn = options.signedIn ?? null;
+  const seen = useRef<boolean | null>(null);
+  useEffect(() => {
+    if (signedIn === null) return;
+    if (seen.current !== null && seen.current !== signedIn) controller.forgetAccount();
+    seen.current = signedIn;
+  }, [signedIn, controller]);
+
+  return useMemo(
+    () => ({
+      webView: controller.webView,
+      form: snap.form,
+      claimant: snap.claimant,
+      loadForm: controller.loadForm,
+      runState: snap.runState,
+      progress: snap.progress,
+      status: snap.status,
+      startRun: controller.startRun,
+      stopRun: controller.stopRun,
+      resetRun: controller.resetRun,
+      canResume: snap.runState !== "done" && snap.progress.total > 0,
+      formEvents: controller.formEvents,
+      formComplete: snap.formComplete,
+      viewClosed: controller.viewClosed,
+    }),
+    [controller, snap],
+  );
+}
+
+const PipRunnerContext = createContext<PipRunner | null>(null);
+
+/** Holds the one run controller of the front end and shares it with every screen below it. */
+export function PipRunnerProvider({ children, services }: { children?: ReactNode; services?: RunServices }) {
+  const { signedIn } = useSession();
+  const runner = usePipRunner({ services, signedIn });
+  return <PipRunnerContext.Provider value={runner}>{children}</PipRunnerContext.Provider>;
+}
+
+/** The shared run controller. */
+export function useSharedPipRunner(): PipRunner {
   const runner = useContext(PipRunnerContext);
   if (!runner) throw new Error("PipRunnerProvider is missing above this screen");
   return runner;

@@ -19,9 +19,19 @@ function date(value: Json, key: string): string | null {
 }
 
 /**
+ * The answers a test asks for: a fixture by name, or any answer object given whole (kept as sent, so a
+ * test can fill the form with answers of its own).
+ */
+export function answersFrom(value: Json | undefined): Json {
+  if (isAnswerFixtureName(value)) return answersFixture(value as "complete" | "sparse");
+  if (isObject(value)) return JSON.parse(JSON.stringify(value)) as Json;
+  return bad('"answers" must be "complete", "sparse", an answer object or null');
+}
+
+/**
  * Applies the given members to a claim: stage, completed, total, dwpRegisteredAt, lastCallAt,
  * niNumber, gp ({odsCode, gpName, lastSpokeToThem} or a whole saved GP, or null), adjustments,
- * answers (a fixture name or null). The result must make sense: counts within the total, and a
+ * answers (a fixture name, a whole answer object, or null). The result must make sense: counts within the total, and a
  * total above 0 while the call is in progress.
  */
 export function applyClaimPatch(claim: Claim, patch: Json | undefined): void {
@@ -65,8 +75,7 @@ export function applyClaimPatch(claim: Claim, patch: Json | undefined): void {
         break;
       case "answers":
         if (value === null) { next.answers = null; next.answerObjectId = null; break; }
-        if (!isAnswerFixtureName(value)) bad('"answers" must be "complete", "sparse" or null');
-        next.answers = answersFixture(value as "complete" | "sparse");
+        next.answers = answersFrom(value);
         next.answerObjectId = newId();
         break;
       default:

@@ -2,11 +2,10 @@
 // request log, the outbox of texted codes and the form reports. It answers only on its own
 // loopback listener, sends no CORS headers and refuses anything a web page could send it.
 import type { IncomingMessage, ServerResponse } from "node:http";
-import { accountView, statusView, type ApiContext } from "./api";
-import { applyClaimPatch } from "./claimpatch";
+import { TEXTS, accountView, statusView, type ApiContext } from "./api";
+import { answersFrom, applyClaimPatch } from "./claimpatch";
 import { parseFault } from "./faults";
-import { answersFixture, isAnswerFixtureName } from "./fixtures";
-import { HttpError, parseJson, requireObject, sendEmpty, sendError, sendJson, type Json, type JsonObject } from "./http";
+import { HttpError, isObject, parseJson, requireObject, sendEmpty, sendError, sendJson, type Json, type JsonObject } from "./http";
 import { addAccount, loadSeeds, parseFormTarget, parseLeadRef, parseRole } from "./seeds";
 import { newId, normalisePhone, type Account, type Report } from "./store";
 
@@ -48,6 +47,9 @@ async function seedAccount(ctx: ApiContext, body: Json | undefined): Promise<Rep
 
 function patchClaim(ctx: ApiContext, body: Json | undefined, [phone]: string[]): Reply {
   const account = accountFor(ctx, phone);
+  // Test answers never go to an account that fills in the live claim service.
+  const answers = isObject(body) ? body.answers : undefined;
+  if (answers !== undefined && answers !== null && account.pipForm?.origin === ctx.config.liveOrigin) throw new HttpError(409, TEXTS.liveTarget);
   applyClaimPatch(ctx.store.claimFor(account.phone, ctx.config.callTopics), requireObject(body));
   return claimReply(ctx, account);
 }
@@ -87,9 +89,8 @@ function finishCall(ctx: ApiContext, body: Json | undefined, [phone]: string[]):
   const claim = ctx.store.claimFor(account.phone, ctx.config.callTopics);
   if (claim.stage !== "in_progress") throw new HttpError(409, `The call is not in progress (stage ${claim.stage})`);
   const input = body === undefined ? {} : requireObject(body);
-  const name = input.answers ?? "complete";
-  if (!isAnswerFixtureName(name)) throw new HttpError(400, '"answers" must be "complete" or "sparse"');
-  claim.answers = answersFixture(name);
+  if (account.pipForm?.origin === ctx.config.liveOrigin) throw new HttpError(409, TEXTS.liveTarget);
+  claim.answers = answersFrom(input.answers ?? "complete");
   claim.answerObjectId = newId();
   claim.completed = claim.total;
   claim.stage = "ready";

@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, test } from "node:test";
 import { TEXTS } from "../src/api";
 import { answersFixture } from "../src/fixtures";
+import { DEFAULT_LIVE_ORIGIN } from "../src/server";
 import { T0, harness, type Harness } from "./helpers";
 
 let h: Harness;
@@ -88,6 +89,8 @@ describe("stage machine", () => {
       [{ completed: 9 }, /cannot be above/],
       [{ total: -1 }, /whole number/],
       [{ answers: "huge" }, /"answers" must be/],
+      [{ answers: ["a"] }, /"answers" must be/],
+      [{ answers: 7 }, /"answers" must be/],
       [{ lastCallAt: "yesterday" }, /date-time/],
       [{ colour: "red" }, /Unknown claim member/],
     ];
@@ -100,6 +103,34 @@ describe("stage machine", () => {
     const refusedSeed = await h.control("POST", "/__standin/accounts", { phone, password: "another-password", claim: { stage: "in_progress", total: 0 } });
     assert.equal(refusedSeed.status, 400);
     assert.equal((await h.api("GET", "/api/mobile/pip-status", { token })).status, 200, "a refused seed leaves the account as it was");
+  });
+});
+
+describe("answers given whole", () => {
+  const own = { claimant: { surname: "Quist", title: "Mx" }, conditions_medication_treatment: { conditions: [{ name: "Asthma" }] } };
+
+  test("a test's own answer object is served as sent, by the claim patch and by the end of a call", async () => {
+    const { phone, token } = await h.seed();
+    assert.equal((await h.control("PATCH", `/__standin/accounts/${phone}/claim`, { stage: "ready", answers: own })).status, 200);
+    assert.deepEqual((await h.api("GET", "/api/mobile/answer-object", { token })).json, { answers: own });
+
+    const other = await h.seed();
+    await h.control("PATCH", `/__standin/accounts/${other.phone}/claim`, { stage: "in_progress", total: 4 });
+    const second = { ...own, claimant: { surname: "Rowe" } };
+    assert.equal((await h.control("POST", `/__standin/call/${other.phone}/finish`, { answers: second })).status, 200);
+    assert.deepEqual((await h.api("GET", "/api/mobile/answer-object", { token: other.token })).json, { answers: second });
+  });
+
+  test("an account aimed at the live claim service is given no test answers", async () => {
+    const { phone, token } = await h.seed();
+    const live = (await h.control("PATCH", `/__standin/accounts/${phone}`, { pipForm: { origin: DEFAULT_LIVE_ORIGIN } }));
+    assert.equal(live.status, 200);
+    for (const answers of [own, "complete"]) {
+      const r = await h.control("PATCH", `/__standin/accounts/${phone}/claim`, { stage: "ready", answers });
+      assert.equal(r.status, 409);
+      assert.equal(r.json.error, TEXTS.liveTarget);
+    }
+    assert.equal((await h.api("GET", "/api/mobile/answer-object", { token })).status, 404);
   });
 });
 

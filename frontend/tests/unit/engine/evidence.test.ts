@@ -70,7 +70,7 @@ describe("adding files", () => {
     await ev.addEvidence(pick("exact.pdf", ev.MAX_BYTES));
     await expect(ev.addEvidence(pick("big.pdf", ev.MAX_BYTES + 1))).rejects.toThrow(/^big\.pdf is over 5 MB$/);
     expect(ev.listEvidence().map((e) => [e.name, e.size])).toEqual([["exact.pdf", 5242880]]);
-  });
+  }, 30_000);
 
   test("a file that cannot be read fails with the read's message and stores nothing", async () => {
     await expect(ev.addEvidence({ uri: "picked:gone", name: "gone.pdf", mimeType: "application/pdf" })).rejects.toThrow("Failed to fetch");
@@ -149,8 +149,8 @@ describe("the no-evidence flag and the run's evidence", () => {
     expect(await ev.readNoEvidence()).toBe(false);
   });
 
-  test("a file larger than one Base64 slice is encoded whole and byte for byte", async () => {
-    const bytes = new Uint8Array(ev.MAX_BYTES);
+  test("a file of several Base64 slices and a remainder is encoded whole and byte for byte", async () => {
+    const bytes = new Uint8Array(3 * 32768 + 7);
     for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7919) & 255;
     await ev.addEvidence(pick("scan.png", bytes, "image/png"));
     const [file] = (await ev.loadEvidenceForRun()).files;

@@ -1,0 +1,498 @@
+// The run controller's state machine, kept apart from React so that it can be driven directly: it
+// loads the form target, starts, resumes, stops and forgets runs, reads every page of the window
+// `form` through the form view's handle and carries out each decision of the engine.
+import { EMPTY_PROGRESS } from "./progress";
+import type { RunServices, DecisionRunner } from "./run-services";
+import type { Claimant, Decision, FormTarget, Look, PageMessage, Progress, RunState, TaskRow } from "./types";
+
+export interface FormViewHandle {
+  injectJavaScript(script: string): void;
+  reload(): void;
+}
+
+export interface LoadEvent {
+  nativeEvent: { url: string };
+}
+export interface MessageEvent {
+  nativeEvent: { data: string };
+}
+
+export interface FormEvents {
+  onLoadStart(event: LoadEvent): void;
+  onLoadEnd(event: LoadEvent): void;
+  onMessage(event: MessageEvent): void;
+}
+
+/** What the screens see of the controller; a new record on every change. */
+export interface RunSnapshot {
+  form: FormTarget | null;
+  claimant: Claimant | null;
+  runState: RunState;
+  progress: Progress;
+  status: string;
+  /** Every task-list section except the submit row is Completed, by the last task list seen. */
+  formComplete: boolean;
+}
+
+export { EMPTY_PROGRESS };
+
+export const START_PATH = "/eligibility/check-if-eligible";
+export const TASK_LIST_PATH = "/health-information/task-list";
+const GATE_PATH = "/sandbox-access";
+
+/** How long a click may go without a page load before the page is read again. */
+export const NAVIGATION_WAIT_MS = 10_000;
+
+export const TEXTS = {
+  fetching: "Fetching your answers from BRIX…",
+  evidenceNotReady: "Finish Supporting information on the PIP page first: add your evidence, or say there is none",
+  scriptFailed: " — fill in this page and press its button, filling carries on after",
+  stopped: "Stopped",
+  answersNotReady: "Your answers aren’t ready yet",
+  noTarget: "Your form isn’t set up yet — call Quillory",
+  badTarget: "Your form’s address isn’t one Quillory can open — call Quillory",
+  submittedSandbox: "Submitted — the sandbox has the application",
+  submittedLive: "Submitted — your application is with the DWP",
+  filledFailed: "BRIX wasn't told the form is filled in: ",
+  submittedFailed: "BRIX wasn't told about the submission: ",
+  elsewhere: (origin: string, form: string) =>
+    `The form window is showing ${origin}, not your form. Go back to ${form} — filling carries on there`,
+  gateRefused: "The sandbox didn’t let the form window in: its access key was refused. Call Quillory to check it",
+  stuck: "The page didn’t move on after its button was pressed. Check the page and press its button — filling carries on after",
+  screenLeft: "Filling paused because the form screen was closed. Open it again to carry on",
+} as const;
+
+function targetAddress(target: FormTarget, path: string): string {
+  const key = target.accessKey;
+  return key ? `${target.origin}${GATE_PATH}#${path}` : target.origin + path;
+}
+
+/** The online form's start page for a target; through the sandbox's gate page when it has an access key. */
+export function formUrl(target: FormTarget): string {
+  return targetAddress(target, START_PATH);
+}
+
+/** The online form's task list for a target, the same way. */
+export function taskListUrl(target: FormTarget): string {
+  return targetAddress(target, TASK_LIST_PATH);
+}
+
+const LOOPBACK = new Set(["127.0.0.1", "localhost", "[::1]"]);
+
+/**
+ * A form target is used only when its origin is a plain web origin: http or https with a host and
+ * nothing else, plain http only for this machine. Anything else (a script address, a path, a user
+ * part) would let the back end's record run code in the form window or send answers elsewhere.
+ */
+export function usableTarget(value: unknown): FormTarget | null {
+  if (value === null || typeof value !== "object") return null;
+  const { origin, accessKey } = value as { origin?: unknown; accessKey?: unknown };
+  if (typeof origin !== "string") return null;
+  let url: URL;
+  try {
+    url = new URL(origin);
+  } catch {
+    return null;
+  }
+  if (url.protocol !== "https:" && !(url.protocol === "http:" && LOOPBACK.has(url.hostname))) return null;
+  if (url.origin !== origin) return null;
+  if (accessKey !== undefined && accessKey !== null && typeof accessKey !== "string") return null;
+  return { origin, accessKey: (accessKey as string | null | undefined) ?? null };
+}
+
+function originOf(url: string): string | null {
+  try {
+    const origin = new URL(url).origin;
+    return origin === "null" ? null : origin;
+  } catch {
+    return null;
+  }
+}
+
+function pathOf(url: string): { path: string; hash: string } | null {
+  try {
+    const u = new URL(url);
+    return { path: u.pathname, hash: u.hash };
+  } catch {
+    return null;
+  }
+}
+
+function messageOf(err: unknown): string {
+  return err instanceof Error ? err.message : String(err);
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
+function parseMessage(data: unknown): PageMessage | null {
+  if (typeof data !== "string") return null;
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(data);
+  } catch {
+    return null;
+  }
+  if (!isRecord(parsed)) return null;
+  if (parsed.type === "error" && typeof parsed.message === "string") return { type: "error", message: parsed.message };
+  if (parsed.type === "look" && isRecord(parsed.look)) {
+    const look = parsed.look;
+    if (typeof look.url === "string" && Array.isArray(look.taskRows)) return { type: "look", look: look as unknown as Look };
+  }
+  return null;
+}
+
+/** The submit row, by the engine's rule: its link leads under "submit-application" or its name says "submit". */
+function isSubmitRow(row: TaskRow): boolean {
+  return (row.href ?? "").includes("submit-application") || row.name.toLowerCase().includes("submit");
+}
+
+/** Every section with a status, the submit row left out, is Completed (and there is at least one). */
+export function sectionsComplete(rows: TaskRow[]): boolean {
+  const sections = rows.filter((r) => r.status.trim() !== "" && !isSubmitRow(r));
+  return sections.length > 0 && sections.every((r) => r.status.trim().toLowerCase() === "completed");
+}
+
+/** A stopped run's engine, kept so that carrying on resumes where it left off. */
+interface ParkedRunner {
+  runner: DecisionRunner;
+  origin: string;
+}
+
+export class RunController {
+  readonly webView: { current: FormViewHandle | null } = { current: null };
+  readonly formEvents: FormEvents;
+
+  private snapshot: RunSnapshot = {
+    form: null,
+    claimant: null,
+    runState: "idle",
+    progress: EMPTY_PROGRESS,
+    status: "",
+    formComplete: false,
+  };
+  private readonly listeners = new Set<() => void>();
+
+  private runner: DecisionRunner | null = null;
+  private parked: ParkedRunner | null = null;
+  private awaitingNavigation = false;
+  private currentUrl = "";
+  private filledReported = false;
+  /** Bumped by stop, reset and a change of account: a start still in flight then gives up. */
+  private generation = 0;
+  /** Bumped by a change of account: a form load still in flight then gives up. */
+  private accountEpoch = 0;
+  private startingToken: number | null = null;
+  private loadingForm = false;
+  private reloadTimer: ReturnType<typeof setTimeout> | null = null;
+  private navigationTimer: ReturnType<typeof setTimeout> | null = null;
+  private navigationTimeouts = 0;
+
+  constructor(private readonly services: RunServices) {
+    this.formEvents = {
+      onLoadStart: (e) => this.onLoadStart(e),
+      onLoadEnd: (e) => this.onLoadEnd(e),
+      onMessage: (e) => this.onMessage(e),
+    };
+  }
+
+  // -------------------------------------------------------------------------------------------------
+  // Subscription
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getSnapshot = (): RunSnapshot => this.snapshot;
+
+  private set(changes: Partial<RunSnapshot>): void {
+    this.snapshot = { ...this.snapshot, ...changes };
+    for (const l of [...this.listeners]) l();
+  }
+
+  /** Writes a line to the console and makes it the status; the engine logs through this too. */
+  readonly log = (line: string): void => {
+    console.log(line);
+    this.set({ status: line });
+  };
+
+  get canResume(): boolean {
+    return this.snapshot.runState !== "done" && this.snapshot.progress.total > 0;
+  }
+
+  get live(): boolean {
+    return this.runner !== null;
+  }
+
+  // -------------------------------------------------------------------------------------------------
+  // Operations
+
+  loadForm = async (): Promise<void> => {
+    if (this.loadingForm) return;
+    this.loadingForm = true;
+    const epoch = this.accountEpoch;
+    try {
+      const account = await this.services.fetchAccount();
+      if (epoch !== this.accountEpoch) return;
+      const claimant: Claimant = {
+        firstName: account.firstName,
+        lastName: account.lastName,
+        leadRef: account.leadRef as string,
+      };
+      const raw = account.pipForm;
+      const form = usableTarget(raw);
+      this.set({ claimant, form });
+      if (!form) this.log(raw && typeof raw === "object" && "origin" in raw && raw.origin ? TEXTS.badTarget : TEXTS.noTarget);
+    } catch (err) {
+      if (epoch === this.accountEpoch) this.log(messageOf(err));
+    } finally {
+      if (epoch === this.accountEpoch) this.loadingForm = false;
+    }
+  };
+
+  startRun = async (): Promise<void> => {
+    const form = this.snapshot.form;
+    if (!form) {
+      // Without a target there is nothing to start; try the account again in case it was not ready.
+      void this.loadForm();
+      return;
+    }
+    // A second press while a start is on its way does nothing.
+    if (this.startingToken !== null) return;
+    const generation = this.generation;
+    const token = generation;
+    this.startingToken = token;
+    try {
+      const resume = this.snapshot.runState !== "done" && this.services.isFormPage(this.currentUrl, form.origin);
+      if (!resume) this.set({ progress: EMPTY_PROGRESS, formComplete: false });
+      this.log(TEXTS.fetching);
+      let evidence;
+      let answers: unknown;
+      try {
+        evidence = await this.services.loadEvidenceForRun();
+        if (generation !== this.generation) return;
+        if (!evidence.ready) {
+          this.log(TEXTS.evidenceNotReady);
+          return;
+        }
+        answers = await this.services.fetchAnswerObject();
+        if (generation !== this.generation) return;
+      } catch (err) {
+        if (generation === this.generation) this.log(messageOf(err));
+        return;
+      }
+      if (!isRecord(answers)) {
+        this.log(TEXTS.answersNotReady);
+        return;
+      }
+      const files = evidence.files;
+      const amended = {
+        ...answers,
+        supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) },
+      };
+      // Carrying on after a stop goes on with the stopped run's engine, which knows what it already
+      // added and uploaded, so nothing is done twice.
+      let runner: DecisionRunner;
+      if (resume && this.parked?.origin === form.origin) {
+        runner = this.parked.runner;
+      } else {
+        try {
+          runner = this.services.createRunner({ answers: amended, origin: form.origin, log: this.log, evidence: files });
+        } catch (err) {
+          this.log(messageOf(err));
+          return;
+        }
+      }
+      this.parked = { runner, origin: form.origin };
+      this.runner = runner;
+      this.awaitingNavigation = false;
+      this.filledReported = false;
+      this.navigationTimeouts = 0;
+      this.clearTimers();
+      this.set({ runState: "running" });
+      const view = this.webView.current;
+      if (!view) return;
+      if (resume) view.injectJavaScript(this.services.look);
+      else view.injectJavaScript(`location.href = ${JSON.stringify(formUrl(form))};\ntrue;`);
+    } finally {
+      if (this.startingToken === token) this.startingToken = null;
+    }
+  };
+
+  stopRun = (): void => {
+    this.generation++;
+    this.startingToken = null;
+    this.runner = null;
+    this.clearTimers();
+    this.set({ runState: "idle", status: TEXTS.stopped });
+  };
+
+  resetRun = (): void => {
+    this.generation++;
+    this.startingToken = null;
+    this.runner = null;
+    this.parked = null;
+    this.awaitingNavigation = false;
+    this.currentUrl = "";
+    this.filledReported = false;
+    this.clearTimers();
+    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false });
+  };
+
+  /** The session changed: nothing of the previous account's form, claimant or run may carry over. */
+  forgetAccount = (): void => {
+    this.accountEpoch++;
+    this.loadingForm = false;
+    this.resetRun();
+    this.set({ form: null, claimant: null });
+  };
+
+  /** The form view went away (the form screen was left): a running run waits instead of going on unseen. */
+  viewClosed = (): void => {
+    this.clearTimers();
+    if (this.runner && this.snapshot.runState === "running") {
+      this.set({ runState: "paused", status: TEXTS.screenLeft });
+    }
+  };
+
+  // -------------------------------------------------------------------------------------------------
+  // Window events
+
+  private onLoadStart({ nativeEvent }: LoadEvent): void {
+    this.currentUrl = nativeEvent.url;
+    this.awaitingNavigation = false;
+    this.navigationTimeouts = 0;
+    this.clearNavigationTimer();
+  }
+
+  private onLoadEnd({ nativeEvent }: LoadEvent): void {
+    this.currentUrl = nativeEvent.url;
+    if (!this.runner) return;
+    if (!this.onTarget(nativeEvent.url)) {
+      this.pauseElsewhere(nativeEvent.url);
+      return;
+    }
+    this.webView.current?.injectJavaScript(this.services.look);
+  }
+
+  private onMessage({ nativeEvent }: MessageEvent): void {
+    const runner = this.runner;
+    if (!runner) return;
+    const message = parseMessage(nativeEvent.data);
+    if (!message) return;
+    if (message.type === "error") {
+      if (!this.onTarget(this.currentUrl)) return;
+      this.clearNavigationTimer();
+      this.set({ runState: "paused" });
+      this.log(message.message + TEXTS.scriptFailed);
+      return;
+    }
+    const look = message.look;
+    // Only a page of the form target's origin, in a window that last loaded a page of it, is read.
+    if (!this.onTarget(look.url) || !this.onTarget(this.currentUrl)) {
+      this.pauseElsewhere(this.onTarget(look.url) ? this.currentUrl : look.url);
+      return;
+    }
+    const where = pathOf(look.url);
+    if (where?.path === GATE_PATH) {
+      // The gate page with an address after "#" is on its way to the form; without one it is the
+      // gate's answer to a key it refused.
+      if (where.hash.length <= 1) this.pause(TEXTS.gateRefused);
+      return;
+    }
+    if (this.awaitingNavigation) return;
+
+    const progress = this.services.progressFromTaskRows(look.taskRows);
+    if (progress) this.set({ progress, formComplete: sectionsComplete(look.taskRows) });
+
+    let decision: Decision;
+    try {
+      decision = runner.decide(look);
+    } catch (err) {
+      this.pause("Unexpected error: " + messageOf(err));
+      return;
+    }
+    this.clearTimers();
+    this.carryOut(decision, look);
+  }
+
+  private carryOut(decision: Decision, look: Look): void {
+    if (decision.done) {
+      this.services.reportPipSubmitted().catch((err) => console.error(TEXTS.submittedFailed + messageOf(err)));
+      void this.services.cancelReviewReminders().catch(() => undefined);
+      this.runner = null;
+      this.parked = null;
+      const origin = this.snapshot.form?.origin ?? "";
+      this.set({
+        runState: "done",
+        status: this.services.isSandbox(origin) ? TEXTS.submittedSandbox : TEXTS.submittedLive,
+        progress: { ...this.snapshot.progress, percent: 100 },
+      });
+      return;
+    }
+    if (decision.filled && !this.filledReported) {
+      this.filledReported = true;
+      this.services.reportPipFormFilled().catch((err) => console.error(TEXTS.filledFailed + messageOf(err)));
+      void this.services.scheduleReviewReminders().catch(() => undefined);
+    }
+    this.set({ runState: decision.stop !== undefined ? "paused" : "running" });
+    if (decision.reloadIn !== undefined) {
+      // Reloading by a fresh visit of the same address never sends a form's submission again.
+      const runner = this.runner;
+      this.reloadTimer = setTimeout(() => {
+        this.reloadTimer = null;
+        if (this.runner !== runner) return;
+        this.webView.current?.injectJavaScript(`location.replace(${JSON.stringify(look.url)});\ntrue;`);
+      }, decision.reloadIn);
+      return;
+    }
+    const clicks = decision.stop === undefined && decision.actions.some((a) => a.do === "click");
+    this.awaitingNavigation = clicks;
+    this.webView.current?.injectJavaScript(this.services.doScript(decision.actions));
+    if (clicks) this.watchNavigation();
+  }
+
+  /** After a click, a page load should start; if none does, read the page again once, then pause. */
+  private watchNavigation(): void {
+    const runner = this.runner;
+    this.navigationTimer = setTimeout(() => {
+      this.navigationTimer = null;
+      if (this.runner !== runner || !this.awaitingNavigation) return;
+      this.awaitingNavigation = false;
+      this.navigationTimeouts++;
+      if (this.navigationTimeouts === 1) this.webView.current?.injectJavaScript(this.services.look);
+      else this.pause(TEXTS.stuck);
+    }, NAVIGATION_WAIT_MS);
+  }
+
+  private onTarget(url: string): boolean {
+    const form = this.snapshot.form;
+    return form !== null && originOf(url) === form.origin;
+  }
+
+  private pauseElsewhere(url: string): void {
+    const origin = originOf(url) ?? "another page";
+    this.clearTimers();
+    this.awaitingNavigation = false;
+    this.pause(TEXTS.elsewhere(origin, this.snapshot.form?.origin ?? ""));
+  }
+
+  private pause(text: string): void {
+    this.clearNavigationTimer();
+    this.set({ runState: "paused" });
+    this.log(text);
+  }
+
+  private clearNavigationTimer(): void {
+    if (this.navigationTimer !== null) clearTimeout(this.navigationTimer);
+    this.navigationTimer = null;
+  }
+
+  private clearTimers(): void {
+    this.clearNavigationTimer();
+    if (this.reloadTimer !== null) clearTimeout(this.reloadTimer);
+    this.reloadTimer = null;
+  }
+}

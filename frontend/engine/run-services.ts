@@ -1,0 +1,64 @@
+// What the run controller needs from the rest of the engine and from the back end, gathered in one
+// record so the controller can be driven by fakes in tests and wired to the real pieces here.
+import { fetchAccount } from "../foundation/account-api";
+import { cancelReviewReminders, loadEvidenceForRun, scheduleReviewReminders } from "./evidence";
+import { progressFromTaskRows } from "./progress";
+import { fetchAnswerObject, reportPipFormFilled, reportPipSubmitted } from "./reports";
+import { createRunner, isFormPage, isSandbox } from "./decide";
+import { doScript, LOOK } from "./page-scripts";
+import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, Progress, TaskRow, Action } from "./types";
+
+/** One run's decision engine. */
+export interface DecisionRunner {
+  decide(look: Look): Decision;
+}
+
+export interface RunnerInput {
+  answers: AnswerObject;
+  origin: string;
+  log: (line: string) => void;
+  evidence: EvidenceUpload[];
+}
+
+/** The account as far as the run controller reads it. */
+export interface AccountForRun {
+  firstName: string;
+  lastName: string;
+  leadRef: string | null;
+  pipForm?: FormTarget | null;
+}
+
+export interface RunServices {
+  fetchAccount(): Promise<AccountForRun>;
+  fetchAnswerObject(): Promise<AnswerObject>;
+  reportPipFormFilled(): Promise<void>;
+  reportPipSubmitted(): Promise<void>;
+  loadEvidenceForRun(): Promise<EvidenceForRun>;
+  scheduleReviewReminders(): Promise<void>;
+  cancelReviewReminders(): Promise<void>;
+  createRunner(input: RunnerInput): DecisionRunner;
+  isFormPage(url: string, origin: string): boolean;
+  /** Whether an origin is a test copy of the claim service rather than the live one. */
+  isSandbox(origin: string): boolean;
+  progressFromTaskRows(rows: readonly TaskRow[]): Progress | null;
+  doScript(actions: Action[]): string;
+  /** The page script that reads the current page and posts a look. */
+  look: string;
+}
+
+/** The pieces the running app uses. */
+export const appServices: RunServices = {
+  fetchAccount,
+  fetchAnswerObject,
+  reportPipFormFilled,
+  reportPipSubmitted,
+  loadEvidenceForRun,
+  scheduleReviewReminders,
+  cancelReviewReminders,
+  createRunner,
+  isFormPage,
+  isSandbox,
+  progressFromTaskRows,
+  doScript,
+  look: LOOK,
+};

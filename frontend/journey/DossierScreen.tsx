@@ -1,0 +1,259 @@
+// The form screen: a cover that introduces the review, then the form view that drives the window
+// `form`, with the run's progress, its status line and the button that starts, stops or carries on.
+import { useCallback, useEffect, useRef, useState, type ComponentType, type CSSProperties } from "react";
+import { brand } from "../foundation/brand";
+import { useFocusEffect, useRouter } from "../foundation/navigation";
+import { Pressable, Spinner } from "../foundation/ui";
+import { accessGate, TIDY_PAGE } from "../engine/page-scripts";
+import { formUrl, taskListUrl, useSharedPipRunner, type FormEvents, type FormViewHandle } from "../engine/pip-runner";
+import type { Claimant, Progress, RunState } from "../engine/types";
+import { CoverEyebrow, CoverRule, CoverScroll, CoverTitle, GoldButton } from "./cover";
+import { longDate } from "./dates";
+import { readDeclaration, type Declaration } from "./declaration";
+import { usePipStatus, type PipStatus } from "./pip-status";
+
+export const STRIP_TEXT: Record<RunState, string> = {
+  idle: "Read each section as Marlo fills it in",
+  running: "Marlo is typing your answers",
+  paused: "The form needs you",
+  done: "Submitted",
+};
+
+export interface FormViewProps {
+  webView: { current: FormViewHandle | null };
+  uri: string;
+  injectedJavaScript: string;
+  formEvents: FormEvents;
+}
+
+/** The strip's words: the section count, when a task list has been seen, before the run state's text. */
+export function stripText(progress: Progress, runState: RunState): string {
+  return progress.total > 0 ? `${progress.completed} of ${progress.total} sections · ${STRIP_TEXT[runState]}` : STRIP_TEXT[runState];
+}
+
+const lineClamp = (lines: number): CSSProperties => ({
+  display: "-webkit-box",
+  WebkitLineClamp: lines,
+  WebkitBoxOrient: "vertical",
+  overflow: "hidden",
+});
+
+const statusText: CSSProperties = { margin: 0, fontSize: 14, lineHeight: "20px", color: brand.rule, textAlign: "center" };
+
+function stamp(state: PipStatus, key: "dwpRegisteredAt" | "lastCallAt"): string | null {
+  const value = (state as Record<string, unknown>)[key];
+  return typeof value === "string" ? value : null;
+}
+
+export function IntroCover({ claimant, pipState, onBegin }: { claimant: Claimant | null; pipState: PipStatus; onBegin: () => void }) {
+  const name = claimant ? `${claimant.firstName} ${claimant.lastName}`.trim() : "…";
+  const rows: [string, string][] = [
+    ["Claimant", name],
+    ["Registered", longDate(stamp(pipState, "dwpRegisteredAt"))],
+    ["Reference", claimant?.leadRef ?? "—"],
+    ["Prepared", `${longDate(stamp(pipState, "lastCallAt"))}, with Marlo`],
+  ];
+  return (
+    <CoverScroll>
+      <CoverEyebrow>QUILLORY BENEFITS</CoverEyebrow>
+      <CoverRule />
+      <CoverTitle>Your Personal Independence Payment claim</CoverTitle>
+      <p style={{ margin: "12px 0 0", fontSize: 16, lineHeight: "24px", color: brand.rule }}>
+        Prepared from your call with Marlo. The first part asks about you: Marlo stops on each question only you can answer. Read every section before it goes to the DWP. Nothing is sent until you press submit.
+      </p>
+      <dl style={{ marginTop: "auto", paddingTop: 36, marginBottom: 0, display: "flex", flexDirection: "column", gap: 6 }}>
+        {rows.map(([key, value]) => (
+          <div key={key} style={{ display: "flex", fontSize: 14, lineHeight: "20px", fontWeight: 600 }}>
+            <dt style={{ width: "32%", color: brand.rule }}>{key}</dt>
+            <dd style={{ width: "68%", margin: 0, color: brand.white }}>{value}</dd>
+          </div>
+        ))}
+      </dl>
+      <GoldButton label="Begin your review" onPress={onBegin} after />
+    </CoverScroll>
+  );
+}
+
+export function FillingCover({ progress }: { progress: Progress }) {
+  return (
+    <div
+      aria-live="polite"
+      style={{
+        position: "absolute",
+        inset: 0,
+        background: brand.paper,
+        display: "flex",
+        flexDirection: "column",
+        alignItems: "center",
+        justifyContent: "center",
+        gap: 14,
+        padding: 32,
+      }}
+    >
+      <Spinner color={brand.navy} size={36} />
+      <h3 role="heading" aria-level={3} style={{ margin: 0, fontSize: 22, lineHeight: "28px", fontWeight: 600, color: brand.navy, textAlign: "center" }}>
+        Marlo is filling in your form
+      </h3>
+      <p style={{ margin: 0, fontSize: 16, lineHeight: "24px", color: brand.muted, textAlign: "center" }}>
+        {progress.total > 0 ? `${progress.completed} of ${progress.total} sections done` : "Getting the form ready…"}
+      </p>
+      <div style={{ alignSelf: "stretch", height: 8, borderRadius: 4, background: brand.rule, overflow: "hidden" }}>
+        <div style={{ width: `${progress.percent}%`, height: "100%", background: brand.gold, borderRadius: 4 }} />
+      </div>
+      <p style={{ margin: 0, fontSize: 14, lineHeight: "20px", color: brand.muted, textAlign: "center" }}>We’ll show you the form when it needs you.</p>
+    </div>
+  );
+}
+
+export interface RunButtonProps {
+  runState: RunState;
+  canResume: boolean;
+  onStart: () => void;
+  onStop: () => void;
+  style?: CSSProperties;
+}
+
+export function RunButton({ runState, canResume, onStart, onStop, style }: RunButtonProps) {
+  const active = runState === "running" || runState === "paused";
+  const label = active ? "Stop filling my form" : runState === "done" ? "Start again" : canResume ? "Carry on filling my form" : "Start filling my form";
+  return (
+    <Pressable
+      onPress={active ? onStop : onStart}
+      style={({ pressed }) => ({
+        width: "100%",
+        minHeight: 56,
+        padding: "14px 24px",
+        borderRadius: 12,
+        border: `1px solid ${brand.navy}`,
+        boxShadow: "0 6px 18px rgba(0, 18, 54, 0.12)",
+        background: active ? brand.white : brand.navy,
+        alignItems: "center",
+        justifyContent: "center",
+        opacity: pressed ? 0.75 : 1,
+        ...style,
+      })}
+    >
+      <span style={{ fontSize: 18, lineHeight: "26px", fontWeight: 600, textAlign: "center", color: active ? brand.navy : brand.white }}>{label}</span>
+    </Pressable>
+  );
+}
+
+/** The claimant's declaration, read again each time the screen comes back into view (after signing). */
+function useStoredDeclaration(): Declaration | null {
+  const [declaration, setDeclaration] = useState<Declaration | null>(null);
+  useFocusEffect(
+    useCallback(() => {
+      let live = true;
+      readDeclaration().then(
+        (d) => live && setDeclaration(d),
+        () => undefined,
+      );
+      return () => {
+        live = false;
+      };
+    }, []),
+  );
+  return declaration;
+}
+
+export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewProps> }) {
+  const runner = useSharedPipRunner();
+  const { webView, form, claimant, loadForm, runState, progress, status, startRun, stopRun, canResume, formEvents, formComplete, viewClosed } = runner;
+  const router = useRouter();
+  const { state: pipState } = usePipStatus();
+  const declaration = useStoredDeclaration();
+  const [begun, setBegun] = useState(false);
+  const [startUrl, setStartUrl] = useState<string | null>(null);
+
+  // Once, when the screen opens: the form target, when none is known yet.
+  const opened = useRef(false);
+  useEffect(() => {
+    if (opened.current) return;
+    opened.current = true;
+    if (!form) void loadForm();
+  }, [form, loadForm]);
+
+  // The start address is fixed once, when the target is first known.
+  const fixedUrl = startUrl ?? (form ? (canResume ? taskListUrl(form) : formUrl(form)) : null);
+  useEffect(() => {
+    if (startUrl === null && fixedUrl !== null) setStartUrl(fixedUrl);
+  }, [startUrl, fixedUrl]);
+
+  useEffect(() => {
+    if (runState === "done") router.replace("/pip-submitted");
+  }, [runState, router]);
+
+  // Leaving the screen closes the form window: a running run then waits for the claimant.
+  const closed = useRef(viewClosed);
+  closed.current = viewClosed;
+  useEffect(() => () => closed.current(), []);
+
+  if (!begun && runState === "idle" && !canResume) {
+    return <IntroCover claimant={claimant} pipState={pipState} onBegin={() => setBegun(true)} />;
+  }
+
+  const readyToDeclare = progress.total > 0 && formComplete && runState !== "running";
+  const injectedJavaScript = form ? accessGate(form.accessKey ?? null, form.origin) + TIDY_PAGE : TIDY_PAGE;
+
+  return (
+    <div style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column", background: brand.navy }}>
+      <div style={{ padding: "4px 20px 0" }}>
+        <div style={{ minHeight: 36, display: "flex", alignItems: "center", justifyContent: "space-between", gap: 12 }}>
+          <span data-testid="progress-strip" style={{ fontSize: 13, lineHeight: "18px", color: brand.rule, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis", minWidth: 0 }}>
+            {stripText(progress, runState)}
+          </span>
+          <span style={{ fontSize: 15, fontWeight: 700, color: brand.gold }}>{progress.percent}%</span>
+        </div>
+      </div>
+      <div
+        role="progressbar"
+        aria-label="Sections complete"
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={progress.percent}
+        style={{ height: 4, background: "rgba(255,255,255,0.14)" }}
+      >
+        <div style={{ width: `${progress.percent}%`, height: "100%", background: brand.gold }} />
+      </div>
+      <div
+        style={{
+          flex: 1,
+          minHeight: 0,
+          margin: "10px 10px 0",
+          background: brand.white,
+          border: `2px solid ${brand.gold}`,
+          borderRadius: 14,
+          overflow: "hidden",
+          position: "relative",
+          display: "flex",
+          flexDirection: "column",
+        }}
+      >
+        {startUrl !== null ? (
+          <FormView webView={webView} uri={startUrl} injectedJavaScript={injectedJavaScript} formEvents={formEvents} />
+        ) : (
+          <div style={{ flex: 1, display: "flex", alignItems: "center", justifyContent: "center" }}>
+            <Spinner color={brand.navy} label="Loading your form" />
+          </div>
+        )}
+        {runState === "running" ? <FillingCover progress={progress} /> : null}
+      </div>
+      <div style={{ background: brand.navy, padding: "12px 20px calc(env(safe-area-inset-bottom) + 12px)", display: "flex", flexDirection: "column", gap: 8 }}>
+        {status !== "" && !readyToDeclare ? (
+          <p role="status" aria-live="polite" data-testid="run-status" style={{ ...statusText, ...lineClamp(2) }}>
+            {status}
+          </p>
+        ) : null}
+        {readyToDeclare && declaration ? (
+          <p role="status" aria-live="polite" style={statusText}>
+            {`Signed by ${declaration.name}. Press Submit application on the form to send it to the DWP.`}
+          </p>
+        ) : readyToDeclare ? (
+          <GoldButton label="Go to the declaration" onPress={() => router.push("/pip-declaration")} />
+        ) : (
+          <RunButton runState={runState} canResume={canResume} onStart={() => void startRun()} onStop={stopRun} />
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,503 @@
+// The call step's four preparation items: National Insurance number, GP, adjustments and evidence.
+import { useEffect, useRef, useState, type CSSProperties } from "react";
+import type { EvidenceEntry } from "../engine/types";
+import { brand } from "../foundation/brand";
+import { SymbolView } from "../foundation/symbol";
+import { Pressable, Spinner } from "../foundation/ui";
+import {
+  failureText,
+  SAVE_FAILED,
+  searchGpPractices,
+  spacedNiNumber,
+  type Adjustments,
+  type GpChoice,
+  type GpPractice,
+  type SavedGp,
+  type SaveState,
+} from "./claim-details";
+import { navy } from "./navy";
+
+export const ADJUSTMENT_EXAMPLES = [
+  "you have difficulty hearing",
+  "you do not have equipment at home for a video call",
+  "you cannot use stairs",
+  "you have difficulty travelling or using public transport",
+  "you need an accessible toilet",
+];
+
+export const ADJUSTMENT_DETAILS_MAX = 5000;
+export const GP_SEARCH_PAUSE_MS = 350;
+
+export const itemStyles = {
+  link: { fontSize: 14, fontWeight: 600, color: brand.gold, textDecoration: "underline", marginTop: 4 },
+  input: {
+    marginTop: 8,
+    minHeight: 52,
+    padding: "0 14px",
+    borderRadius: 12,
+    background: brand.white,
+    fontSize: 20,
+    letterSpacing: 1,
+    color: brand.navy,
+    border: "2px solid transparent",
+    width: "100%",
+    fontFamily: "inherit",
+  },
+  invalid: { border: "2px solid #F2B8C0" },
+  field: { fontSize: 17, letterSpacing: 0 },
+  multiline: { minHeight: 96, paddingTop: 12, paddingBottom: 12, resize: "vertical" },
+  label: { marginTop: 12, fontSize: 14, fontWeight: 600, color: brand.white, display: "block" },
+  results: { marginTop: 8, borderRadius: 12, background: "#0F2050", overflow: "hidden", display: "flex", flexDirection: "column" },
+  result: { padding: "10px 14px", borderTop: "1px solid #27355C", flexDirection: "column", alignItems: "flex-start", textAlign: "left" },
+  resultName: { fontSize: 15, fontWeight: 600, color: brand.white },
+  chosen: { marginTop: 8, padding: 14, borderRadius: 12, background: "#0F2050", display: "flex", flexDirection: "column", gap: 2 },
+  choices: { display: "flex", flexDirection: "row", gap: 10, marginTop: 10 },
+  choice: { flex: 1, minHeight: 48, borderRadius: 12, borderWidth: 1.5, borderStyle: "solid", borderColor: brand.rule, alignItems: "center", justifyContent: "center" },
+  choiceOn: { background: brand.gold, borderColor: brand.gold },
+  choiceLabel: { fontSize: 17, fontWeight: 600, color: brand.white },
+  tight: { marginTop: 8, minHeight: 44 },
+  file: { display: "flex", flexDirection: "row", alignItems: "center", gap: 10, paddingTop: 8 },
+  fileName: { fontSize: 15, fontWeight: 600, color: brand.white, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" },
+  none: { flexDirection: "row", alignItems: "center", gap: 14, paddingTop: 10, textAlign: "left" },
+} satisfies Record<string, CSSProperties>;
+
+const pressedStyle = (pressed: boolean): CSSProperties => (pressed ? navy.pressed : {});
+
+/** The size of a file as the list shows it: whole KB under 1 MB (at least 1), else MB with one decimal. */
+export function fileSizeText(bytes: number): string {
+  if (bytes < 1048576) return `${Math.max(1, Math.round(bytes / 1024))} KB`;
+  return `${(bytes / 1048576).toFixed(1)} MB`;
+}
+
+export function ItemBox({ on }: { on: boolean }) {
+  return (
+    <span data-part="item-box" data-on={on} style={{ ...navy.box, ...(on ? navy.boxOn : null) }}>
+      {on ? <SymbolView name="check" size={15} color={brand.navy} /> : null}
+    </span>
+  );
+}
+
+function ChangeLink({ onPress, label = "Change it" }: { onPress: () => void; label?: string }) {
+  return (
+    <Pressable onPress={onPress} style={({ pressed }) => ({ alignSelf: "flex-start", ...pressedStyle(pressed) })}>
+      <span style={itemStyles.link}>{label}</span>
+    </Pressable>
+  );
+}
+
+function SaveButton({ saving, onPress }: { saving: boolean; onPress: () => void }) {
+  return (
+    <Pressable
+      onPress={onPress}
+      disabled={saving}
+      busy={saving}
+      style={({ pressed }) => ({ ...navy.outlineButton, ...itemStyles.tight, flexDirection: "row", gap: 10, ...(saving ? navy.busy : pressedStyle(pressed)) })}
+    >
+      {saving ? <Spinner color={brand.white} /> : null}
+      <span style={navy.outlineLabel}>{saving ? "Saving…" : "Save to my claim"}</span>
+    </Pressable>
+  );
+}
+
+function ItemRow({ on, border, part, children }: { on: boolean; border: boolean; part: string; children: React.ReactNode }) {
+  return (
+    <div data-item={part} style={{ ...navy.item, ...(border ? navy.itemBorder : null) }}>
+      <ItemBox on={on} />
+      <div style={navy.itemText}>{children}</div>
+    </div>
+  );
+}
+
+function ItemName({ on, children }: { on: boolean; children: React.ReactNode }) {
+  return <h4 style={{ ...navy.itemName, ...(on ? navy.itemNameOn : null) }}>{children}</h4>;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+export interface NiNumberItemProps {
+  niNumber: string | null;
+  saveState: SaveState;
+  saveError: string;
+  onSave: (text: string) => Promise<boolean>;
+}
+
+export function NiNumberItem({ niNumber, saveState, saveError, onSave }: NiNumberItemProps) {
+  const [text, setText] = useState("");
+  const [editing, setEditing] = useState(false);
+  const saved = Boolean(niNumber);
+  const savedView = saved && !editing;
+  const saving = saveState === "saving";
+  const failed = saveState === "failed";
+  const save = async () => {
+    if (await onSave(text)) setEditing(false);
+  };
+  return (
+    <ItemRow on={saved} border={false} part="ni-number">
+      <ItemName on={savedView}>National Insurance number</ItemName>
+      {savedView ? (
+        <>
+          <p style={navy.itemHint}>{spacedNiNumber(niNumber!)} · saved to your claim, so we can track it after you submit.</p>
+          <ChangeLink
+            onPress={() => {
+              setText(spacedNiNumber(niNumber!));
+              setEditing(true);
+            }}
+          />
+        </>
+      ) : (
+        <>
+          <p style={navy.itemHint}>
+            On a payslip, P60 or any letter from HMRC. We keep it with your claim so that, once your form is submitted, Quillory can track your application with the DWP.
+          </p>
+          <input
+            className="q-input"
+            aria-label="National Insurance number"
+            aria-invalid={failed || undefined}
+            placeholder="QQ 12 34 56 C"
+            autoCapitalize="characters"
+            autoCorrect="off"
+            spellCheck={false}
+            readOnly={saving}
+            value={text}
+            onChange={(e) => setText(e.target.value)}
+            style={{ ...itemStyles.input, ...(failed ? itemStyles.invalid : null) }}
+          />
+          {failed ? (
+            <p role="alert" style={navy.error}>
+              {saveError}
+            </p>
+          ) : null}
+          <SaveButton saving={saving} onPress={() => void save()} />
+        </>
+      )}
+    </ItemRow>
+  );
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+/**
+ * Practices matching the text, searched after a pause of 350 ms in typing and only for 2 characters or
+ * more; answers for a text that has since changed are dropped.
+ */
+export function useGpSearch(text: string): { practices: GpPractice[]; searchError: string } {
+  const [practices, setPractices] = useState<GpPractice[]>([]);
+  const [searchError, setSearchError] = useState("");
+  const generation = useRef(0);
+  useEffect(() => {
+    const mine = ++generation.current;
+    const timer = setTimeout(() => {
+      const q = text.trim();
+      if (q.length < 2) {
+        setPractices([]);
+        // An error of an earlier search says nothing about a text too short to search.
+        setSearchError("");
+        return;
+      }
+      searchGpPractices(q).then(
+        (found) => {
+          if (generation.current !== mine) return;
+          setPractices(found);
+          setSearchError("");
+        },
+        (err: unknown) => {
+          if (generation.current !== mine) return;
+          setSearchError(failureText(err, String(err)));
+        },
+      );
+    }, GP_SEARCH_PAUSE_MS);
+    return () => {
+      clearTimeout(timer);
+      generation.current++;
+    };
+  }, [text]);
+  return { practices, searchError };
+}
+
+/** The saved GP in one line: "{gpName}, {surgery}, {postcode} · {phone}", leaving out what is empty. */
+export function savedGpLine(gp: SavedGp): string {
+  return `${gp.gpName ? `${gp.gpName}, ` : ""}${gp.surgery}, ${gp.postcode}${gp.phone ? ` · ${gp.phone}` : ""}`;
+}
+
+export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choice: GpChoice) => Promise<void> }) {
+  const [editing, setEditing] = useState(false);
+  const [search, setSearch] = useState("");
+  const [chosen, setChosen] = useState<GpPractice | null>(null);
+  const [gpName, setGpName] = useState("");
+  const [lastSpoke, setLastSpoke] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const { practices, searchError } = useGpSearch(chosen ? "" : search);
+  const savedView = saved !== null && !editing;
+
+  const save = async () => {
+    if (!chosen) return;
+    setBusy(true);
+    setError("");
+    try {
+      await onSave({ odsCode: chosen.odsCode, gpName, lastSpokeToThem: lastSpoke });
+      setEditing(false);
+      setChosen(null);
+      setSearch("");
+    } catch (err) {
+      setError(failureText(err, SAVE_FAILED));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  let body: React.ReactNode;
+  if (savedView) {
+    body = (
+      <>
+        <p style={navy.itemHint}>{savedGpLine(saved!)}</p>
+        <p style={navy.itemHint}>Last spoke to them: {saved!.lastSpokeToThem}</p>
+        <ChangeLink
+          onPress={() => {
+            setChosen(null);
+            setSearch("");
+            setGpName(saved!.gpName);
+            setLastSpoke(saved!.lastSpokeToThem);
+            setEditing(true);
+          }}
+        />
+      </>
+    );
+  } else if (chosen) {
+    body = (
+      <>
+        <div data-part="chosen" style={itemStyles.chosen}>
+          <span style={itemStyles.resultName}>{chosen.surgery}</span>
+          <span style={navy.itemHint}>{chosen.postcode}</span>
+          <ChangeLink label="Choose another surgery" onPress={() => setChosen(null)} />
+        </div>
+        <label style={itemStyles.label}>
+          Your GP’s name (optional)
+          <input
+            className="q-input"
+            aria-label="Your GP’s name"
+            maxLength={56}
+            placeholder="Dr Amara Okafor"
+            readOnly={busy}
+            value={gpName}
+            onChange={(e) => setGpName(e.target.value)}
+            style={{ ...itemStyles.input, ...itemStyles.field }}
+          />
+        </label>
+        <p style={navy.itemHint}>Leave it blank if you see whoever is free.</p>
+        <label style={itemStyles.label}>
+          When did you last speak to them?
+          <input
+            className="q-input"
+            aria-label="When did you last speak to them?"
+            maxLength={50}
+            placeholder="About a month ago"
+            readOnly={busy}
+            value={lastSpoke}
+            onChange={(e) => setLastSpoke(e.target.value)}
+            style={{ ...itemStyles.input, ...itemStyles.field }}
+          />
+        </label>
+        {error ? (
+          <p role="alert" style={navy.error}>
+            {error}
+          </p>
+        ) : null}
+        <SaveButton saving={busy} onPress={() => void save()} />
+      </>
+    );
+  } else {
+    body = (
+      <>
+        <p style={navy.itemHint}>Find your surgery: type its name or your postcode. Marlo puts it on your form.</p>
+        <input
+          className="q-input"
+          aria-label="Surgery name or postcode"
+          placeholder="Surgery name or postcode"
+          autoCorrect="off"
+          spellCheck={false}
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+          style={{ ...itemStyles.input, ...itemStyles.field }}
+        />
+        {searchError ? (
+          <p role="alert" style={navy.error}>
+            {searchError}
+          </p>
+        ) : null}
+        {practices.length > 0 ? (
+          <div data-part="results" style={itemStyles.results}>
+            {practices.map((p) => (
+              <Pressable
+                key={p.odsCode}
+                aria-label={`${p.surgery}, ${p.postcode}`}
+                onPress={() => setChosen(p)}
+                style={({ pressed }) => ({ ...itemStyles.result, ...pressedStyle(pressed) })}
+              >
+                <span style={itemStyles.resultName}>{p.surgery}</span>
+                <span style={navy.itemHint}>{p.postcode}</span>
+              </Pressable>
+            ))}
+          </div>
+        ) : search.trim().length >= 2 && !searchError ? (
+          <p style={navy.itemHint}>No surgeries found yet. Try the first half of your postcode, like LS6.</p>
+        ) : null}
+      </>
+    );
+  }
+  return (
+    <ItemRow on={saved !== null} border part="gp">
+      <ItemName on={savedView}>GP details</ItemName>
+      {body}
+    </ItemRow>
+  );
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; onSave: (a: Adjustments) => Promise<void> }) {
+  const [editing, setEditing] = useState(false);
+  const [answer, setAnswer] = useState<boolean | null>(null);
+  const [details, setDetails] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const savedView = saved !== null && !editing;
+
+  const save = async () => {
+    if (answer === null) {
+      setError("Choose yes or no");
+      return;
+    }
+    setBusy(true);
+    setError("");
+    try {
+      await onSave({ needed: answer, details });
+      setEditing(false);
+    } catch (err) {
+      setError(failureText(err, SAVE_FAILED));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <ItemRow on={saved !== null} border part="adjustments">
+      <ItemName on={savedView}>Adjustments at an assessment</ItemName>
+      {savedView ? (
+        <>
+          <p style={navy.itemHint}>{saved!.needed ? saved!.details : "None needed"}</p>
+          <ChangeLink
+            onPress={() => {
+              setAnswer(saved!.needed);
+              setDetails(saved!.details);
+              setEditing(true);
+            }}
+          />
+        </>
+      ) : (
+        <>
+          <p style={navy.itemHint}>
+            The DWP may invite you to a phone, video or face-to-face assessment if they need more information from you. They can make adjustments to help you access it.
+          </p>
+          <p style={navy.itemHint}>For example, tell them if:</p>
+          {ADJUSTMENT_EXAMPLES.map((e) => (
+            <p key={e} style={navy.itemHint}>
+              •{"  "}
+              {e}
+            </p>
+          ))}
+          <p id="adjustments-question" style={itemStyles.label}>
+            Do you need any adjustments?
+          </p>
+          <div role="radiogroup" aria-labelledby="adjustments-question" style={itemStyles.choices}>
+            {([
+              ["Yes", true],
+              ["No", false],
+            ] as const).map(([label, value]) => {
+              const on = answer === value;
+              return (
+                <Pressable
+                  key={label}
+                  role="radio"
+                  aria-checked={on}
+                  disabled={busy}
+                  onPress={() => setAnswer(value)}
+                  style={({ pressed }) => ({ ...itemStyles.choice, ...(on ? itemStyles.choiceOn : null), ...pressedStyle(pressed) })}
+                >
+                  <span style={{ ...itemStyles.choiceLabel, ...(on ? { color: brand.navy } : null) }}>{label}</span>
+                </Pressable>
+              );
+            })}
+          </div>
+          {answer === true ? (
+            <>
+              <label style={itemStyles.label}>
+                Tell us about your access needs or adjustments
+                <textarea
+                  className="q-input"
+                  aria-label="Tell us about your access needs or adjustments"
+                  maxLength={ADJUSTMENT_DETAILS_MAX}
+                  readOnly={busy}
+                  value={details}
+                  onChange={(e) => setDetails(e.target.value)}
+                  style={{ ...itemStyles.input, ...itemStyles.field, ...itemStyles.multiline }}
+                />
+              </label>
+              <p style={navy.itemHint}>You have {ADJUSTMENT_DETAILS_MAX - details.length} characters remaining</p>
+            </>
+          ) : null}
+          {error ? (
+            <p role="alert" style={navy.error}>
+              {error}
+            </p>
+          ) : null}
+          <SaveButton saving={busy} onPress={() => void save()} />
+        </>
+      )}
+    </ItemRow>
+  );
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+export interface EvidenceItemProps {
+  files: EvidenceEntry[];
+  noEvidence: boolean;
+  error: string;
+  onAdd: () => void;
+  onRemove: (file: EvidenceEntry) => void;
+  onToggleNoEvidence: () => void;
+}
+
+export function EvidenceItem({ files, noEvidence, error, onAdd, onRemove, onToggleNoEvidence }: EvidenceItemProps) {
+  const ready = files.length > 0 || noEvidence;
+  return (
+    <ItemRow on={ready} border part="evidence">
+      <ItemName on={ready}>Supporting evidence</ItemName>
+      <p style={navy.itemHint}>GP letters, physio notes, a statement from someone who knows you. They stay on this phone, and Marlo adds them to your form.</p>
+      {files.map((f) => (
+        <div key={f.uri} data-part="file" style={itemStyles.file}>
+          <SymbolView name="description" size={18} color={brand.white} />
+          <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
+            <span style={itemStyles.fileName}>{f.name}</span>
+            <span style={navy.itemHint}>{fileSizeText(f.size)}</span>
+          </div>
+          <Pressable aria-label={`Remove ${f.name}`} onPress={() => onRemove(f)} style={({ pressed }) => ({ padding: 8, margin: -8, ...pressedStyle(pressed) })}>
+            <SymbolView name="cancel" size={20} color={brand.rule} />
+          </Pressable>
+        </div>
+      ))}
+      <Pressable onPress={onAdd} style={({ pressed }) => ({ ...navy.outlineButton, ...itemStyles.tight, ...pressedStyle(pressed) })}>
+        <span style={navy.outlineLabel}>{files.length > 0 ? "Add another file" : "Add a file"}</span>
+      </Pressable>
+      <p style={navy.itemHint}>PDF, Word, JPEG or PNG, each under 5 MB.</p>
+      {files.length === 0 ? (
+        <Pressable role="checkbox" aria-checked={noEvidence} onPress={onToggleNoEvidence} style={({ pressed }) => ({ ...itemStyles.none, ...pressedStyle(pressed) })}>
+          <ItemBox on={noEvidence} />
+          <span style={navy.itemName}>I have no evidence to add</span>
+        </Pressable>
+      ) : null}
+      {error ? <p style={navy.error}>{error}</p> : null}
+    </ItemRow>
+  );
+}

@@ -1,0 +1,581 @@
+import { act, render, renderHook } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { useSharedPipRunner, usePipRunner } from "../../engine/pip-runner";
+import {
+  NAVIGATION_WAIT_MS,
+  RunController,
+  TEXTS,
+  formUrl,
+  sectionsComplete,
+  taskListUrl,
+  usableTarget,
+} from "../../engine/run-controller";
+import type { DecisionRunner, RunServices, AccountForRun } from "../../engine/run-services";
+import type { Action, Decision, EvidenceForRun, Look, TaskRow } from "../../engine/types";
+
+const ORIGIN = "http://127.0.0.1:4100";
+const KEY = "k3y";
+const LOOK_SCRIPT = "/*LOOK*/true;";
+
+function look(path: string, taskRows: TaskRow[] = [], origin = ORIGIN): Look {
+  return {
+    url: origin + path,
+    title: "t",
+    error: null,
+    taskRows,
+    summaryListNames: [],
+    bulletListNames: [],
+    dropdowns: {},
+    tickboxes: [],
+  };
+}
+
+const click: Action = { do: "click", selector: "main #continue-button" };
+const fill: Action = { do: "fill", selector: 'main [name="x"]', value: "v" };
+
+/** A fake engine: answers each look with the next queued decision (default: a click). */
+class FakeEngine implements DecisionRunner {
+  seen: Look[] = [];
+  queue: Decision[] = [];
+  decide(l: Look): Decision {
+    this.seen.push(l);
+    return this.queue.shift() ?? { actions: [fill, click] };
+  }
+}
+
+interface Fixture {
+  controller: RunController;
+  services: RunServices;
+  injected: string[];
+  engines: FakeEngine[];
+  calls: Record<string, number>;
+  account: AccountForRun;
+  evidence: EvidenceForRun;
+  answers: unknown;
+  inputs: unknown[];
+}
+
+function fixture(): Fixture {
+  const f = {
+    injected: [] as string[],
+    engines: [] as FakeEngine[],
+    calls: { fetchAnswerObject: 0, filled: 0, submitted: 0, schedule: 0, cancel: 0 } as Record<string, number>,
+    account: { firstName: "Ada", lastName: "Lane", leadRef: "L-1", pipForm: { origin: ORIGIN, accessKey: KEY } } as AccountForRun,
+    evidence: { ready: true, files: [] } as EvidenceForRun,
+    answers: { claimant: { surname: "Lane" }, supporting_evidence: { upload_now: "kept?" } } as unknown,
+    inputs: [] as unknown[],
+  } as Fixture;
+  f.services = {
+    fetchAccount: async () => f.account,
+    fetchAnswerObject: async () => {
+      f.calls.fetchAnswerObject++;
+      return f.answers as Record<string, unknown>;
+    },
+    reportPipFormFilled: async () => {
+      f.calls.filled++;
+    },
+    reportPipSubmitted: async () => {
+      f.calls.submitted++;
+    },
+    loadEvidenceForRun: async () => f.evidence,
+    scheduleReviewReminders: async () => {
+      f.calls.schedule++;
+    },
+    cancelReviewReminders: async () => {
+      f.calls.cancel++;
+    },
+    createRunner: (input) => {
+      f.inputs.push(input);
+      const e = new FakeEngine();
+      f.engines.push(e);
+      return e;
+    },
+    isFormPage: (url, origin) => url.startsWith(origin + "/eligibility") || url.startsWith(origin + "/health-information/"),
+    isSandbox: (origin) => origin !== "https://live.example",
+    progressFromTaskRows: (rows) => {
+      const kept = rows.filter((r) => r.status !== "");
+      if (kept.length === 0) return null;
+      const completed = kept.filter((r) => r.status === "Completed").length;
+      return { completed, total: kept.length, percent: Math.min(99, Math.round((completed / kept.length) * 100)), sections: kept.map((r) => ({ name: r.name, status: r.status })) };
+    },
+    doScript: (actions) => `/*DO*/${JSON.stringify(actions)}`,
+    look: LOOK_SCRIPT,
+  };
+  f.controller = new RunController(f.services);
+  f.controller.webView.current = { injectJavaScript: (s) => f.injected.push(s), reload: () => f.injected.push("RELOAD") };
+  return f;
+}
+
+const loadStart = (f: Fixture, url: string) => f.controller.formEvents.onLoadStart({ nativeEvent: { url } });
+const loadEnd = (f: Fixture, url: string) => f.controller.formEvents.onLoadEnd({ nativeEvent: { url } });
+const post = (f: Fixture, l: Look) => f.controller.formEvents.onMessage({ nativeEvent: { data: JSON.stringify({ type: "look", look: l }) } });
+const state = (f: Fixture) => f.controller.getSnapshot();
+
+/** A page of the form loads and its look arrives. */
+function visit(f: Fixture, l: Look): void {
+  loadStart(f, l.url);
+  loadEnd(f, l.url);
+  post(f, l);
+}
+
+async function started(): Promise<Fixture> {
+  const f = fixture();
+  await f.controller.loadForm();
+  await f.controller.startRun();
+  return f;
+}
+
+const rows = (done: number, of: number): TaskRow[] => [
+  ...Array.from({ length: of }, (_, i) => ({ name: `Section ${i}`, href: `/health-information/s${i}`, status: i < done ? "Completed" : "Not started" })),
+  { name: "Submit application", href: "/health-information/submit-application", status: "Not started" },
+];
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, "log").mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("addresses and targets", () => {
+  test.each([
+    [{ origin: ORIGIN }, `${ORIGIN}/eligibility/check-if-eligible`, `${ORIGIN}/health-information/task-list`],
+    [{ origin: ORIGIN, accessKey: "" }, `${ORIGIN}/eligibility/check-if-eligible`, `${ORIGIN}/health-information/task-list`],
+    [{ origin: ORIGIN, accessKey: KEY }, `${ORIGIN}/sandbox-access#/eligibility/check-if-eligible`, `${ORIGIN}/sandbox-access#/health-information/task-list`],
+  ])("%j", (target, start, tasks) => {
+    expect(formUrl(target)).toBe(start);
+    expect(taskListUrl(target)).toBe(tasks);
+    expect(formUrl(target)).not.toContain(KEY);
+  });
+
+  test.each([
+    [{ origin: "https://claim.example" }, true],
+    [{ origin: "http://127.0.0.1:4100", accessKey: "k" }, true],
+    [{ origin: "http://localhost:4100" }, true],
+    [{ origin: "http://claim.example" }, false],
+    [{ origin: "javascript:alert(1)" }, false],
+    [{ origin: "https://claim.example/" }, false],
+    [{ origin: "https://claim.example/path" }, false],
+    [{ origin: "https://user@claim.example" }, false],
+    [{ origin: "https://claim.example", accessKey: 5 }, false],
+    [{}, false],
+    [null, false],
+  ])("usable target %j: %s", (target, ok) => {
+    expect(usableTarget(target) !== null).toBe(ok);
+  });
+
+  test("the submit row never holds back a complete form", () => {
+    expect(sectionsComplete(rows(3, 3))).toBe(true);
+    expect(sectionsComplete(rows(2, 3))).toBe(false);
+    expect(sectionsComplete([{ name: "Submit application", href: null, status: "Not started" }])).toBe(false);
+    expect(sectionsComplete([{ name: "Your health", href: "/a", status: " completed " }])).toBe(true);
+  });
+});
+
+describe("loading the form target", () => {
+  test("sets the form and claimant; a failure keeps them and shows its message", async () => {
+    const f = fixture();
+    await f.controller.loadForm();
+    expect(state(f).form).toEqual({ origin: ORIGIN, accessKey: KEY });
+    expect(state(f).claimant).toEqual({ firstName: "Ada", lastName: "Lane", leadRef: "L-1" });
+    f.services.fetchAccount = () => Promise.reject(new Error("Sign in first"));
+    await f.controller.loadForm();
+    expect(state(f).status).toBe("Sign in first");
+    expect(state(f).form).toEqual({ origin: ORIGIN, accessKey: KEY });
+  });
+
+  test.each([
+    [null, TEXTS.noTarget],
+    [{ origin: "javascript:void(0)" }, TEXTS.badTarget],
+  ])("an account whose target is %j gets no form and says why", async (pipForm, text) => {
+    const f = fixture();
+    f.account.pipForm = pipForm as never;
+    await f.controller.loadForm();
+    expect(state(f).form).toBeNull();
+    expect(state(f).status).toBe(text);
+    // Starting without a target asks the account again.
+    f.account.pipForm = { origin: ORIGIN };
+    await f.controller.startRun();
+    await vi.runAllTimersAsync();
+    expect(state(f).form).toEqual({ origin: ORIGIN, accessKey: null });
+    expect(f.inputs).toHaveLength(0);
+  });
+});
+
+describe("starting a run", () => {
+  test("a fresh start loads the start page, then every page is read and its decision carried out", async () => {
+    const f = await started();
+    expect(state(f).runState).toBe("running");
+    expect(state(f).status).toBe(TEXTS.fetching);
+    expect(f.injected).toEqual([`location.href = ${JSON.stringify(formUrl({ origin: ORIGIN, accessKey: KEY }))};\ntrue;`]);
+    expect(f.inputs[0]).toMatchObject({
+      origin: ORIGIN,
+      evidence: [],
+      answers: { claimant: { surname: "Lane" }, supporting_evidence: { upload_now: false, files: [] } },
+    });
+    loadStart(f, ORIGIN + "/eligibility/check-if-eligible");
+    loadEnd(f, ORIGIN + "/eligibility/check-if-eligible");
+    expect(f.injected.at(-1)).toBe(LOOK_SCRIPT);
+    post(f, look("/eligibility/check-if-eligible"));
+    expect(f.injected.at(-1)).toBe(`/*DO*/${JSON.stringify([fill, click])}`);
+    expect(f.engines[0].seen).toHaveLength(1);
+  });
+
+  test("the answers' evidence section is the stored files", async () => {
+    const f = fixture();
+    f.evidence = { ready: true, files: [{ name: "B.pdf", type: "application/pdf", base64: "QQ==" }, { name: "a.png", type: "image/png", base64: "Qg==" }] };
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    expect(f.inputs[0]).toMatchObject({
+      answers: { supporting_evidence: { upload_now: true, files: ["B.pdf", "a.png"] } },
+      evidence: f.evidence.files,
+    });
+  });
+
+  test.each([
+    ["evidence not settled", (f: Fixture) => (f.evidence = { ready: false, files: [] }), TEXTS.evidenceNotReady, 0],
+    ["evidence store failing", (f: Fixture) => (f.services.loadEvidenceForRun = () => Promise.reject(new Error("db broke"))), "db broke", 0],
+    ["answers failing", (f: Fixture) => (f.services.fetchAnswerObject = () => Promise.reject(new Error("Sign in first"))), "Sign in first", 0],
+    ["answers not a record", (f: Fixture) => (f.answers = null), TEXTS.answersNotReady, 1],
+  ])("%s: no run, the status says why, the progress of a fresh start is emptied", async (_n, arrange, text, fetches) => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(1, 3)));
+    f.controller.stopRun();
+    loadStart(f, "https://elsewhere.example/");
+    f.calls.fetchAnswerObject = 0;
+    arrange(f);
+    await f.controller.startRun();
+    expect(state(f).status).toBe(text);
+    expect(state(f).runState).toBe("idle");
+    expect(state(f).progress.total).toBe(0);
+    expect(f.calls.fetchAnswerObject).toBe(fetches);
+    expect(f.inputs).toHaveLength(1);
+  });
+
+  test("a double press starts one run", async () => {
+    const f = fixture();
+    await f.controller.loadForm();
+    const first = f.controller.startRun();
+    const second = f.controller.startRun();
+    await Promise.all([first, second]);
+    expect(f.inputs).toHaveLength(1);
+    expect(f.injected.filter((s) => s.startsWith("location.href"))).toHaveLength(1);
+  });
+
+  test("a stop while the start is on its way leaves the run stopped", async () => {
+    const f = fixture();
+    await f.controller.loadForm();
+    const p = f.controller.startRun();
+    f.controller.stopRun();
+    await p;
+    expect(state(f).runState).toBe("idle");
+    expect(f.inputs).toHaveLength(0);
+    expect(f.injected).toHaveLength(0);
+  });
+});
+
+describe("resuming", () => {
+  test("on a page of the form it keeps the progress and the run's engine, and reads the page", async () => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(2, 4)));
+    f.engines[0].queue.push({ actions: [fill] });
+    visit(f, look("/health-information/add-condition/x/what-condition"));
+    f.controller.stopRun();
+    expect(f.controller.canResume).toBe(true);
+    expect(state(f).status).toBe(TEXTS.stopped);
+    f.injected.length = 0;
+    await f.controller.startRun();
+    expect(f.injected).toEqual([LOOK_SCRIPT]);
+    expect(state(f).progress.completed).toBe(2);
+    expect(f.inputs).toHaveLength(1);
+    post(f, look("/health-information/add-condition/x/what-condition"));
+    expect(f.engines[0].seen).toHaveLength(3);
+  });
+
+  test.each([
+    ["the run was forgotten", (f: Fixture) => f.controller.resetRun()],
+    ["the window left the form", (f: Fixture) => loadStart(f, "https://elsewhere.example/")],
+  ])("a fresh engine when %s", async (_n, change) => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(2, 4)));
+    f.controller.stopRun();
+    change(f);
+    await f.controller.startRun();
+    expect(f.inputs).toHaveLength(2);
+  });
+
+  test("after done a start begins again from the start page with empty progress", async () => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(4, 4)));
+    f.engines[0].queue.push({ actions: [], done: true });
+    visit(f, look("/health-information/submit-application/confirmation"));
+    expect(state(f).runState).toBe("done");
+    f.injected.length = 0;
+    await f.controller.startRun();
+    expect(f.injected[0]).toMatch(/^location\.href = /);
+    expect(state(f).progress.total).toBe(0);
+    expect(f.inputs).toHaveLength(2);
+  });
+});
+
+describe("decisions", () => {
+  test("a look that arrives between a click and the next load is ignored", async () => {
+    const f = await started();
+    visit(f, look("/eligibility/a"));
+    post(f, look("/eligibility/a"));
+    expect(f.engines[0].seen).toHaveLength(1);
+    visit(f, look("/eligibility/b"));
+    expect(f.engines[0].seen).toHaveLength(2);
+  });
+
+  test("a click that loads nothing: the page is read again once, then the run pauses with a message", async () => {
+    const f = await started();
+    visit(f, look("/eligibility/a"));
+    f.injected.length = 0;
+    await vi.advanceTimersByTimeAsync(NAVIGATION_WAIT_MS);
+    expect(f.injected).toEqual([LOOK_SCRIPT]);
+    post(f, look("/eligibility/a"));
+    expect(f.engines[0].seen).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(NAVIGATION_WAIT_MS);
+    expect(state(f).runState).toBe("paused");
+    expect(state(f).status).toBe(TEXTS.stuck);
+  });
+
+  test("a click followed by a load never times out", async () => {
+    const f = await started();
+    visit(f, look("/eligibility/a"));
+    loadStart(f, ORIGIN + "/eligibility/b");
+    await vi.advanceTimersByTimeAsync(NAVIGATION_WAIT_MS * 3);
+    expect(state(f).runState).toBe("running");
+    expect(f.injected.filter((s) => s === LOOK_SCRIPT)).toHaveLength(1);
+  });
+
+  test("a stop still runs its actions and does not wait for a page load", async () => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [fill, click], stop: "Check it" });
+    visit(f, look("/eligibility/a"));
+    expect(state(f).runState).toBe("paused");
+    expect(f.injected.at(-1)).toBe(`/*DO*/${JSON.stringify([fill, click])}`);
+    post(f, look("/eligibility/a"));
+    expect(f.engines[0].seen).toHaveLength(2);
+    expect(state(f).runState).toBe("running");
+  });
+
+  test("a page script's error pauses the live run; the next decision carries on", async () => {
+    const f = await started();
+    visit(f, look("/eligibility/a"));
+    f.controller.formEvents.onMessage({ nativeEvent: { data: JSON.stringify({ type: "error", message: "No box" }) } });
+    expect(state(f).runState).toBe("paused");
+    expect(state(f).status).toBe("No box" + TEXTS.scriptFailed);
+    visit(f, look("/eligibility/b"));
+    expect(state(f).runState).toBe("running");
+  });
+
+  test.each(["not json", JSON.stringify({ type: "look", look: { url: ORIGIN + "/eligibility/a" } }), JSON.stringify([1])])(
+    "a message that is not a page message changes nothing: %s",
+    async (data) => {
+      const f = await started();
+      f.controller.formEvents.onMessage({ nativeEvent: { data } });
+      expect(f.engines[0].seen).toHaveLength(0);
+      expect(state(f).runState).toBe("running");
+    },
+  );
+
+  test("filled is reported once per run, a new start may report once more", async () => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(3, 3)));
+    const filled: Decision = { actions: [], stop: "Your form is filled in.", filled: true };
+    f.engines[0].queue.push(filled, filled);
+    visit(f, look("/health-information/submit-application/declaration"));
+    visit(f, look("/health-information/submit-application/declaration"));
+    await vi.runAllTimersAsync();
+    expect([f.calls.filled, f.calls.schedule]).toEqual([1, 1]);
+    expect(state(f).runState).toBe("paused");
+    expect(state(f).formComplete).toBe(true);
+    await f.controller.startRun();
+    f.engines[0].queue.push(filled);
+    post(f, look("/health-information/submit-application/declaration"));
+    await vi.runAllTimersAsync();
+    expect(f.calls.filled).toBe(2);
+  });
+
+  test("done reports the submission once, ends the run at 100 percent and reads no more pages", async () => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(3, 5)));
+    f.engines[0].queue.push({ actions: [], done: true });
+    visit(f, look("/health-information/submit-application/confirmation"));
+    await vi.runAllTimersAsync();
+    expect(state(f).runState).toBe("done");
+    expect(state(f).status).toBe(TEXTS.submittedSandbox);
+    expect(state(f).progress).toMatchObject({ completed: 3, total: 6, percent: 100 });
+    expect([f.calls.submitted, f.calls.cancel]).toEqual([1, 1]);
+    expect(f.controller.canResume).toBe(false);
+    visit(f, look("/health-information/submit-application/confirmation"));
+    expect(f.engines[0].seen).toHaveLength(2);
+    expect(f.calls.submitted).toBe(1);
+  });
+
+  test.each([
+    ["filled", { actions: [], stop: "s", filled: true } as Decision, "reportPipFormFilled", TEXTS.filledFailed],
+    ["submitted", { actions: [], done: true } as Decision, "reportPipSubmitted", TEXTS.submittedFailed],
+  ])("a failed %s report goes to the console only", async (_n, decision, op, prefix) => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const f = await started();
+    (f.services as unknown as Record<string, unknown>)[op] = () => Promise.reject(new Error("down"));
+    f.engines[0].queue.push(decision);
+    visit(f, look("/health-information/submit-application/declaration"));
+    await vi.runAllTimersAsync();
+    expect(error).toHaveBeenCalledWith(prefix + "down");
+    expect(state(f).status).not.toContain("down");
+  });
+});
+
+describe("service-error reloads", () => {
+  const reloadOf = (url: string) => `location.replace(${JSON.stringify(url)});\ntrue;`;
+
+  test("the page is visited afresh after the delay, never reloaded with its submission", async () => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], reloadIn: 5000 });
+    visit(f, look("/health-information/add-condition"));
+    f.injected.length = 0;
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(f.injected).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(f.injected).toEqual([reloadOf(ORIGIN + "/health-information/add-condition")]);
+    expect(state(f).runState).toBe("running");
+  });
+
+  test.each([
+    ["stop", (f: Fixture) => f.controller.stopRun()],
+    ["reset", (f: Fixture) => f.controller.resetRun()],
+    ["a change of account", (f: Fixture) => f.controller.forgetAccount()],
+  ])("a due reload does nothing after %s", async (_n, act) => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], reloadIn: 5000 });
+    visit(f, look("/health-information/add-condition"));
+    act(f);
+    f.injected.length = 0;
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(f.injected).toEqual([]);
+  });
+});
+
+describe("pages outside the form target", () => {
+  test("a load elsewhere is not read and pauses the run; coming back carries on", async () => {
+    const f = await started();
+    f.injected.length = 0;
+    loadStart(f, "https://sign-in.example/login");
+    loadEnd(f, "https://sign-in.example/login");
+    expect(f.injected).toEqual([]);
+    expect(state(f).runState).toBe("paused");
+    expect(state(f).status).toBe(TEXTS.elsewhere("https://sign-in.example", ORIGIN));
+    visit(f, look("/eligibility/a"));
+    expect(state(f).runState).toBe("running");
+    expect(f.engines[0].seen).toHaveLength(1);
+  });
+
+  test.each([
+    ["a look posted with a foreign address", ORIGIN + "/eligibility/a", "https://evil.example/health-information/submit-application/confirmation", "https://evil.example"],
+    ["a foreign page's look claiming the target", "https://evil.example/page", ORIGIN + "/health-information/submit-application/confirmation", "https://evil.example"],
+    ["a look of the target's host on another port", "http://127.0.0.1:4101/x", "http://127.0.0.1:4101/health-information/submit-application/confirmation", "http://127.0.0.1:4101"],
+  ])("%s moves nothing", async (_n, loaded, claimed, shown) => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], done: true });
+    loadStart(f, loaded);
+    if (!loaded.startsWith(ORIGIN)) loadEnd(f, loaded);
+    f.injected.length = 0;
+    const l = look("", rows(3, 3));
+    l.url = claimed;
+    post(f, l);
+    await vi.runAllTimersAsync();
+    expect(f.engines[0].seen).toHaveLength(0);
+    expect(f.injected).toEqual([]);
+    expect(f.calls.submitted).toBe(0);
+    expect(state(f).progress.total).toBe(0);
+    expect(state(f).runState).toBe("paused");
+    expect(state(f).status).toContain(shown);
+  });
+
+  test("a page script's error from a foreign page is ignored", async () => {
+    const f = await started();
+    loadStart(f, "https://evil.example/");
+    f.controller.formEvents.onMessage({ nativeEvent: { data: JSON.stringify({ type: "error", message: "Call 0900" }) } });
+    expect(state(f).status).not.toContain("0900");
+  });
+
+  test("the gate page on its way in is not read; the gate page after a refused key pauses with a message", async () => {
+    const f = await started();
+    visit(f, look("/sandbox-access#/eligibility/check-if-eligible"));
+    expect(state(f).runState).toBe("running");
+    expect(f.engines[0].seen).toHaveLength(0);
+    visit(f, look("/sandbox-access"));
+    expect(state(f).runState).toBe("paused");
+    expect(state(f).status).toBe(TEXTS.gateRefused);
+    expect(f.engines[0].seen).toHaveLength(0);
+  });
+});
+
+describe("stopping, forgetting and leaving", () => {
+  test("after a stop loads are not read and messages ignored, but the window's address is followed", async () => {
+    const f = await started();
+    f.controller.stopRun();
+    f.injected.length = 0;
+    visit(f, look("/health-information/task-list", rows(1, 2)));
+    expect(f.injected).toEqual([]);
+    expect(f.engines[0].seen).toHaveLength(0);
+    await f.controller.startRun();
+    expect(f.injected).toEqual([LOOK_SCRIPT]);
+  });
+
+  test("reset forgets the run but keeps the form and claimant", async () => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(1, 2)));
+    f.controller.resetRun();
+    expect(state(f)).toMatchObject({ runState: "idle", status: "", progress: { total: 0 }, form: { origin: ORIGIN }, claimant: { firstName: "Ada" } });
+  });
+
+  test("leaving the form screen pauses a running run", async () => {
+    const f = await started();
+    f.controller.viewClosed();
+    expect(state(f).runState).toBe("paused");
+    expect(state(f).status).toBe(TEXTS.screenLeft);
+    f.controller.stopRun();
+    f.controller.viewClosed();
+    expect(state(f).runState).toBe("idle");
+  });
+
+  test("a change of account clears the form, claimant, progress and run; a late account reply is dropped", async () => {
+    const f = fixture();
+    const { result, rerender } = renderHook(({ signedIn }) => usePipRunner({ services: f.services, signedIn }), { initialProps: { signedIn: true as boolean | null } });
+    await act(async () => {
+      await result.current.loadForm();
+      await result.current.startRun();
+    });
+    act(() => {
+      result.current.formEvents.onLoadStart({ nativeEvent: { url: ORIGIN + "/health-information/task-list" } });
+      result.current.formEvents.onMessage({ nativeEvent: { data: JSON.stringify({ type: "look", look: look("/health-information/task-list", rows(1, 2)) }) } });
+    });
+    expect(result.current.progress.total).toBe(3);
+    let release!: () => void;
+    f.services.fetchAccount = () => new Promise((resolve) => (release = () => resolve(f.account)));
+    const late = result.current.loadForm();
+    rerender({ signedIn: false });
+    await act(async () => {
+      release();
+      await late;
+    });
+    expect(result.current).toMatchObject({ form: null, claimant: null, runState: "idle", progress: { total: 0 }, canResume: false });
+    act(() => result.current.formEvents.onMessage({ nativeEvent: { data: JSON.stringify({ type: "look", look: look("/eligibility/a") }) } }));
+    expect(f.engines[0].seen).toHaveLength(1);
+  });
+
+  test("the shared controller outside its provider fails plainly", () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    function Probe() {
+      useSharedPipRunner();
+      return null;
+    }
+    expect(() => render(<Probe />)).toThrow("PipRunnerProvider is missing above this screen");
+  });
+});
