@@ -8,10 +8,9 @@ import { callCounts, readyItemCount } from "./checklist";
 import { failureText, useAdditionalInformation, useNiNumber } from "./claim-details";
 import { useEvidence } from "./evidence-hook";
 import { easeInOut, easeOut, setStyle, useFrames } from "./moment";
-import { navy, stepContent } from "./navy";
+import { HelpLine, navy, stepContent } from "./navy";
 import { usePipStatus } from "./pip-status";
 import { AdjustmentsItem, EvidenceItem, GpItem, NiNumberItem } from "./PrepItems";
-import { HelpLine } from "./RegisterDwpScreen";
 import { requestPipDial } from "./requests";
 
 export const DIAL_FAILED = "We couldn't start the call";

@@ -4,10 +4,9 @@ import { cancelReviewReminders, listEvidence, readNoEvidence, removeEvidence, wr
 import { fetchAccount } from "../foundation/account-api";
 import { brand } from "../foundation/brand";
 import { AccountButton } from "../foundation/form-kit";
-import { deleteItemAsync } from "../foundation/storage";
+import { deleteItemAsync, DWP_PREP_TICKS_KEY } from "../foundation/storage";
 import { ScrollView, Spinner } from "../foundation/ui";
 import { DECLARATION_KEY } from "./declaration";
-import { TICKS_KEY } from "./RegisterDwpScreen";
 import { fillAnswerObject, resetPipProgress } from "./requests";
 import { useSharedPipRunner } from "../engine/pip-runner";
 
@@ -25,7 +24,7 @@ export async function wipeDeviceProgress(): Promise<void> {
   await Promise.all(listEvidence().map((entry) => removeEvidence(entry)));
   await writeNoEvidence(false);
   await deleteItemAsync(DECLARATION_KEY);
-  await deleteItemAsync(TICKS_KEY);
+  await deleteItemAsync(DWP_PREP_TICKS_KEY);
   await cancelReviewReminders();
 }
 

@@ -61,6 +61,9 @@ export const itemStyles = {
   none: { flexDirection: "row", alignItems: "center", gap: 14, paddingTop: 10, textAlign: "left" },
 } satisfies Record<string, CSSProperties>;
 
+// Text that is read out but takes no room on screen.
+const visuallyHidden: CSSProperties = { fontSize: 0 };
+
 const pressedStyle = (pressed: boolean): CSSProperties => (pressed ? navy.pressed : {});
 
 /** The size of a file as the list shows it: whole KB under 1 MB (at least 1), else MB with one decimal. */
@@ -79,7 +82,7 @@ export function ItemBox({ on }: { on: boolean }) {
 
 function ChangeLink({ onPress, label = "Change it" }: { onPress: () => void; label?: string }) {
   return (
-    <Pressable onPress={onPress} style={({ pressed }) => ({ alignSelf: "flex-start", ...pressedStyle(pressed) })}>
+    <Pressable onPress={onPress} style={({ pressed }) => ({ alignSelf: "flex-start", padding: 0, ...pressedStyle(pressed) })}>
       <span style={itemStyles.link}>{label}</span>
     </Pressable>
   );
@@ -330,11 +333,14 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
             {practices.map((p) => (
               <Pressable
                 key={p.odsCode}
-                aria-label={`${p.surgery}, ${p.postcode}`}
                 onPress={() => setChosen(p)}
                 style={({ pressed }) => ({ ...itemStyles.result, ...pressedStyle(pressed) })}
               >
-                <span style={itemStyles.resultName}>{p.surgery}</span>
+                {/* The name read out is "{surgery}, {postcode}"; the comma is for the ear only. */}
+                <span style={itemStyles.resultName}>
+                  {p.surgery}
+                  <span style={visuallyHidden}>, </span>
+                </span>
                 <span style={navy.itemHint}>{p.postcode}</span>
               </Pressable>
             ))}

@@ -1,7 +1,7 @@
 // Step 1: ring the DWP's claim line, then tell the app the claim is registered.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { brand } from "../foundation/brand";
-import { HELP_PHONE, openUrl } from "../foundation/help";
+import { openUrl } from "../foundation/help";
 import { useRouter } from "../foundation/navigation";
 import { DWP_PREP_TICKS_KEY, getItemAsync, setItemAsync } from "../foundation/storage";
 import { SymbolView } from "../foundation/symbol";
@@ -9,7 +9,7 @@ import { Pressable, ScrollView, Spinner } from "../foundation/ui";
 import { failureText, SAVE_FAILED } from "./claim-details";
 import { longDate } from "./dates";
 import { easeInOut, setStyle, springTo1, useFrames } from "./moment";
-import { CONTACT_EMAIL, navy, stepContent } from "./navy";
+import { HelpLine, navy, stepContent } from "./navy";
 import { reportDwpRegistered } from "./requests";
 
 export const DWP_PIP_PHONE = "0800 917 2222";
@@ -77,14 +77,6 @@ export function CheckBox({ on }: { on: boolean }) {
   );
 }
 
-export function HelpLine() {
-  return (
-    <p style={navy.help}>
-      Stuck? Ring us on {HELP_PHONE} or email {CONTACT_EMAIL}.
-    </p>
-  );
-}
-
 export default function RegisterDwpScreen() {
   const router = useRouter();
   const [ticks, setTicks] = useState<PrepTicks>(NO_TICKS);
@@ -115,7 +107,7 @@ export default function RegisterDwpScreen() {
 
   return (
     <div style={navy.page}>
-      <ScrollView contentStyle={stepContent}>
+      <ScrollView contentStyle={stepContent} style={registered ? { visibility: "hidden" } : undefined}>
         <div style={navy.topRow}>
           <p style={navy.eyebrow}>STEP 1 OF 3</p>
           {!registered ? (

@@ -439,14 +439,16 @@ function putAdjustments(ctx: ApiContext, { body }: Request, account: Account): R
   return ok({ adjustments });
 }
 
-function dwpRegistered(ctx: ApiContext, _r: Request, account: Account): Reply {
+function dwpRegistered(ctx: ApiContext, { req }: Request, account: Account): Reply {
   const claim = claimOf(ctx, account);
+  const now = iso(ctx.config.now());
   if (claim.stage === "not_registered") claim.stage = "not_started";
-  claim.dwpRegisteredAt ??= iso(ctx.config.now());
+  claim.dwpRegisteredAt ??= now;
+  ctx.store.reports.push({ phone: account.phone, kind: "dwp-registered", at: now, body: rawBody(req) });
   return noContent;
 }
 
-function pipDial(ctx: ApiContext, _r: Request, account: Account): Reply {
+function pipDial(ctx: ApiContext, { req }: Request, account: Account): Reply {
   const claim = claimOf(ctx, account);
   const now = ctx.config.now();
   switch (claim.stage) {
@@ -470,7 +472,9 @@ function pipDial(ctx: ApiContext, _r: Request, account: Account): Reply {
   }
   claim.lastCallAt = iso(now);
   claim.ringingUntil = now + RING_MS;
-  return ok({ conversationId: newId() });
+  const conversationId = newId();
+  ctx.store.reports.push({ phone: account.phone, kind: "pip-dial", at: claim.lastCallAt, body: rawBody(req), conversationId });
+  return ok({ conversationId });
 }
 
 function devReset(ctx: ApiContext, _r: Request, account: Account): Reply {

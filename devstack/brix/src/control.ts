@@ -111,14 +111,24 @@ function outbox(ctx: ApiContext, _b: Json | undefined, _p: string[], query: URLS
   return ok({ messages });
 }
 
+type ReportEntry = Pick<Report, "at" | "body" | "conversationId">;
+const REPORT_GROUPS: Record<Report["kind"], "filled" | "submitted" | "registered" | "dials"> = {
+  "pip-form-filled": "filled",
+  "pip-form-submitted": "submitted",
+  "dwp-registered": "registered",
+  "pip-dial": "dials",
+};
+
 function reports(ctx: ApiContext, _b: Json | undefined, _p: string[], query: URLSearchParams): Reply {
   const phone = query.get("phone");
   const wanted = phone === null ? undefined : normalisePhone(phone);
-  const byPhone: Record<string, { filled: Omit<Report, "phone" | "kind">[]; submitted: Omit<Report, "phone" | "kind">[] }> = {};
+  const byPhone: Record<string, Record<"filled" | "submitted" | "registered" | "dials", ReportEntry[]>> = {};
   for (const r of ctx.store.reports) {
     if (wanted !== undefined && r.phone !== wanted) continue;
-    const group = (byPhone[r.phone] ??= { filled: [], submitted: [] });
-    (r.kind === "pip-form-filled" ? group.filled : group.submitted).push({ at: r.at, body: r.body });
+    const group = (byPhone[r.phone] ??= { filled: [], submitted: [], registered: [], dials: [] });
+    const entry: ReportEntry = { at: r.at, body: r.body };
+    if (r.conversationId !== undefined) entry.conversationId = r.conversationId;
+    group[REPORT_GROUPS[r.kind]].push(entry);
   }
   return ok({ reports: byPhone });
 }

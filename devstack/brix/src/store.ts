@@ -93,9 +93,11 @@ export interface OutboxEntry {
 
 export interface Report {
   phone: string;
-  kind: "pip-form-filled" | "pip-form-submitted";
+  kind: "pip-form-filled" | "pip-form-submitted" | "dwp-registered" | "pip-dial";
   at: string;
   body: string;
+  /** The call placed (pip-dial only). */
+  conversationId?: string;
 }
 
 export const CODE_LIFETIME_MS = 10 * 60_000;

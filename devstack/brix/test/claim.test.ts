@@ -235,9 +235,41 @@ describe("form reports", () => {
       [phone]: {
         filled: [{ at: "2025-03-04T10:00:00.000Z", body: '{"device":"desktop"}' }],
         submitted: [{ at: "2025-03-04T10:00:00.000Z", body: "" }],
+        registered: [],
+        dials: [],
       },
     });
     assert.equal((await status(token)).stage, "ready");
+  });
+});
+
+describe("registration and call records", () => {
+  test("each accepted registration and call is recorded; a call asked for again while ringing places none", async () => {
+    const { phone, token } = await h.seed({ claim: { stage: "not_started" } });
+    await prepare(token);
+    await h.api("POST", "/api/mobile/dwp-registered", { token });
+    h.clock.now += 1_000;
+    const first = await h.api("POST", "/api/mobile/pip-dial", { token });
+    h.clock.now += 59_000;
+    assert.equal((await h.api("POST", "/api/mobile/pip-dial", { token })).status, 429, "still ringing");
+    h.clock.now += 1_000;
+    const again = await h.api("POST", "/api/mobile/pip-dial", { token });
+    assert.equal(again.status, 200, "a minute later a call back is placed");
+    const { reports } = (await h.control("GET", `/__standin/reports?phone=${phone}`)).json;
+    assert.deepEqual(reports[phone].registered, [{ at: "2025-03-04T10:00:00.000Z", body: "" }]);
+    assert.deepEqual(reports[phone].dials, [
+      { at: "2025-03-04T10:00:01.000Z", body: "", conversationId: first.json.conversationId },
+      { at: "2025-03-04T10:01:01.000Z", body: "", conversationId: again.json.conversationId },
+    ]);
+    assert.notEqual(first.json.conversationId, again.json.conversationId);
+  });
+
+  test("refused calls are not recorded", async () => {
+    const { phone, token } = await h.seed();
+    assert.equal((await h.api("POST", "/api/mobile/pip-dial", { token })).status, 409);
+    await h.control("PATCH", `/__standin/accounts/${phone}/claim`, { stage: "ready" });
+    assert.equal((await h.api("POST", "/api/mobile/pip-dial", { token })).status, 409);
+    assert.deepEqual((await h.control("GET", `/__standin/reports?phone=${phone}`)).json.reports, {});
   });
 });
 

@@ -56,13 +56,13 @@ describe("start-up and the signed-in guard", () => {
   });
 
   test.each([
-    ["/pip", "pip", "PIP application", "The claim hub is on its way."],
-    ["/register-dwp", "register-dwp", null, "The register step is on its way."],
-    ["/call-marlo", "call-marlo", null, "The call step is on its way."],
+    ["/pip", "pip", "PIP application", "Your next step. Tap any row to open it."],
+    ["/register-dwp", "register-dwp", null, "What to have beside you"],
+    ["/call-marlo", "call-marlo", null, "Before she rings"],
     ["/pip-form", "pip-form", "Your PIP form", "The form screen is on its way."],
     ["/pip-declaration", "pip-declaration", "Declaration", "The declaration is on its way."],
     ["/pip-submitted", "pip-submitted", null, "The submitted screen is on its way."],
-    ["/dev", "dev", "Dev", "The developer tools is on its way."],
+    ["/dev", "dev", "Dev", "Developer tools are for developer accounts only"],
   ])("the page for %s starts the app on its route, hydrating cleanly", async (path, route, title, text) => {
     const page = browser.page;
     const errors = collectErrors(page);

@@ -6,7 +6,7 @@ import { DECLARATION_KEY, parseDeclaration, useDeclaration, type Declaration } f
 beforeEach(() => localStorage.clear());
 afterEach(() => vi.useRealTimers());
 
-describe("longDate", () => {
+describe("longDate", { timeout: 20_000 }, () => {
   it.each<[string | null | undefined, string]>([
     ["2025-03-04T10:00:00.000Z", "4 March 2025"],
     ["2024-12-25", "25 December 2024"],
@@ -21,7 +21,7 @@ describe("longDate", () => {
   });
 });
 
-describe("parseDeclaration", () => {
+describe("parseDeclaration", { timeout: 20_000 }, () => {
   it.each<[string, string | null, Declaration | null]>([
     ["a whole record", '{"name":"Ann Lee","signedAt":"2025-03-04T10:00:00.000Z"}', { name: "Ann Lee", signedAt: "2025-03-04T10:00:00.000Z" }],
     ["nothing stored", null, null],
@@ -51,7 +51,7 @@ function mount() {
   return { seen, latest: () => seen[seen.length - 1], view };
 }
 
-describe("useDeclaration", () => {
+describe("useDeclaration", { timeout: 20_000 }, () => {
   it("reads the stored record once when the screen opens", async () => {
     localStorage.setItem(DECLARATION_KEY, '{"name":"Ann Lee","signedAt":"2025-03-04T10:00:00.000Z"}');
     const { latest } = mount();

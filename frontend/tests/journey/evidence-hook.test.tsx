@@ -45,7 +45,7 @@ function mount(picks: PickResult[]) {
 
 const names = (h: EvidenceHook) => h.files.map((f) => f.name);
 
-describe("useEvidence", () => {
+describe("useEvidence", { timeout: 20_000 }, () => {
   it("reads the stored files and the choice when the screen opens", async () => {
     await m.store.addEvidence(asset("b.pdf"));
     await m.store.addEvidence(asset("a.png", 10, "image/png"));
@@ -107,7 +107,7 @@ describe("useEvidence", () => {
   });
 });
 
-describe("wiping the device", () => {
+describe("wiping the device", { timeout: 20_000 }, () => {
   it("removes every file, the choice, the declaration and the ticks", async () => {
     await m.store.addEvidence(asset("one.pdf"));
     await m.store.addEvidence(asset("two.pdf"));

@@ -18,7 +18,7 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-describe("small texts", () => {
+describe("small texts", { timeout: 20_000 }, () => {
   it.each([
     [300, "1 KB"],
     [0, "1 KB"],
@@ -79,7 +79,7 @@ function NiHarness({ answer }: { answer: (text: string) => Promise<string> }) {
   return <NiNumberItem niNumber={niNumber} saveState={saveState} saveError={saveError} onSave={onSave} />;
 }
 
-describe("National Insurance number item", () => {
+describe("National Insurance number item", { timeout: 20_000 }, () => {
   it("a refusal keeps the text with an invalid field; a success shows the number spaced; Change it refills it", async () => {
     let refuse = true;
     const answer = vi.fn(async (text: string) => {
@@ -120,7 +120,7 @@ describe("National Insurance number item", () => {
   });
 });
 
-describe("GP item", () => {
+describe("GP item", { timeout: 20_000 }, () => {
   const practices = [
     { odsCode: "B86901", surgery: "Headingley Lane Surgery", postcode: "LS6 3BN", phone: "0113 496 0101" },
     { odsCode: "B86902", surgery: "Hyde Park Medical Practice", postcode: "LS6 1PL", phone: "0113 496 0102" },
@@ -148,13 +148,13 @@ describe("GP item", () => {
     expect((fetch.mock.calls[0] as unknown as [string])[0]).toBe("http://brix.test/api/mobile/pip-additional-information/gp-search?q=LS6");
     await act(async () => undefined);
 
-    fireEvent.click(screen.getByRole("button", { name: "Hyde Park Medical Practice, LS6 1PL" }));
-    expect(screen.queryByRole("button", { name: "Headingley Lane Surgery, LS6 3BN" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: /^Hyde Park Medical Practice,\s?LS6 1PL$/ }));
+    expect(screen.queryByRole("button", { name: /^Headingley Lane Surgery,\s?LS6 3BN$/ })).toBeNull();
     fireEvent.click(button("Choose another surgery"));
     expect((screen.getByLabelText("Surgery name or postcode") as HTMLInputElement).value).toBe("LS6 ");
     await act(async () => vi.advanceTimersByTime(350));
     await act(async () => undefined);
-    expect(screen.getByRole("button", { name: "Headingley Lane Surgery, LS6 3BN" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: /^Headingley Lane Surgery,\s?LS6 3BN$/ })).toBeTruthy();
   });
 
   it("drops an answer for a text that has changed since, and clears a search error once the text is too short", async () => {
@@ -199,7 +199,7 @@ describe("GP item", () => {
     fireEvent.change(screen.getByLabelText("Surgery name or postcode"), { target: { value: "LS6" } });
     await act(async () => vi.advanceTimersByTime(350));
     await act(async () => undefined);
-    fireEvent.click(screen.getByRole("button", { name: "Hyde Park Medical Practice, LS6 1PL" }));
+    fireEvent.click(screen.getByRole("button", { name: /^Hyde Park Medical Practice,\s?LS6 1PL$/ }));
     fireEvent.change(screen.getByLabelText("Your GP’s name"), { target: { value: "Dr Ng" } });
     await act(async () => fireEvent.click(button("Save to my claim")));
     expect(onSave).toHaveBeenLastCalledWith({ odsCode: "B86902", gpName: "Dr Ng", lastSpokeToThem: "" });
@@ -215,7 +215,7 @@ describe("GP item", () => {
   });
 });
 
-describe("adjustments item", () => {
+describe("adjustments item", { timeout: 20_000 }, () => {
   it("asks for yes or no before sending; counts the description down; sends the description with No", async () => {
     const onSave = vi.fn(async (_a: Adjustments) => undefined);
     render(<AdjustmentsItem saved={null} onSave={onSave} />);

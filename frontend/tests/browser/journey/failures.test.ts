@@ -23,7 +23,7 @@ interface Case {
   storage?: Record<string, string>;
   path: string;
   method: string;
-  fault: Record<string, unknown>;
+  fault: { kind: string; status?: number; body?: unknown; times?: number };
   /** Fills what the save needs; gives the button to press. */
   act: (screen: Locator) => Promise<Locator>;
   expected: (api: string) => string;
@@ -113,6 +113,7 @@ describe("failed saves", () => {
     expect(await saving.getAttribute("aria-disabled")).toBe("true");
     expect(await saving.getAttribute("aria-busy")).toBe("true");
     await screen.locator('[data-part="registered-moment"]').getByText("REGISTERED").waitFor();
-    expect(await screen.getByRole("button", { name: "I’ve registered my claim" }).getAttribute("aria-disabled")).toBe("true");
+    // The page under the stamp is out of sight, its button still disabled.
+    expect(await screen.getByRole("button", { name: "I’ve registered my claim", includeHidden: true }).getAttribute("aria-disabled")).toBe("true");
   });
 });

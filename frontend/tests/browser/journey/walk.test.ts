@@ -161,6 +161,8 @@ describe("a new claimant's way from the home card to the call", () => {
     await button(call(), "Ask Marlo to call me back").click();
     await call().getByRole("alert").getByText("Marlo is already calling you. Wait a minute before asking again.").waitFor();
     expect(await button(call(), "Ask Marlo to call me back").getAttribute("aria-disabled")).toBeNull();
+    const { reports } = await h.control<{ reports: Record<string, { registered: unknown[]; dials: unknown[] }> }>("GET", `/__standin/reports?phone=${PHONE}`);
+    expect([reports[PHONE].registered.length, reports[PHONE].dials.length]).toEqual([1, 1]);
 
     // Once the call is finished, the form step is next.
     await h.control("POST", `/__standin/call/${PHONE}/finish`, { answers: "complete" });

@@ -1,6 +1,7 @@
 // The style sheet of the two step screens (register and call) and the call step's items.
 import type { CSSProperties } from "react";
 import { brand } from "../foundation/brand";
+import { HELP_PHONE } from "../foundation/help";
 
 export const navy = {
   page: { flex: 1, minHeight: 0, background: brand.navy, display: "flex", flexDirection: "column", position: "relative" },
@@ -78,6 +79,8 @@ export const navy = {
     paddingLeft: 24,
     paddingRight: 24,
     paddingTop: 22,
+    display: "flex",
+    flexDirection: "column",
   },
   sheetEyebrow: { margin: 0, fontSize: 12, letterSpacing: 2, fontWeight: 700, color: brand.muted },
   sheetTitle: { margin: "6px 0 0", fontSize: 22, lineHeight: "26px", fontWeight: 600, color: brand.navy },
@@ -93,3 +96,12 @@ export const stepContent: CSSProperties = {
 
 /** The maker's contact e-mail address, shown in the step screens' help lines. */
 export const CONTACT_EMAIL = "help@quillorybenefits.co.uk";
+
+/** The help line of the step screens. */
+export function HelpLine() {
+  return (
+    <p style={navy.help}>
+      Stuck? Ring us on {HELP_PHONE} or email {CONTACT_EMAIL}.
+    </p>
+  );
+}
