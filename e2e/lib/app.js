@@ -184,18 +184,25 @@ export async function startApp({ bin = APP_BIN, env = {} } = {}) {
     rmSync(dataHome, { recursive: true, force: true });
     throw new Error(`${e.message}${output ? `\n--- driver and app output ---\n${output}` : ''}`);
   }
-  return {
-    driver,
-    dataHome,
-    async stop() {
+  let ended;
+  // Ends the session (and so the app) when the driver still can, then the driver's whole tree.
+  const end = () =>
+    (ended ??= (async () => {
       try {
-        // Ends the session (and so the app) when the driver still can; the tree is ended below anyway.
         await within(driver.quit(), 5000, 'ending the WebDriver session');
       } catch {
         /* the app or the driver may already be gone */
       }
+      await driverServer.stop();
+    })());
+  return {
+    driver,
+    dataHome,
+    /** Ends the app and the driver but keeps the data folder, for a test to read what the app wrote. */
+    end,
+    async stop() {
       try {
-        await driverServer.stop();
+        await end();
       } finally {
         rmSync(dataHome, { recursive: true, force: true });
       }
@@ -231,11 +238,12 @@ export async function invoke(driver, command, args = {}) {
 }
 
 // Starts the stand-in back end; gives its addresses ({api, control}) and stop().
-export async function startBrix({ port = 4000 } = {}) {
+// `args` are further command-line options of the stand-in (devstack/brix/README.md).
+export async function startBrix({ port = 4000, args = [] } = {}) {
   const logDir = mkdtempSync(join(tmpdir(), 'quillory-brix-'));
   const child = startProcess(
     process.execPath,
-    [join(REPO, 'devstack', 'brix', 'dist', 'main.js'), '--port', String(port), '--control-port', '0'],
+    [join(REPO, 'devstack', 'brix', 'dist', 'main.js'), '--port', String(port), '--control-port', '0', ...args],
     { logFile: join(logDir, 'output.log'), stdout: 'pipe' },
   );
   const stop = async () => {
