@@ -354,7 +354,7 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       for (const [what, text] of [['log file', fileText], ['printed records', printed]]) {
         const leaked = secrets.filter((s) => text.includes(s));
         const lines = leaked.map((s) => text.split('\n').find((l) => l.includes(s)));
-        assert.deepEqual(leaked, [], `the app's ${what} hold values they must not:\n${lines.join('\n')}`);
+        assert.deepEqual(leaked, [], `values the app’s ${what} must not hold:\n${lines.join('\n')}`);
       }
     })(),
     CLAIM_LIMIT_MS,
