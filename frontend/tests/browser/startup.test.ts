@@ -59,9 +59,9 @@ describe("start-up and the signed-in guard", () => {
     ["/pip", "pip", "PIP application", "Your next step. Tap any row to open it."],
     ["/register-dwp", "register-dwp", null, "What to have beside you"],
     ["/call-marlo", "call-marlo", null, "Before she rings"],
-    ["/pip-form", "pip-form", "Your PIP form", "The form screen is on its way."],
-    ["/pip-declaration", "pip-declaration", "Declaration", "The declaration is on its way."],
-    ["/pip-submitted", "pip-submitted", null, "The submitted screen is on its way."],
+    ["/pip-form", "pip-form", "Your PIP form", "Begin your review"],
+    ["/pip-declaration", "pip-declaration", "Declaration", "The answers in this form are true and complete, as far as I know."],
+    ["/pip-submitted", "pip-submitted", null, "Your claim is with the DWP"],
     ["/dev", "dev", "Dev", "Developer tools are for developer accounts only"],
   ])("the page for %s starts the app on its route, hydrating cleanly", async (path, route, title, text) => {
     const page = browser.page;

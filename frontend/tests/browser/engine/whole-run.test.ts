@@ -10,6 +10,7 @@ import { expectNoSeriousViolations } from "../account-home/helpers";
 import { collectErrors, screenshot } from "../harness";
 import { useHarness } from "../setup";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
+import type { CDPSession } from "playwright-core";
 
 const harness = useHarness();
 const PHONE = "07700900555";
@@ -38,7 +39,7 @@ const reportsOf = async (): Promise<Reports> =>
   (await harness.control<{ reports: Record<string, Reports> }>("GET", `/__standin/reports?phone=${PHONE}`)).reports[PHONE] ?? { filled: [], submitted: [] };
 
 /** Opens the form screen for a claimant whose answers are ready, and begins the review. */
-async function openFormScreen(answers: "complete" | "sparse") {
+async function openFormScreen(answers: "complete" | "sparse", prepare?: (main: ShellStandIn["main"]) => Promise<void>) {
   await harness.reset();
   await sandbox.reset();
   await harness.seed({
@@ -56,6 +57,7 @@ async function openFormScreen(answers: "complete" | "sparse") {
   const logs: string[] = [];
   main.on("console", (m) => logs.push(m.text()));
   const errors = collectErrors(main);
+  await prepare?.(main);
   await harness.open(main, "/pip-form", { sessionToken: TOKEN, storage: { tour_seen: "true", pip_no_evidence: "true" } });
   await main.getByRole("button", { name: "Begin your review" }).click();
   await main.getByRole("button", { name: "Start filling my form" }).click();
@@ -86,7 +88,7 @@ const isActions = (script: string) => /\)\(\[[\s\S]*\]\);\ntrue;$/.test(script);
  * the run pauses on the declaration page. Fails with the status line when the run pauses twice on the
  * same page or stops moving.
  */
-async function drive(main: ShellStandIn["main"], until: () => Promise<boolean>): Promise<void> {
+async function drive(main: ShellStandIn["main"], until: () => Promise<boolean>, claimant = answerAsClaimant): Promise<void> {
   const deadline = Date.now() + RUN_LIMIT_MS;
   const STALL_MS = 45_000;
   let lastPaused = "";
@@ -109,7 +111,7 @@ async function drive(main: ShellStandIn["main"], until: () => Promise<boolean>):
     if (now === lastPaused) throw new Error(`the run stopped twice on ${now}: ${await statusOf(main)}`);
     lastPaused = now;
     mark = injected().length;
-    await answerAsClaimant(form);
+    await claimant(form);
   }
 }
 
@@ -172,6 +174,44 @@ describe("a whole run against the sandbox", () => {
       // The service refused nothing the engine sent: no accepted page was ever first refused for a placeholder.
       const refused = recorded.posts.filter((p) => p.outcome === "invalid");
       expect(refused).toEqual([]);
+    },
+    RUN_LIMIT_MS + 60_000,
+  );
+});
+
+// By hand: QUILLORY_RUN_BENCH=1 npx vitest run --config vitest.browser.config.ts tests/browser/engine/whole-run.test.ts -t benchmark
+describe.runIf(process.env.QUILLORY_RUN_BENCH)("benchmark", () => {
+  test(
+    "a full run of the complete answers: wall time, pages and the engine's own share",
+    async () => {
+      // The engine's own time is bounded by all script time in the window main (run controller,
+      // decision engine, page-script building, and the screen's own rendering on top), read from the
+      // browser's own counters. The page scripts' time in the form window is the look script's
+      // (bench/look) and the action scripts', a fraction of a millisecond each.
+      let cdp: CDPSession | null = null;
+      const scriptSeconds = async () => (await cdp!.send("Performance.getMetrics")).metrics.find((m) => m.name === "ScriptDuration")?.value ?? 0;
+      let claimantMs = 0;
+      const { main } = await openFormScreen("complete", async (page) => {
+        cdp = await page.context().newCDPSession(page);
+        await cdp.send("Performance.enable");
+      });
+      const started = Date.now();
+      const before = await scriptSeconds();
+      await drive(main, async () => false, async (form) => {
+        const t0 = Date.now();
+        const answer = await answerAsClaimant(form);
+        await form.waitForURL((u) => u.toString() !== answer.url, { timeout: 15_000 });
+        claimantMs += Date.now() - t0;
+        return answer;
+      });
+      const wall = Date.now() - started;
+      const mainMs = 1000 * ((await scriptSeconds()) - before);
+      const pages = shell!.loads.filter((l) => l.finished).length;
+      const looks = shell!.messages.length;
+      const filling = wall - claimantMs;
+      console.log(
+        JSON.stringify({ wallMs: wall, claimantMs, fillingMs: filling, pages, looks, mainScriptMs: Math.round(mainMs), engineShare: `${((100 * mainMs) / filling).toFixed(2)} %` }),
+      );
     },
     RUN_LIMIT_MS + 60_000,
   );

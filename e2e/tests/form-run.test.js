@@ -1,0 +1,123 @@
+// A claimant starts filling through the real shell: the form screen in the window `main` opens the
+// sandbox in the window `form`, the run moves the progress in `main`, and the claimant stops it.
+// The form window's pages may post page messages only from port 4100, so the sandbox must have
+// 127.0.0.1:4100 and the stand-in back end 4000: run this inside a network namespace of your own,
+//   unshare -n bash -c 'ip link set lo up && xvfb-run -a npm test'
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { By } from 'selenium-webdriver';
+
+import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
+import { startApp, startBrix, switchToWindow, waitFor } from '../lib/app.js';
+
+// A demo claimant that the stand-in seeds at start (devstack/brix/README.md).
+const PHONE = '07700 900417';
+const PHONE_KEY = '07700900417';
+const PASSWORD = 'quillory-demo-claimant';
+
+let brix;
+let sandbox;
+let app;
+
+async function control(method, path, body) {
+  const res = await fetch(`${brix.control}${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
+  return res.status === 204 ? null : res.json();
+}
+
+before(async () => {
+  try {
+    sandbox = await startSandbox({ port: 4100 });
+  } catch (e) {
+    throw new Error(`the sandbox needs 127.0.0.1:4100 (run inside "unshare -n"): ${e.message}`);
+  }
+  brix = await startBrix({ port: 4000 });
+  // The demo claimant's answers are ready and the account fills in this sandbox.
+  await control('PATCH', `/__standin/accounts/${PHONE_KEY}`, { pipForm: { origin: sandbox.origin, accessKey: sandbox.accessKey } });
+  await control('PATCH', `/__standin/accounts/${PHONE_KEY}/claim`, { stage: 'ready', answers: 'complete' });
+  app = await startApp();
+});
+after(async () => {
+  await app?.stop();
+  await brix?.stop();
+  await sandbox?.stop();
+});
+
+const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()=${JSON.stringify(text)}]`);
+const button = (text) => byText('*[@role="button" or self::button]', text);
+
+async function visible(driver, locator, what, timeoutMs = 15000) {
+  return waitFor(
+    async () => {
+      for (const el of await driver.findElements(locator)) if (await el.isDisplayed()) return el;
+      return null;
+    },
+    timeoutMs,
+    what,
+  );
+}
+
+// Clicks once nothing lies over the element any more (the opening curtain covers the first screen
+// for a moment).
+async function press(driver, locator, what) {
+  await waitFor(
+    async () => {
+      await (await visible(driver, locator, what)).click();
+      return true;
+    },
+    15000,
+    what,
+  );
+}
+
+const stripText = (driver) => driver.executeScript('return document.querySelector("[data-testid=progress-strip]")?.textContent ?? ""');
+
+test('sign in, open the form screen, start a run in the form window, see it move, stop it', async () => {
+  const { driver } = app;
+  await switchToWindow(driver, 'main');
+
+  await (await visible(driver, By.css('input[aria-label="Mobile number"]'), 'the mobile number field')).sendKeys(PHONE);
+  await (await visible(driver, By.css('input[aria-label="Password"]'), 'the password field')).sendKeys(PASSWORD);
+  await press(driver, button('Sign in'), 'the sign-in button');
+  await press(driver, button('Skip'), 'the tour’s skip button');
+  await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
+
+  // The claimant has said there is no evidence to add; then the form screen, opened afresh.
+  await driver.executeScript('localStorage.setItem("pip_no_evidence", "true")');
+  await driver.get('quillory://localhost/pip-form');
+  await press(driver, button('Begin your review'), 'the review cover');
+  await visible(driver, byText('*', 'The form is open in its own window.'), 'the form view');
+  await press(driver, button('Start filling my form'), 'the start button');
+
+  // The run drives the sandbox in the window `form`: it passes the gate and leaves the start page.
+  await switchToWindow(driver, 'form');
+  await waitFor(
+    async () => {
+      const url = new URL(await driver.getCurrentUrl());
+      return url.origin === sandbox.origin && url.pathname.startsWith('/eligibility/') && url.pathname !== '/eligibility/check-if-eligible';
+    },
+    30000,
+    'the run moving past the start page',
+  );
+
+  // In `main` the run shows: the stop button, and a status line the engine wrote.
+  await switchToWindow(driver, 'main');
+  await visible(driver, button('Stop filling my form'), 'the stop button', 20000);
+  await waitFor(async () => /^\[(PIP|PAUSE)\] /.test(await driver.executeScript('return document.querySelector("[data-testid=run-status]")?.textContent ?? ""')), 20000, 'an engine status line');
+  assert.match(await stripText(driver), /Marlo is typing your answers|The form needs you/);
+
+  await press(driver, button('Stop filling my form'), 'the stop button');
+  await visible(driver, byText('*', 'Stopped'), 'the stopped status');
+  await visible(driver, button('Start filling my form'), 'the start button again');
+  assert.match(await stripText(driver), /^Read each section as Marlo fills it in$/);
+
+  // The sandbox saw the gate passed once with the right key, and pages of the claim posted.
+  const claim = await sandbox.claim();
+  assert.deepEqual(claim.gate, { accepted: 1, refused: 0 });
+  assert.ok(claim.posts.some((p) => p.outcome === 'accepted'), 'the run answered a page');
+});
