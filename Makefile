@@ -3,13 +3,18 @@
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
+# A second configuration that `make test` compiles too, so that a build type other
+# than the default cannot stop compiling unseen.
+RELEASE_BUILD ?= build-release
+RELEASE_CC    ?= gcc
+RELEASE_CXX   ?= g++
 JOBS       ?= $(shell nproc)
 HAVE_FRONTEND := $(wildcard frontend/package.json)
 HAVE_BRIX     := $(wildcard devstack/brix/package.json)
 HAVE_E2E      := $(wildcard e2e/package.json)
 DIST := $(if $(HAVE_FRONTEND),$(CURDIR)/frontend/dist,$(CURDIR)/tests/fixtures/frontend)
 
-.PHONY: all deps frontend brix build build-test run test test-cpp test-frontend test-brix test-browser test-e2e clean
+.PHONY: all deps frontend brix build build-test build-release run test test-cpp test-frontend test-brix test-browser test-e2e clean
 
 all: build
 
@@ -35,10 +40,15 @@ build-test: frontend
 	cmake -S . -B $(TEST_BUILD) -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 
+# Release build of the shell and its tests (against the small test front end); compiled, not run.
+build-release: deps
+	CC=$(RELEASE_CC) CXX=$(RELEASE_CXX) cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(RELEASE_BUILD) -j$(JOBS)
+
 run: build brix
 	scripts/run.sh $(BUILD)
 
-test: build-test brix
+test: build-test build-release brix
 	$(MAKE) --no-print-directory test-cpp test-brix test-frontend test-browser test-e2e
 
 test-cpp:
@@ -66,4 +76,4 @@ ifneq ($(HAVE_E2E),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) frontend/dist devstack/brix/dist
+	rm -rf $(BUILD) $(TEST_BUILD) $(RELEASE_BUILD) frontend/dist devstack/brix/dist
