@@ -115,6 +115,20 @@ TEST_F(Commands, PageMessageThatIsNotJsonIsRelayedUnread) {
   EXPECT_NE(scripts[0].find(nlohmann::json(message).dump()), std::string::npos);
 }
 
+TEST_F(Commands, PageMessageWithALoneSurrogateIsRelayedWhole) {
+  listen_in_main("form-message", 1);
+  open("https://www.gov.uk/");
+  // The page's JSON text holds a lone high surrogate, escaped, as a page's string can.
+  const std::string text = R"({"key":")" + app_->bridge_key() +
+                           R"(","cmd":"page_message","args":{"message":"before \ud800 after"}})";
+  auto answer = await(send("form", "https://www.gov.uk/", text));
+  EXPECT_TRUE(answer.ok) << answer.text;
+  auto scripts = scripts_in("main");
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find("(\"form-message\",\"before \xEF\xBF\xBD after\")"), std::string::npos) << scripts[0];
+  EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: before \xEF\xBF\xBD after");
+}
+
 TEST_F(Commands, OpenFormRefusesAnAddressThatDoesNotParse) {
   struct Case {
     std::string url;
@@ -191,6 +205,52 @@ TEST_F(Commands, ReopeningWaitsForTheOldWindowAndLeavesOneOpen) {
   EXPECT_EQ(open_forms(), 1);
   EXPECT_EQ(fake_->created.back().builder.url, "https://www.gov.uk/two");
   EXPECT_THAT(fake_->closed, ElementsAre("form"));
+}
+
+TEST_F(Commands, ACloseSentWhileAnOpenWaitsForTheOldWindowLeavesNoWindow) {
+  open("https://www.gov.uk/one");
+  // The new open waits for the old window to go; the close is sent meanwhile.
+  auto opened = call("main", kOwnPage, "open_form", {{"url", "https://www.gov.uk/two"}, {"initScript", ""}});
+  auto closed = call("main", kOwnPage, "close_form");
+  ASSERT_TRUE(closed->done);
+  auto answer = await(opened);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, std::string(shell::kClosedBeforeOpen));
+  ASSERT_TRUE(fake_->pump_until([&] { return !app_->has_window("form"); }));
+  EXPECT_EQ(open_forms(), 0);
+  EXPECT_EQ(fake_->created.size(), 2u);  // `main` and the first window `form`: the second was never made
+  // A later open is carried out as usual.
+  open("https://www.gov.uk/three");
+  EXPECT_EQ(open_forms(), 1);
+}
+
+TEST_F(Commands, ACloseSentRightAfterAnOpenLeavesNoWindow) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    auto opened = call("main", kOwnPage, "open_form", {{"url", "https://www.gov.uk/"}, {"initScript", ""}});
+    ASSERT_TRUE(call("main", kOwnPage, "close_form")->done);
+    auto answer = await(opened);
+    // However far the open had got, the close comes after it.
+    if (!answer.ok) {
+      EXPECT_EQ(answer.text, std::string(shell::kClosedBeforeOpen));
+    }
+    ASSERT_TRUE(fake_->pump_until([&] { return !app_->has_window("form"); }));
+    EXPECT_EQ(open_forms(), 0);
+  }
+}
+
+TEST_F(Commands, ACloseAskedForWhileTheWindowIsBeingMadeClosesIt) {
+  // The close arrives after the open has made its checks, while the window is made.
+  fake_->on_create = [&](const framework::WindowBuilder& b) {
+    if (b.label == "form") {
+      ASSERT_TRUE(call("main", kOwnPage, "close_form")->done);
+    }
+  };
+  auto answer = main_call("open_form", {{"url", "https://www.gov.uk/"}, {"initScript", ""}});
+  fake_->on_create = nullptr;
+  EXPECT_TRUE(answer.ok) << answer.text;
+  ASSERT_TRUE(fake_->pump_until([&] { return !app_->has_window("form"); }));
+  EXPECT_EQ(open_forms(), 0);
 }
 
 TEST_F(Commands, OverlappingOpensEndWithOneWindow) {

@@ -99,9 +99,19 @@ bool FakeBackend::pump_until(const std::function<bool()>& done, std::chrono::mil
 void FakeBackend::page_load(const std::string& label, PageLoad::Event event, const std::string& url) {
   auto* c = find_open(label);
   if (!c || !app_) return;
-  if (event == PageLoad::Event::Started) app_->document_replaced(label);
+  if (event == PageLoad::Event::Started) {
+    uncommitted_.insert(label);
+  } else if (uncommitted_.count(label)) {
+    commit(label);
+  }
   if (!c->builder.on_page_load || app_->window_closing(label)) return;
   c->builder.on_page_load(*app_, label, PageLoad{event, url});
+}
+
+void FakeBackend::commit(const std::string& label) {
+  if (!find_open(label) || !app_) return;
+  uncommitted_.erase(label);
+  app_->document_replaced(label);
 }
 
 bool FakeBackend::navigate(const std::string& label, const std::string& url) {

@@ -22,6 +22,8 @@ inline constexpr std::string_view kMainLabel = "main";
 inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 // How long open_form waits for an old window `form` to be gone.
 inline constexpr int kOldFormWaitMs = 10000;
+// The answer of an open_form overtaken by a close_form sent after it.
+inline constexpr std::string_view kClosedBeforeOpen = "the form window was closed before it could open";
 
 // The parts start-up is made of; tests replace some of them.
 struct StartupParts {

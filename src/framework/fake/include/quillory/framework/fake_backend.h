@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -39,8 +40,12 @@ class FakeBackend : public Backend {
   // From now on nothing can be posted, as after the event loop has ended.
   void end_loop() { ended_ = true; }
 
-  // The engine's part.
+  // The engine's part. As in the real engine, a load's new document replaces the
+  // page (and so its listeners go) when the load commits, between its start and
+  // its end: `commit` does that on its own, and a finished load that was not
+  // committed yet commits first.
   void page_load(const std::string& label, PageLoad::Event event, const std::string& url);
+  void commit(const std::string& label);
   bool navigate(const std::string& label, const std::string& url);
   // The user closes a window.
   void user_close(const std::string& label);
@@ -62,6 +67,8 @@ class FakeBackend : public Backend {
 
  private:
   Created* find_open(const std::string& label);
+  // Windows whose load has started and not yet committed.
+  std::set<std::string> uncommitted_;
 
   App* app_ = nullptr;
   std::thread::id main_thread_;
