@@ -130,10 +130,19 @@ async function press(driver, scope, kind, name) {
   );
 }
 
+// Types into an emptied field; again from the start when the screen redraws the field meanwhile.
 async function type(driver, scope, label, text) {
-  const field = await find(driver, scope, 'field', label);
-  await field.clear();
-  await field.sendKeys(text);
+  await find(driver, scope, 'field', label);
+  await waitFor(
+    async () => {
+      const field = await driver.executeScript(FIND_SCRIPT, scope, 'field', label);
+      await field.clear();
+      await field.sendKeys(text);
+      return true;
+    },
+    20000,
+    `typing into "${label}"`,
+  );
 }
 
 const pathOf = async (driver) => new URL(await driver.getCurrentUrl()).pathname;
@@ -317,7 +326,9 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       await find(driver, route('pip-declaration'), 'button', 'Sign and go to submit');
       const boxes = await driver.findElements(By.css(`${route('pip-declaration')} [role="checkbox"], ${route('pip-declaration')} input[type="checkbox"]`));
       assert.ok(boxes.length > 0);
-      for (const box of boxes) await box.click();
+      for (const box of boxes) {
+        await waitFor(async () => (await box.click(), true), 20000, 'ticking a declaration box');
+      }
       await type(driver, route('pip-declaration'), 'Type your full name to sign', FULL_NAME);
       await press(driver, route('pip-declaration'), 'button', 'Sign and go to submit');
       await find(driver, '', 'text', `Signed by ${FULL_NAME}. Press Submit application on the form to send it to the DWP.`);
