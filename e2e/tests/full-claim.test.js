@@ -130,6 +130,25 @@ async function press(driver, scope, kind, name) {
   );
 }
 
+// Ticks a box (or chooses a radio button) and waits until it shows so; presses again only when a
+// press was lost.
+async function tick(driver, scope, name, kind = 'checkbox') {
+  const ticked = async () => {
+    const box = await driver.executeScript(FIND_SCRIPT, scope, kind, name);
+    return box && driver.executeScript("return arguments[0].getAttribute('aria-checked') === 'true' || arguments[0].checked === true", box);
+  };
+  await find(driver, scope, kind, name);
+  await waitFor(
+    async () => {
+      if (await ticked()) return true;
+      await (await driver.executeScript(FIND_SCRIPT, scope, kind, name)).click();
+      return waitFor(ticked, 3000, `"${name}" ticked`);
+    },
+    20000,
+    `ticking "${name}"`,
+  );
+}
+
 // Types into an emptied field; again from the start when the screen redraws the field meanwhile.
 async function type(driver, scope, label, text) {
   await find(driver, scope, 'field', label);
@@ -270,7 +289,8 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
 
       // Register with the DWP: one preparation tick, the claim line, the confirmation.
       await press(driver, route('pip'), 'button', 'Register with the DWP');
-      await press(driver, route('register-dwp'), 'checkbox', '/^Your GP/');
+      // The box's name begins with its tick mark once ticked.
+      await tick(driver, route('register-dwp'), '/Your GP/');
       await press(driver, route('register-dwp'), 'button', 'Call the DWP');
       await press(driver, route('register-dwp'), 'button', 'I’ve registered my claim');
       await find(driver, `${route('register-dwp')} [data-part="registered-moment"]`, 'text', 'REGISTERED');
@@ -278,9 +298,11 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
 
       // The call step's four items, then the call.
       const item = (name) => `${route('call-marlo')} [data-item="${name}"]`;
+      const ready = (n) => find(driver, `${route('call-marlo')} [data-part="section-count"]`, 'text', `${n} of 4`);
       await type(driver, item('ni-number'), 'National Insurance number', 'qq 123456 c');
       await press(driver, item('ni-number'), 'button', 'Save to my claim');
       await find(driver, item('ni-number'), 'text', 'QQ 12 34 56 C · saved to your claim, so we can track it after you submit.');
+      await ready(1);
 
       await type(driver, item('gp'), 'Surgery name or postcode', 'ls6');
       await press(driver, item('gp'), 'button', 'Hyde Park Medical Practice, LS6 1PL');
@@ -288,14 +310,16 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       await type(driver, item('gp'), 'When did you last speak to them?', 'About a month ago');
       await press(driver, item('gp'), 'button', 'Save to my claim');
       await find(driver, item('gp'), 'text', 'Last spoke to them: About a month ago');
+      await ready(2);
 
-      await press(driver, item('adjustments'), 'radio', 'Yes');
+      await tick(driver, item('adjustments'), 'Yes', 'radio');
       await type(driver, item('adjustments'), 'Tell us about your access needs or adjustments', 'A ground-floor room, please.');
       await press(driver, item('adjustments'), 'button', 'Save to my claim');
       await find(driver, item('adjustments'), 'text', 'A ground-floor room, please.');
+      await ready(3);
 
-      await press(driver, item('evidence'), 'checkbox', '/I have no evidence to add$/');
-      await find(driver, `${route('call-marlo')} [data-part="section-count"]`, 'text', '4 of 4');
+      await tick(driver, item('evidence'), '/I have no evidence to add$/');
+      await ready(4);
       await press(driver, route('call-marlo'), 'button', 'Ask Marlo to call me');
       await find(driver, `${route('call-marlo')} [data-part="ringing-moment"]`, 'text', 'Marlo is ringing you now');
       const standin = await reports();
