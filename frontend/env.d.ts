@@ -12,3 +12,9 @@ declare module "virtual:route-map" {
   const routeMap: RouteMap;
   export default routeMap;
 }
+
+declare module "virtual:icon-font" {
+  /** The address of the icon font. */
+  const url: string;
+  export default url;
+}

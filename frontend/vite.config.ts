@@ -2,6 +2,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
+import { iconFontPlugin } from "./build/icon-font-plugin.ts";
 import { routeMapPlugin } from "./build/route-map-plugin.ts";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -11,7 +12,7 @@ export const DEFAULT_LIVE_FORM_ORIGIN = "https://apply-for-pip.service.gov.uk";
 export default defineConfig({
   root: here,
   base: "/",
-  plugins: [react(), routeMapPlugin(path.join(here, "app"))],
+  plugins: [react(), routeMapPlugin(path.join(here, "app")), iconFontPlugin()],
   define: {
     "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify(process.env.QUILLORY_BRIX_ORIGIN || DEFAULT_BRIX_ORIGIN),
     "import.meta.env.QUILLORY_LIVE_FORM_ORIGIN": JSON.stringify(process.env.QUILLORY_LIVE_FORM_ORIGIN || DEFAULT_LIVE_FORM_ORIGIN),

@@ -2,6 +2,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
+import { iconFontPlugin } from "./build/icon-font-plugin.ts";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -12,7 +13,7 @@ const EXCLUDE = ["node_modules/**", "tests/browser/**", "dist/**"];
 
 const shared = {
   root: here,
-  plugins: [react()],
+  plugins: [react(), iconFontPlugin()],
   // The stand-in back end's answer objects, which the form-map tests read as they are served.
   resolve: { alias: { "@brix/fixtures": path.resolve(here, "../devstack/brix/src/fixtures.ts") } },
   define: {

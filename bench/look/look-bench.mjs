@@ -81,7 +81,7 @@ async function inWebKit(sandbox, scripts, path) {
 
 const sandbox = await startSandbox();
 try {
-  const scripts = await engineScripts();
+  const scripts = engineScripts();
   const chrome = await inChromium(sandbox, scripts.LOOK);
   console.log(`largest page: ${chrome.path} (${chrome.elements} elements, ${chrome.bytes} characters)`);
   console.log(`Chromium: median ${chrome.median.toFixed(3)} ms per look`);

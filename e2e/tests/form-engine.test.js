@@ -16,7 +16,7 @@ let sandbox;
 let scripts;
 
 before(async () => {
-  scripts = await engineScripts();
+  scripts = engineScripts();
   try {
     sandbox = await startSandbox({ port: PORT });
   } catch (e) {

@@ -18,6 +18,7 @@ import { brand } from "../foundation/brand";
 import { AccountButton, AccountText } from "../foundation/form-kit";
 import { useRouter } from "../foundation/navigation";
 import { useSession } from "../foundation/session";
+import { liveLineStyle } from "../foundation/ui";
 import { clearSessionToken, readSessionToken, tourSeen } from "../foundation/storage";
 import { AccountShell } from "./AccountShell";
 import {
@@ -33,11 +34,11 @@ import {
 } from "./forms";
 import type { SignUpDetails } from "./validation";
 
-export type AccountStep = "loading" | "signIn" | "details" | "code" | "forgotPassword" | "resetPassword" | "done";
+type AccountStep = "loading" | "signIn" | "details" | "code" | "forgotPassword" | "resetPassword" | "done";
 
 const RESET_DESCRIPTION = "Let’s help you get back into your account.";
 
-export const STEP_TEXTS: Record<AccountStep, { title: string; description?: string }> = {
+const STEP_TEXTS: Record<AccountStep, { title: string; description?: string }> = {
   loading: { title: "Your account" },
   signIn: { title: "Welcome back.", description: "Sign in to continue with your benefits application." },
   details: { title: "Create account" },
@@ -53,7 +54,7 @@ function messageOf(failure: unknown): string {
 
 export default function ManageAccountScreen() {
   const router = useRouter();
-  const { signedIn, setSignedIn } = useSession();
+  const { setSignedIn } = useSession();
 
   const [step, setStep] = useState<AccountStep>("loading");
   const [previousDetails, setPreviousDetails] = useState<SignUpDetails | null>(null);
@@ -64,7 +65,6 @@ export default function ManageAccountScreen() {
   const [busy, setBusy] = useState(false);
   const [problem, setProblem] = useState("");
   const [notice, setNotice] = useState("");
-  // Where to go once the new session has reached the navigation stack.
 
   // Results that arrive after the screen has been left are dropped.
   const live = useRef(true);
@@ -186,7 +186,7 @@ export default function ManageAccountScreen() {
             onSubmit={(details) => {
               setPreviousDetails(details);
               void backEndStep(async () => {
-                const id = await createAccount({ ...details });
+                const id = await createAccount(details);
                 if (!live.current) return;
                 setAccountId(id);
                 setStep("code");
@@ -277,11 +277,9 @@ export default function ManageAccountScreen() {
     <AccountShell title={title} description={description}>
       {content}
       {notice ? <AccountText data-part="notice">{notice}</AccountText> : null}
-      {problem ? (
-        <AccountText role="alert" style={{ color: brand.error }}>
-          {problem}
-        </AccountText>
-      ) : null}
+      <AccountText role="alert" style={liveLineStyle(problem, { color: brand.error })}>
+        {problem}
+      </AccountText>
     </AccountShell>
   );
 }

@@ -393,28 +393,31 @@ export function ClaimLinkResult({ leadRef }: { leadRef: string | null | undefine
 
 export function DeleteAccountButton({ busy, onDelete }: { busy: boolean; onDelete: () => void }) {
   const [open, setOpen] = useState(false);
-  if (!open) {
-    return <AccountButton title="Delete my account" variant="link" disabled={busy} onPress={() => setOpen(true)} />;
-  }
+  // The polite live region stays on the page in both states, so the box is announced as it opens.
   return (
-    <div
-      aria-live="polite"
-      style={{
-        display: "flex",
-        flexDirection: "column",
-        gap: 10,
-        padding: 16,
-        borderRadius: 14,
-        border: `1px solid ${brand.error}`,
-        background: "#FBEFF0",
-      }}
-    >
-      <h2 style={{ fontSize: 17, fontWeight: 600, color: brand.navy, margin: 0 }}>Delete your account?</h2>
-      <p style={{ fontSize: 15, lineHeight: "22px", color: brand.muted, margin: 0 }}>
-        This deletes your app login. Your claim with Quillory isn’t affected.
-      </p>
-      <AccountButton title="Delete my account" color={brand.error} busy={busy} onPress={onDelete} />
-      <AccountButton title="Cancel" variant="link" disabled={busy} onPress={() => setOpen(false)} />
+    <div aria-live="polite" data-part="delete-account" style={{ display: "flex", flexDirection: "column" }}>
+      {open ? (
+        <div
+          style={{
+            display: "flex",
+            flexDirection: "column",
+            gap: 10,
+            padding: 16,
+            borderRadius: 14,
+            border: `1px solid ${brand.error}`,
+            background: "#FBEFF0",
+          }}
+        >
+          <h2 style={{ fontSize: 17, fontWeight: 600, color: brand.navy, margin: 0 }}>Delete your account?</h2>
+          <p style={{ fontSize: 15, lineHeight: "22px", color: brand.muted, margin: 0 }}>
+            This deletes your app login. Your claim with Quillory isn’t affected.
+          </p>
+          <AccountButton title="Delete my account" color={brand.error} busy={busy} onPress={onDelete} />
+          <AccountButton title="Cancel" variant="link" disabled={busy} onPress={() => setOpen(false)} />
+        </div>
+      ) : (
+        <AccountButton title="Delete my account" variant="link" disabled={busy} onPress={() => setOpen(true)} />
+      )}
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { callBrix } from "./brix";
+import { callBrix, callBrixFor } from "./brix";
 import { clearSessionToken, readSessionToken, requireSessionToken, saveSessionToken } from "./storage";
 
 export interface Address {
@@ -46,59 +46,54 @@ interface SessionReply {
   sessionToken: unknown;
 }
 
-// A session reply must carry a usable token; storing anything else would only fail every later request.
-async function keepSession(reply: SessionReply | null): Promise<string | null> {
-  const token = reply?.sessionToken;
-  if (typeof token !== "string" || token === "") throw new Error("BRIX returned no session token");
-  await saveSessionToken(token);
-  return reply!.leadRef ?? null;
+const SESSION_MEMBERS = ["leadRef", "sessionToken"] as const;
+
+/** Sends a request that starts a session; its reply's token is stored before the `leadRef` is given. */
+async function startSession(path: string, body: unknown): Promise<string | null> {
+  // The token must be a usable text; storing anything else would only fail every later request.
+  const reply = await callBrixFor<SessionReply>(path, { method: "POST", body }, SESSION_MEMBERS, (r) => typeof r.sessionToken === "string" && r.sessionToken !== "");
+  await saveSessionToken(reply.sessionToken as string);
+  return reply.leadRef;
 }
 
 export async function createAccount(record: SignUpRecord): Promise<string> {
   const { firstName, lastName, email, phone, password } = record;
-  const reply = await callBrix<{ accountId: string }>("/api/mobile/account/sign-up", {
-    method: "POST",
-    body: { firstName, lastName, email, phone, password },
-  });
+  const reply = await callBrixFor<{ accountId: string }>(
+    "/api/mobile/account/sign-up",
+    { method: "POST", body: { firstName, lastName, email, phone, password } },
+    ["accountId"],
+  );
   return reply.accountId;
 }
 
-export async function confirmPhone(accountId: string, code: string): Promise<string | null> {
-  const reply = await callBrix<SessionReply>("/api/mobile/account/sign-up/confirm-phone", {
-    method: "POST",
-    body: { accountId, code },
-  });
-  return keepSession(reply);
+export function confirmPhone(accountId: string, code: string): Promise<string | null> {
+  return startSession("/api/mobile/account/sign-up/confirm-phone", { accountId, code });
 }
 
-export async function signIn(phone: string, password: string): Promise<string | null> {
-  const reply = await callBrix<SessionReply>("/api/mobile/account/sign-in", {
-    method: "POST",
-    body: { phone, password },
-  });
-  return keepSession(reply);
+export function signIn(phone: string, password: string): Promise<string | null> {
+  return startSession("/api/mobile/account/sign-in", { phone, password });
 }
 
 export async function requestPasswordReset(phone: string): Promise<void> {
   await callBrix("/api/mobile/account/password-reset", { method: "POST", body: { phone } });
 }
 
-export async function resetPassword(phone: string, code: string, newPassword: string): Promise<string | null> {
-  const reply = await callBrix<SessionReply>("/api/mobile/account/password-reset/confirm", {
-    method: "POST",
-    body: { phone, code, newPassword },
-  });
-  return keepSession(reply);
+export function resetPassword(phone: string, code: string, newPassword: string): Promise<string | null> {
+  return startSession("/api/mobile/account/password-reset/confirm", { phone, code, newPassword });
 }
+
+// What the account screen reads of an account; `role` and `pipForm` may be left out.
+const ACCOUNT_MEMBERS = ["firstName", "lastName", "phone", "address", "leadRef"] as const;
+const hasAddress = (a: Account) => typeof a.address === "object" && a.address !== null;
 
 export async function fetchAccount(): Promise<Account> {
   const sessionToken = await requireSessionToken();
-  return callBrix<Account>("/api/mobile/account", { method: "GET", sessionToken });
+  return callBrixFor<Account>("/api/mobile/account", { method: "GET", sessionToken }, ACCOUNT_MEMBERS, hasAddress);
 }
 
 export async function updateAccount(changes: AccountChanges): Promise<Account> {
   const sessionToken = await requireSessionToken();
-  return callBrix<Account>("/api/mobile/account", { method: "PATCH", body: changes, sessionToken });
+  return callBrixFor<Account>("/api/mobile/account", { method: "PATCH", body: changes, sessionToken }, ACCOUNT_MEMBERS, hasAddress);
 }
 
 /** Deletes the account; the stored token is cleared only when the back end accepted. */

@@ -27,12 +27,8 @@ function errorText(reply: unknown, status: number): string {
   return `BRIX returned ${status}`;
 }
 
-/**
- * One JSON request to the back end. A 204 gives null; any other reply is read as JSON (an empty body as
- * null) before its status is tested; a refused request fails with a BrixError. A request that cannot be
- * sent fails with "Can't reach BRIX at {base}", without the platform's own error.
- */
-export async function callBrix<T = unknown>(path: string, { method, body, sessionToken }: BrixOptions): Promise<T> {
+/** One request to the back end: its status and parsed reply (null for a 204 or an empty body). */
+async function send(path: string, { method, body, sessionToken }: BrixOptions): Promise<{ status: number; reply: unknown }> {
   const headers: Record<string, string> = { "Content-Type": "application/json" };
   if (sessionToken) headers.Authorization = `Bearer ${sessionToken}`;
   let res: Response;
@@ -43,7 +39,7 @@ export async function callBrix<T = unknown>(path: string, { method, body, sessio
       headers,
       body: body === undefined ? undefined : JSON.stringify(body),
     });
-    if (res.status === 204) return null as T;
+    if (res.status === 204) return { status: 204, reply: null };
     text = await res.text();
   } catch {
     throw new Error(`Can't reach BRIX at ${BRIX_BASE}`);
@@ -62,5 +58,37 @@ export async function callBrix<T = unknown>(path: string, { method, body, sessio
     }
   }
   if (!ok) throw new BrixError(errorText(reply, res.status), res.status);
+  return { status: res.status, reply };
+}
+
+/**
+ * One JSON request to the back end. A 204 gives null; any other reply is read as JSON (an empty body as
+ * null) before its status is tested; a refused request fails with a BrixError. A request that cannot be
+ * sent fails with "Can't reach BRIX at {base}", without the platform's own error.
+ */
+export async function callBrix<T = unknown>(path: string, options: BrixOptions): Promise<T> {
+  return (await send(path, options)).reply as T;
+}
+
+/**
+ * A request whose caller reads members of the reply: the reply must be an object holding every one of
+ * `members` (a null member counts as given) and passing `accept` when given. An empty or 204 reply, or
+ * one without a member, fails with "BRIX returned {status}" rather than letting the caller read from
+ * nothing.
+ */
+export async function callBrixFor<T extends object>(
+  path: string,
+  options: BrixOptions,
+  members: readonly (keyof T & string)[],
+  accept: (reply: T) => boolean = () => true,
+): Promise<T> {
+  const { status, reply } = await send(path, options);
+  const usable =
+    reply !== null &&
+    typeof reply === "object" &&
+    !Array.isArray(reply) &&
+    members.every((m) => (reply as Record<string, unknown>)[m] !== undefined) &&
+    accept(reply as T);
+  if (!usable) throw new BrixError(`BRIX returned ${status}`, status);
   return reply as T;
 }

@@ -1,7 +1,7 @@
 import { useId, useState, type CSSProperties, type HTMLAttributes, type InputHTMLAttributes, type FocusEvent } from "react";
 import { brand } from "./brand";
 import { SymbolView } from "./symbol";
-import { Pressable, Spinner } from "./ui";
+import { liveLineStyle, Pressable, Spinner } from "./ui";
 
 const bodyStyle: CSSProperties = { color: brand.muted, fontSize: 17, lineHeight: "26px", margin: 0 };
 const subtitleStyle: CSSProperties = { color: brand.navy, fontSize: 24, lineHeight: "32px", fontWeight: 600, margin: 0 };
@@ -159,11 +159,9 @@ export function AccountInput({ label, error, labelAction, secureTextEntry, style
           </Pressable>
         ) : null}
       </div>
-      {hasError ? (
-        <span id={hintId} role="alert" style={{ color: brand.error, fontSize: 15, lineHeight: "22px" }}>
-          {error}
-        </span>
-      ) : null}
+      <span id={hintId} role="alert" style={liveLineStyle(hasError ? String(error) : "", { color: brand.error, fontSize: 15, lineHeight: "22px" })}>
+        {hasError ? error : null}
+      </span>
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { brand } from "./brand";
-import { Pressable } from "./ui";
+import { liveLineStyle, Pressable } from "./ui";
 
 /** The maker's free help line, as the screens show it and as a "tel:" link. */
 export const HELP_PHONE = "0800 048 7714";
@@ -41,11 +41,9 @@ export function HelpFooter() {
         >
           <span style={{ color: brand.navy, fontSize: 16, lineHeight: "26px", fontWeight: 600, textDecoration: "underline" }}>Call free {HELP_PHONE}</span>
         </Pressable>
-        {callFailed ? (
-          <p role="alert" style={{ ...centred, color: brand.muted, fontSize: 16, lineHeight: "24px" }}>
-            Please dial {HELP_PHONE} on your phone.
-          </p>
-        ) : null}
+        <p role="alert" style={liveLineStyle(callFailed ? "shown" : "", { ...centred, color: brand.muted, fontSize: 16, lineHeight: "24px" })}>
+          {callFailed ? `Please dial ${HELP_PHONE} on your phone.` : null}
+        </p>
         <p style={{ ...centred, color: brand.muted, fontSize: 16, lineHeight: "24px" }}>
           or alternatively visit our{" "}
           <a

@@ -339,9 +339,11 @@ class ScreenBoundary extends Component<{ children?: ReactNode }, { failed: boole
   }
 }
 
+/** The stack's own header, marked so that it can be told apart from a screen's own header element. */
 function Header({ title, back, onBack, look }: { title: string; back: boolean; onBack: () => void; look: StackLook }) {
   return (
     <header
+      data-stack-header=""
       style={{
         display: "flex",
         flexDirection: "row",

@@ -1,5 +1,5 @@
 import { useSyncExternalStore } from "react";
-import fontUrl from "@material-symbols/font-400/material-symbols-outlined.woff2?url";
+import fontUrl from "virtual:icon-font";
 
 export const SYMBOL_FONT_FAMILY = "Quillory Symbols";
 
@@ -36,7 +36,15 @@ function subscribe(l: () => void) {
   return () => listeners.delete(l);
 }
 
-/** One Material Symbols glyph in a square of `size`; the square stays empty until the font has loaded. */
+/**
+ * An icon name kept away from the SymbolView that draws it (in a table, say). The build cuts the icon
+ * font down to the names it reads in the source, so a name held in a variable must be written this way.
+ */
+export function symbolName(name: string): string {
+  return name;
+}
+
+/** One icon glyph in a square of `size`; the square stays empty until the font has loaded. */
 export function SymbolView({ name, size = 24, color }: { name: string; size?: number; color?: string }) {
   const fontState = useSyncExternalStore(subscribe, () => state, () => "idle" as FontState);
   return (

@@ -1,5 +1,27 @@
 import { useState, type CSSProperties, type ReactNode, type ButtonHTMLAttributes } from "react";
 
+/** Out of sight and out of the layout, yet read by assistive technology. */
+export const VISUALLY_HIDDEN: CSSProperties = {
+  position: "absolute",
+  width: 1,
+  height: 1,
+  margin: -1,
+  padding: 0,
+  border: 0,
+  overflow: "hidden",
+  clip: "rect(0 0 0 0)",
+  whiteSpace: "nowrap",
+};
+
+/**
+ * The style of a live region (role "alert" or "status") that stays on the page while it is empty, so
+ * that assistive technology is already watching it when its text arrives: `style` while it has text,
+ * hidden and taking no room while it has none.
+ */
+export function liveLineStyle(text: string, style: CSSProperties): CSSProperties {
+  return text ? style : { ...style, ...VISUALLY_HIDDEN };
+}
+
 /** A small turning ring, for buttons and screens that wait on the back end. */
 export function Spinner({ color = "currentColor", size = 18, label }: { color?: string; size?: number; label?: string }) {
   return (

@@ -5,7 +5,7 @@ import { brand } from "../foundation/brand";
 import { HELP_PHONE, HELP_PHONE_URL, openUrl } from "../foundation/help";
 import { useRouter } from "../foundation/navigation";
 import { SymbolView } from "../foundation/symbol";
-import { Pressable } from "../foundation/ui";
+import { Pressable, VISUALLY_HIDDEN } from "../foundation/ui";
 import { usePipStatus, type PipStatus } from "../journey/pip-status";
 import { cardButton, cardSubtitle, greeting, headerLine, homeStatus, percentDone } from "./home-status";
 
@@ -90,74 +90,82 @@ export function PipTile({ state, onAction }: { state: PipStatus; onAction: () =>
   const status = homeStatus(state);
   const loading = status.stage === "loading";
   const percent = percentDone(state);
+  const failure = status.stage === "failed" ? status.message : "";
   return (
-    <Pressable
-      data-part="pip-tile"
-      data-stage={status.stage}
-      onPress={onAction}
-      disabled={loading}
-      busy={loading}
-      style={({ pressed }) => ({
-        display: "flex",
-        flexDirection: "column",
-        alignItems: "stretch",
-        textAlign: "left",
-        background: brand.white,
-        borderRadius: 22,
-        border: "1px solid #E0E4EE",
-        boxShadow: "0 12px 28px rgba(0, 18, 54, 0.16)",
-        padding: 20,
-        gap: 14,
-        opacity: pressed ? 0.85 : 1,
-      })}
-    >
-      <span style={{ display: "flex", alignItems: "center", gap: 14 }}>
-        <span style={iconBox(brand.navy)}>
-          <SymbolView name="description" size={24} color={brand.gold} />
-        </span>
-        <span style={{ display: "flex", flexDirection: "column" }}>
-          <span style={{ fontSize: 20, fontWeight: 600, color: brand.navy }}>PIP application</span>
-          <span style={{ fontSize: 14, lineHeight: "20px", color: brand.muted }}>{cardSubtitle(state)}</span>
-        </span>
-      </span>
-      {status.stage === "failed" ? (
-        <span role="alert" style={{ fontSize: 14, lineHeight: "20px", color: brand.error }}>
-          {status.message}
-        </span>
-      ) : null}
-      {status.stage === "in_progress" ? (
-        <span style={{ display: "flex", flexDirection: "column", gap: 8 }}>
-          <span style={{ display: "flex", justifyContent: "space-between", alignItems: "baseline" }}>
-            <span style={{ fontSize: 14, lineHeight: "20px", color: brand.muted }}>
-              {status.completed} of {status.total} topics covered
-            </span>
-            <span style={{ fontSize: 14, fontWeight: 600, color: brand.navy }}>{percent}%</span>
-          </span>
-          <span style={{ display: "block", height: 8, borderRadius: 4, background: brand.paper, overflow: "hidden" }}>
-            <span
-              data-part="track-fill"
-              style={{ display: "block", height: "100%", width: `${percent}%`, borderRadius: 4, background: brand.gold }}
-            />
-          </span>
-        </span>
-      ) : null}
-      <span
-        style={{
-          background: brand.navy,
-          minHeight: 52,
-          borderRadius: 12,
+    <>
+      <Pressable
+        data-part="pip-tile"
+        data-stage={status.stage}
+        onPress={onAction}
+        disabled={loading}
+        busy={loading}
+        style={({ pressed }) => ({
           display: "flex",
-          alignItems: "center",
-          justifyContent: "center",
-          fontSize: 17,
-          fontWeight: 600,
-          color: brand.white,
-          opacity: loading ? 0.5 : 1,
-        }}
+          flexDirection: "column",
+          alignItems: "stretch",
+          textAlign: "left",
+          background: brand.white,
+          borderRadius: 22,
+          border: "1px solid #E0E4EE",
+          boxShadow: "0 12px 28px rgba(0, 18, 54, 0.16)",
+          padding: 20,
+          gap: 14,
+          opacity: pressed ? 0.85 : 1,
+        })}
       >
-        {cardButton(state)}
-      </span>
-    </Pressable>
+        <span style={{ display: "flex", alignItems: "center", gap: 14 }}>
+          <span style={iconBox(brand.navy)}>
+            <SymbolView name="description" size={24} color={brand.gold} />
+          </span>
+          <span style={{ display: "flex", flexDirection: "column" }}>
+            <span style={{ fontSize: 20, fontWeight: 600, color: brand.navy }}>PIP application</span>
+            <span style={{ fontSize: 14, lineHeight: "20px", color: brand.muted }}>{cardSubtitle(state)}</span>
+          </span>
+        </span>
+        {status.stage === "failed" ? (
+          <span data-part="failure-line" style={{ fontSize: 14, lineHeight: "20px", color: brand.error }}>
+            {status.message}
+          </span>
+        ) : null}
+        {status.stage === "in_progress" ? (
+          <span style={{ display: "flex", flexDirection: "column", gap: 8 }}>
+            <span style={{ display: "flex", justifyContent: "space-between", alignItems: "baseline" }}>
+              <span style={{ fontSize: 14, lineHeight: "20px", color: brand.muted }}>
+                {status.completed} of {status.total} topics covered
+              </span>
+              <span style={{ fontSize: 14, fontWeight: 600, color: brand.navy }}>{percent}%</span>
+            </span>
+            <span style={{ display: "block", height: 8, borderRadius: 4, background: brand.paper, overflow: "hidden" }}>
+              <span
+                data-part="track-fill"
+                style={{ display: "block", height: "100%", width: `${percent}%`, borderRadius: 4, background: brand.gold }}
+              />
+            </span>
+          </span>
+        ) : null}
+        <span
+          style={{
+            background: brand.navy,
+            minHeight: 52,
+            borderRadius: 12,
+            display: "flex",
+            alignItems: "center",
+            justifyContent: "center",
+            fontSize: 17,
+            fontWeight: 600,
+            color: brand.white,
+            opacity: loading ? 0.5 : 1,
+          }}
+        >
+          {cardButton(state)}
+        </span>
+      </Pressable>
+      {/* The failure is announced from a live region outside the card's button (a button's content is
+          read only as its name), present from the start so that it is heard when the text arrives. */}
+      <p role="alert" data-part="pip-alert" style={{ margin: 0, ...VISUALLY_HIDDEN }}>
+        {failure}
+      </p>
+    </>
   );
 }
 

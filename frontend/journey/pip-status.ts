@@ -1,6 +1,6 @@
 // The claim status as the back end keeps it, and the hook that screens use to stay current.
 import { useCallback, useRef, useState } from "react";
-import { BrixError, callBrix } from "../foundation/brix";
+import { BrixError, callBrixFor } from "../foundation/brix";
 import { readSessionToken, requireSessionToken } from "../foundation/storage";
 import { useFocusEffect } from "../foundation/navigation";
 
@@ -27,10 +27,13 @@ export type PipStatus =
 export const PIP_STATUS_PATH = "/api/mobile/pip-status";
 export const STATUS_CHECK_FAILED = "We couldn't check your claim";
 
-/** GET the claim status with the stored session; fails with "Sign in first" without one. */
+/**
+ * GET the claim status with the stored session; fails with "Sign in first" without one, and with
+ * "BRIX returned {status}" when the reply holds no `stage`.
+ */
 export async function fetchPipStatus(): Promise<PipStatus> {
   const sessionToken = await requireSessionToken();
-  return (await callBrix(PIP_STATUS_PATH, { method: "GET", sessionToken })) as PipStatus;
+  return callBrixFor<{ stage: BackEndStage }>(PIP_STATUS_PATH, { method: "GET", sessionToken }, ["stage"]) as Promise<PipStatus>;
 }
 
 /** What a failed status request becomes on screen. */

@@ -73,6 +73,8 @@ try {
     root,
     logLevel: "warn",
     plugins: [react()],
+    // The first frame draws no icon glyph (they wait for the font), so the whole font stands in here.
+    resolve: { alias: { "virtual:icon-font": "@material-symbols/font-400/material-symbols-outlined.woff2?url" } },
     define: {
       "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify(process.env.QUILLORY_BRIX_ORIGIN || "http://127.0.0.1:4000"),
       "import.meta.env.QUILLORY_LIVE_FORM_ORIGIN": JSON.stringify(process.env.QUILLORY_LIVE_FORM_ORIGIN || "https://apply-for-pip.service.gov.uk"),

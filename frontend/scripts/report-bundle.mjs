@@ -1,6 +1,7 @@
 // Reports what the first screen costs to load: the JS and CSS that index.html loads, plus the account
-// screen's file (the first screen without a stored session), each brotli-compressed.
-import { readFileSync, existsSync } from "node:fs";
+// screen's file (the first screen without a stored session), each brotli-compressed, and the icon font
+// that the first screen's icons fetch (already compressed, counted as it is).
+import { readFileSync, existsSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { brotliCompressSync, constants } from "node:zlib";
@@ -34,6 +35,10 @@ if (account) {
   rows.push([`${account} (on demand, signed out)`, buf.length, br(buf)]);
 }
 rows.push(["inline CSS of index.html", Buffer.byteLength(css), br(Buffer.from(css))]);
+for (const font of readdirSync(path.join(dist, "assets")).filter((f) => f.endsWith(".woff2"))) {
+  const size = readFileSync(path.join(dist, "assets", font)).length;
+  rows.push([`/assets/${font} (icon font, WOFF2)`, size, size]);
+}
 
 let raw = 0;
 let total = 0;
@@ -42,5 +47,5 @@ for (const [name, size, comp] of rows) {
   total += comp;
   console.log(`${kb(comp).padStart(7)} KB br  ${kb(size).padStart(7)} KB raw  ${name}`);
 }
-console.log(`${kb(total).padStart(7)} KB br  ${kb(raw).padStart(7)} KB raw  first screen, JS + CSS (target ≤ ${TARGET_KB} KB)`);
+console.log(`${kb(total).padStart(7)} KB br  ${kb(raw).padStart(7)} KB raw  first screen, JS + CSS + icon font (target ≤ ${TARGET_KB} KB)`);
 if (total > TARGET_KB * 1024) process.exitCode = 1;

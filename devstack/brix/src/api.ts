@@ -21,7 +21,7 @@ import {
   CODE_LIFETIME_MS,
   CODE_MAX_WRONG_TRIES,
   RING_MS,
-  SIGN_IN_MAX_FAILURES,
+  SIGN_IN_MAX_TRIES,
   SIGN_IN_WINDOW_MS,
   hashPassword,
   hashToken,
@@ -62,6 +62,7 @@ export const TEXTS = {
   devOnly: "Developer tools are for developer accounts only",
   answersNotReady: "Your answers aren’t ready yet",
   niNumberFormat: "Enter a National Insurance number in the right format, like QQ 12 34 56 C",
+  jsonOnly: "The request body must be JSON, sent with the Content-Type application/json",
   liveTarget: "This account fills in the live claim service, so it can’t be given test answers",
 } as const;
 
@@ -251,28 +252,32 @@ function confirmPhone(ctx: ApiContext, { body }: Request): Reply {
   return sessionReply(ctx, account);
 }
 
-function throttled(ctx: ApiContext, phone: string): boolean {
-  const since = ctx.config.now() - SIGN_IN_WINDOW_MS;
-  const recent = (ctx.store.signInFailures.get(phone) ?? []).filter((t) => t > since);
-  ctx.store.signInFailures.set(phone, recent);
-  return recent.length >= SIGN_IN_MAX_FAILURES;
+/**
+ * Counts one sign-in try for a number before its password is checked, so that tries sent together
+ * cannot all pass the limit while the slow hash runs. False when the number has no tries left.
+ */
+function countSignInTry(ctx: ApiContext, phone: string): boolean {
+  const now = ctx.config.now();
+  const recent = (ctx.store.signInTries.get(phone) ?? []).filter((t) => t > now - SIGN_IN_WINDOW_MS);
+  const allowed = recent.length < SIGN_IN_MAX_TRIES;
+  if (allowed) recent.push(now);
+  ctx.store.signInTries.set(phone, recent);
+  return allowed;
 }
 
 async function signIn(ctx: ApiContext, { body }: Request): Promise<Reply> {
   const input = requireObject(body);
   const phone = normalisePhone(requireString(input, "phone"));
   const password = requireString(input, "password");
-  if (throttled(ctx, phone)) refuse(429, TEXTS.signInThrottled);
+  if (!countSignInTry(ctx, phone)) refuse(429, TEXTS.signInThrottled);
   const account = ctx.store.accounts.get(phone);
   // Hash even when there is no account, so the answer takes as long either way.
   const good = account
     ? await verifyPassword(password, account.passwordHash)
     : (await hashPassword(password, ctx.config.scryptCost), false);
-  if (!account || !good || account.status !== "active") {
-    ctx.store.signInFailures.get(phone)!.push(ctx.config.now());
-    return refuse(401, TEXTS.signInRefused);
-  }
-  ctx.store.signInFailures.delete(phone);
+  if (!account || !good || account.status !== "active") return refuse(401, TEXTS.signInRefused);
+  // A good password wipes the tries counted so far, this one included.
+  ctx.store.signInTries.delete(phone);
   return sessionReply(ctx, account);
 }
 
@@ -298,7 +303,7 @@ async function resetPassword(ctx: ApiContext, { body }: Request): Promise<Reply>
   useCodeChecked(ctx, phone, code, newPassword);
   account.passwordHash = await hashPassword(newPassword, ctx.config.scryptCost);
   ctx.store.revokeSessions(phone);
-  ctx.store.signInFailures.delete(phone);
+  ctx.store.signInTries.delete(phone);
   return sessionReply(ctx, account);
 }
 
@@ -524,6 +529,11 @@ const ROUTES: Record<string, Partial<Record<string, Handler>>> = {
 
 export const ENDPOINT_PATHS = Object.keys(ROUTES);
 
+/** Whether a Content-Type header names JSON ("application/json", parameters such as charset allowed). */
+function isJsonType(header: string | undefined): boolean {
+  return (header ?? "").split(";")[0].trim().toLowerCase() === "application/json";
+}
+
 const rawBodies = new WeakMap<IncomingMessage, string>();
 function rawBody(req: IncomingMessage): string {
   return rawBodies.get(req) ?? "";
@@ -597,6 +607,9 @@ export async function handleApi(
   const handler = route[method];
   if (!handler) return sendError(res, 405, TEXTS.methodNotAllowed, { ...cors, Allow: Object.keys(route).join(", ") });
   if (bodyError) return sendError(res, bodyError.status, bodyError.message, cors);
+  // Only JSON is read: a body of any other declared type (which a page can send without a preflight)
+  // is refused before any handler sees it.
+  if (body !== "" && !isJsonType(req.headers["content-type"])) return sendError(res, 415, TEXTS.jsonOnly, cors);
   try {
     // The body is parsed when a handler first reads it, after the session check, so a request
     // without a valid session gets 401 whatever its body holds.

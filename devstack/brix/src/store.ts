@@ -103,7 +103,7 @@ export interface Report {
 export const CODE_LIFETIME_MS = 10 * 60_000;
 export const CODE_INTERVAL_MS = 30_000;
 export const CODE_MAX_WRONG_TRIES = 5;
-export const SIGN_IN_MAX_FAILURES = 5;
+export const SIGN_IN_MAX_TRIES = 5;
 export const SIGN_IN_WINDOW_MS = 15 * 60_000;
 export const RING_MS = 60_000;
 
@@ -194,8 +194,8 @@ export class Store {
   codes = new Map<string, PendingCode>();
   /** When a code was last asked for, by phone (also for numbers without an account). */
   lastCodeRequest = new Map<string, number>();
-  /** Failed sign-ins by phone: times within the throttling window. */
-  signInFailures = new Map<string, number[]>();
+  /** Sign-in tries by phone since its last good password: times within the throttling window. */
+  signInTries = new Map<string, number[]>();
   outbox: OutboxEntry[] = [];
   reports: Report[] = [];
 
@@ -206,7 +206,7 @@ export class Store {
     this.sessions.clear();
     this.codes.clear();
     this.lastCodeRequest.clear();
-    this.signInFailures.clear();
+    this.signInTries.clear();
     this.outbox = [];
     this.reports = [];
   }

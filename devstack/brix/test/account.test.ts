@@ -157,6 +157,42 @@ describe("sign-in", () => {
   });
 });
 
+describe("sign-in tries sent together", () => {
+  const wrong = () => h.api("POST", SIGN_IN, { body: { phone: DEMO_CLAIMANT.phone, password: "not-the-password" } });
+  const right = () => h.api("POST", SIGN_IN, { body: { phone: DEMO_CLAIMANT.phone, password: DEMO_CLAIMANT.password } });
+  const tally = (statuses: number[]) =>
+    statuses.reduce<Record<number, number>>((t, s) => ({ ...t, [s]: (t[s] ?? 0) + 1 }), {});
+
+  test("40 wrong passwords at once: the limit holds and the rest are refused with 429", async () => {
+    const replies = await Promise.all(Array.from({ length: 40 }, wrong));
+    assert.deepEqual(tally(replies.map((r) => r.status)), { 401: 5, 429: 35 });
+    for (const r of replies) assert.equal(r.json.error, r.status === 401 ? TEXTS.signInRefused : TEXTS.signInThrottled);
+    assert.equal((await right()).status, 429, "the right password waits out the window too");
+    h.clock.now += 15 * 60_000 + 1;
+    assert.equal((await right()).status, 200);
+  });
+
+  test("a good sign-in while wrong ones are still being checked answers 200 and theirs 401, never 500", async () => {
+    // Hashes slow enough that the wrong tries, sent once the good one has arrived, are still being
+    // checked when it succeeds.
+    const slow = await harness({ scryptCost: 1 << 15 });
+    try {
+      const body = (password: string) => ({ body: { phone: DEMO_CLAIMANT.phone, password } });
+      const good = slow.api("POST", SIGN_IN, body(DEMO_CLAIMANT.password));
+      for (;;) {
+        const log = await slow.control("GET", "/__standin/requests");
+        if (log.json.requests.some((e: { path: string }) => e.path === SIGN_IN)) break;
+      }
+      const wrongs = Array.from({ length: 4 }, () => slow.api("POST", SIGN_IN, body("not-the-password")));
+      const replies = await Promise.all([good, ...wrongs]);
+      assert.deepEqual(replies.map((r) => r.status), [200, 401, 401, 401, 401]);
+      assert.equal((await slow.api("POST", SIGN_IN, body(DEMO_CLAIMANT.password))).status, 200);
+    } finally {
+      await slow.close();
+    }
+  });
+});
+
 describe("password reset", () => {
   test("a reset sets the new password, signs in and ends the other sessions", async () => {
     const oldToken = await h.signIn("07700900417", DEMO_CLAIMANT.password);

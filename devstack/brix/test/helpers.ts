@@ -22,6 +22,8 @@ export interface CallOptions {
 
 export function send(base: string, method: string, path: string, options: CallOptions = {}): Promise<Reply> {
   const headers: Record<string, string> = { "Content-Type": "application/json", ...options.headers };
+  // A header given as the empty text is left out altogether.
+  for (const [name, value] of Object.entries(headers)) if (value === "") delete headers[name];
   if (options.token !== undefined) headers.Authorization = `Bearer ${options.token}`;
   if (options.origin !== undefined) headers.Origin = options.origin;
   const body =

@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { connect } from "node:net";
 import { after, before, beforeEach, describe, test } from "node:test";
+import { TEXTS } from "../src/api";
 import { DEMO_CLAIMANT } from "../src/seeds";
 import { T0, harness, send, type Harness } from "./helpers";
 
@@ -214,6 +215,35 @@ describe("bad input", () => {
       assert.deepEqual(r.json, { error }, name);
     }
     await stillAnswers();
+  });
+
+  test("a body is read only when it is declared as JSON; any other type gets 415", async () => {
+    const body = JSON.stringify({ phone: DEMO_CLAIMANT.phone, password: DEMO_CLAIMANT.password });
+    const cases: [string, number][] = [
+      ["text/plain", 415],
+      ["text/plain;charset=UTF-8", 415],
+      ["application/x-www-form-urlencoded", 415],
+      ["multipart/form-data; boundary=x", 415],
+      ["application/json-patch+json", 415],
+      ["", 415],
+      ["application/json", 200],
+      ["application/json; charset=utf-8", 200],
+      ["Application/JSON", 200],
+    ];
+    for (const [type, status] of cases) {
+      h.clock.now += 1;
+      const r = await h.api("POST", "/api/mobile/account/sign-in", { body, headers: { "Content-Type": type } });
+      assert.equal(r.status, status, `Content-Type "${type}"`);
+      if (status === 415) assert.deepEqual(r.json, { error: TEXTS.jsonOnly }, type);
+    }
+    // A request without a body needs no type, and a refused body never reaches the handler.
+    const token = await h.signIn(DEMO_CLAIMANT.phone, DEMO_CLAIMANT.password);
+    assert.equal((await h.api("GET", "/api/mobile/account", { token, headers: { "Content-Type": "" } })).status, 200);
+    const patch = { firstName: "Changed", lastName: "By a form", address: { line1: "1 A St", line2: "", city: "Leeds", county: "", postcode: "LS1 1AA" } };
+    const refused = await h.api("PATCH", "/api/mobile/account", { token, body: patch, headers: { "Content-Type": "text/plain" } });
+    assert.equal(refused.status, 415);
+    const account = await h.api("GET", "/api/mobile/account", { token });
+    assert.notEqual(account.json.firstName, "Changed");
   });
 
   test("unknown paths get 404 and wrong methods 405, as JSON", async () => {

@@ -41,7 +41,8 @@ const account = {
 };
 
 const press = (name: string) => act(async () => fireEvent.click(screen.getByRole("button", { name })));
-const alerts = () => screen.queryAllByRole("alert").map((n) => n.textContent);
+// The live regions stay on the page while empty; only those with text are shown.
+const alerts = () => screen.queryAllByRole("alert").map((n) => n.textContent).filter(Boolean);
 const deferred = <T,>() => {
   let resolve!: (v: T) => void;
   const promise = new Promise<T>((r) => (resolve = r));
@@ -115,6 +116,32 @@ describe("signed-in account", () => {
     await act(async () => fireEvent.click(confirm));
     expect(alerts()).toEqual(["BRIX returned 500"]);
     expect(screen.getByRole("heading", { name: "Delete your account?" })).toBeTruthy();
+  });
+});
+
+describe("live regions are on the page before their text arrives", () => {
+  it("the problem line is the same alert before and after a failure, and empties again", async () => {
+    render(<ManageAccountScreen />);
+    await screen.findByRole("heading", { name: "Welcome back." });
+    const line = screen.getAllByRole("alert").find((n) => n.tagName === "P")!;
+    expect(line.textContent).toBe("");
+    vi.mocked(api.signIn).mockRejectedValueOnce(new Error("That mobile number or password isn’t right."));
+    fireEvent.change(screen.getByLabelText("Mobile number"), { target: { value: "07700900417" } });
+    fireEvent.change(screen.getByLabelText("Password"), { target: { value: "wrong-password" } });
+    await press("Sign in");
+    expect(line.isConnected).toBe(true);
+    expect(line.textContent).toBe("That mobile number or password isn’t right.");
+    await press("Forgot your password?");
+    expect(line.isConnected && line.textContent).toBe("");
+  });
+
+  it("the delete box opens inside a polite live region that was already there", async () => {
+    await openSignedIn();
+    const region = screen.getByRole("button", { name: "Delete my account" }).closest('[aria-live="polite"]')!;
+    expect(region).not.toBeNull();
+    await press("Delete my account");
+    expect(region.isConnected).toBe(true);
+    expect(region.contains(screen.getByRole("heading", { name: "Delete your account?" }))).toBe(true);
   });
 });
 

@@ -29,6 +29,12 @@ describe("loadPipStatus", () => {
     ["reads 401 as signed out, whatever it says", async () => reply(401, { error: "Your session has ended." }), { stage: "signed_out" }],
     ["shows a refusal's text", async () => reply(500, { error: "Database busy" }), { stage: "failed", message: "Database busy" }],
     ["names the back end when it cannot be reached", async () => Promise.reject(new TypeError("fetch failed")), { stage: "failed", message: "Can't reach BRIX at http://brix.test" }],
+    // A reply without a stage is a failed check, never a status the screens read from.
+    ["fails a 204", async () => new Response(null, { status: 204 }), { stage: "failed", message: "BRIX returned 204" }],
+    ["fails an empty 200", async () => new Response("", { status: 200 }), { stage: "failed", message: "BRIX returned 200" }],
+    ["fails a JSON null", async () => reply(200, null), { stage: "failed", message: "BRIX returned 200" }],
+    ["fails an object without a stage", async () => reply(200, { completed: 1, total: 2 }), { stage: "failed", message: "BRIX returned 200" }],
+    ["fails an array", async () => reply(200, [{ stage: "ready" }]), { stage: "failed", message: "BRIX returned 200" }],
   ])("%s", async (_name, answer, expected) => {
     localStorage.setItem("brix_session_token", "tok-1");
     const fetch = vi.fn(answer);

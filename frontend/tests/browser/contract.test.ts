@@ -135,7 +135,7 @@ describe("failure modes", () => {
 
   test("a sign-in reply the client cannot read stores no token", async () => {
     await harness.fault({ method: "POST", path: "/api/mobile/account/sign-in", kind: "empty", status: 200 });
-    await expect(api.signIn(DEMO.phone, DEMO.password)).rejects.toThrow("BRIX returned no session token");
+    await expect(api.signIn(DEMO.phone, DEMO.password)).rejects.toThrow("BRIX returned 200");
     expect(token()).toBeNull();
   });
 

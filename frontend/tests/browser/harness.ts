@@ -116,10 +116,16 @@ export async function startStandIn(allowOrigins: string[]): Promise<{ api: strin
   });
 }
 
-/** Builds the front end into a fresh temporary folder with the given back-end origin. */
+/**
+ * Builds the front end into a fresh temporary folder with the given back-end origin: the steps of
+ * `npm run build`, with the bundler's one-build-per-project lock lifted, since this build writes only
+ * to its own folder and must not fail because a developer is building the same project meanwhile.
+ */
 export async function buildFrontEnd(brixOrigin: string): Promise<string> {
   const out = mkdtempSync(path.join(tmpdir(), "quillory-fe-"));
-  await run("npm", ["run", "--silent", "build"], FRONTEND_DIR, { QUILLORY_BRIX_ORIGIN: brixOrigin, QUILLORY_FRONTEND_OUT: out });
+  const env = { QUILLORY_BRIX_ORIGIN: brixOrigin, QUILLORY_FRONTEND_OUT: out };
+  await run(path.join(FRONTEND_DIR, "node_modules", ".bin", "vite"), ["build", "--bypass-lock", "--logLevel", "warn"], FRONTEND_DIR, env);
+  await run(process.execPath, [path.join(FRONTEND_DIR, "scripts", "prerender.mjs")], FRONTEND_DIR, env);
   return out;
 }
 

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import type { Page } from "playwright-core";
 import { collectErrors, launch, screenshot, type Browser } from "./harness";
 import { useHarness } from "./setup";
 
@@ -20,7 +21,66 @@ beforeEach(async () => {
   token = seeded.sessionToken ?? "tok-startup-0123456789abcdef";
 });
 
-const curtainGone = { state: "detached" as const, timeout: 8000 };
+const curtainGone = { state: "detached" as const };
+const STACK_HEADER = "[data-stack-header]";
+
+interface CurtainFrame {
+  opacity: string;
+  transform: string;
+  mark: [string, string];
+  name: [string, string];
+  line: string;
+}
+interface CurtainRecord {
+  added: number;
+  hidden: boolean;
+  name: string;
+  frames: CurtainFrame[];
+}
+
+/**
+ * Runs in the page before the app: notes every curtain put into the page and the curtain's look after
+ * each change of its styles, so a test can check the whole animation afterwards whatever the frame rate.
+ */
+function recordCurtain() {
+  const record: CurtainRecord = { added: 0, hidden: false, name: "", frames: [] };
+  (window as unknown as { curtain: CurtainRecord }).curtain = record;
+  const isCurtain = (n: Node): n is HTMLElement => n instanceof HTMLElement && n.dataset.testid === "opening-curtain";
+  new MutationObserver((changes) => {
+    let sheet: HTMLElement | null = null;
+    for (const c of changes) {
+      for (const n of Array.from(c.addedNodes)) {
+        const found = isCurtain(n) ? n : n instanceof Element ? n.querySelector<HTMLElement>('[data-testid="opening-curtain"]') : null;
+        if (found) {
+          record.added++;
+          record.hidden = found.getAttribute("aria-hidden") === "true";
+          record.name = found.children[1]?.textContent ?? "";
+        }
+      }
+      if (c.type === "attributes") sheet = (c.target as Element).closest<HTMLElement>('[data-testid="opening-curtain"]') ?? sheet;
+    }
+    if (!sheet) return;
+    const [mark, name, line] = Array.from(sheet.children) as HTMLElement[];
+    record.frames.push({
+      opacity: sheet.style.opacity,
+      transform: sheet.style.transform,
+      mark: [mark.style.opacity, mark.style.transform],
+      name: [name.style.opacity, name.style.transform],
+      line: line.style.transform,
+    });
+  }).observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ["style"] });
+}
+
+/** Waits until the recorded curtain has been put into the page and taken out again. */
+async function curtainCameAndWent(page: Page): Promise<void> {
+  await page.waitForFunction(
+    () => (window as unknown as { curtain: CurtainRecord }).curtain.added > 0 && !document.querySelector('[data-testid="opening-curtain"]'),
+  );
+}
+
+function curtainRecord(page: Page): Promise<CurtainRecord> {
+  return page.evaluate(() => (window as unknown as { curtain: CurtainRecord }).curtain);
+}
 
 describe("start-up and the signed-in guard", () => {
   test("without a stored token only the account screen shows, whatever the start path", async () => {
@@ -31,8 +91,9 @@ describe("start-up and the signed-in guard", () => {
       await page.evaluate(() => localStorage.clear());
       await page.reload();
       await page.locator('[data-route="manage-account"]').waitFor();
-      await page.getByRole("heading", { name: "Account", exact: true }).waitFor();
-      await expect(page.getByRole("button", { name: "Go back" }).count()).resolves.toBe(0);
+      await page.locator(`${STACK_HEADER} h1`).getByText("Account", { exact: true }).waitFor();
+      // The header and its back arrow are drawn together, so once the title shows, so would the arrow.
+      await expect(page.locator(STACK_HEADER).getByRole("button", { name: "Go back" }).count()).resolves.toBe(0);
       await expect(page.locator("section[data-route]").count()).resolves.toBe(1);
       expect(new URL(page.url()).pathname).toBe("/manage-account");
       await page.getByTestId("opening-curtain").waitFor(curtainGone);
@@ -46,8 +107,11 @@ describe("start-up and the signed-in guard", () => {
     const page = browser.page;
     const errors = collectErrors(page);
     await harness.open(page, "/", { sessionToken: token });
-    await page.locator('[data-route="index"]').waitFor();
-    await expect(page.locator("header").count()).resolves.toBe(0);
+    // The home screen has drawn (its own header included): the stack's header, drawn with the screen's
+    // frame before its content, would be there by now.
+    const home = page.locator('section[data-route="index"]');
+    await home.locator('[data-part="header-line"]').waitFor();
+    await expect(home.locator(STACK_HEADER).count()).resolves.toBe(0);
     await page.getByTestId("opening-curtain").waitFor(curtainGone);
     await screenshot(page, "home-signed-in");
     expect(errors).toEqual([]);
@@ -70,12 +134,42 @@ describe("start-up and the signed-in guard", () => {
     const screen = page.locator(`[data-route="${route}"]`);
     await screen.waitFor();
     await screen.getByText(text).waitFor();
-    if (title) await screen.getByRole("heading", { name: title }).waitFor();
-    else await expect(screen.locator("header").count()).resolves.toBe(0);
+    if (title) await screen.locator(`${STACK_HEADER} h1`).getByText(title, { exact: true }).waitFor();
+    else await expect(screen.locator(STACK_HEADER).count()).resolves.toBe(0);
     expect(new URL(page.url()).pathname).toBe(path);
     expect(errors).toEqual([]);
     page.removeAllListeners("console");
     page.removeAllListeners("pageerror");
+  });
+
+  test("icons come from the cut icon font and draw as one glyph each", async () => {
+    const page = browser.page;
+    const fonts: { path: string; size: number }[] = [];
+    const onResponse = async (r: import("playwright-core").Response) => {
+      if (r.url().endsWith(".woff2")) fonts.push({ path: new URL(r.url()).pathname, size: (await r.body()).length });
+    };
+    page.on("response", onResponse);
+    try {
+      await harness.open(page, "/", { sessionToken: token });
+      const icons = page.locator('section[data-route="index"] [data-symbol]');
+      // The glyph names are written once the font has loaded.
+      await page.locator('[data-symbol="person"]').getByText("person").first().waitFor();
+      const drawn = await icons.evaluateAll((spans) =>
+        spans.map((span) => {
+          const range = document.createRange();
+          range.selectNodeContents(span);
+          return { name: span.textContent, text: range.getBoundingClientRect().width, box: span.getBoundingClientRect().width };
+        }),
+      );
+      expect(drawn.map((d) => d.name).sort()).toEqual(["auto_awesome", "description", "folder", "person", "person"]);
+      // Drawn as letters, a name would be several times wider than the icon's square.
+      for (const d of drawn) expect(d.text, d.name!).toBeLessThanOrEqual(d.box + 1);
+      expect(fonts).toHaveLength(1);
+      expect(fonts[0].path).toMatch(/^\/assets\/icons-[\w-]+\.woff2$/);
+      expect(fonts[0].size).toBeLessThan(10 * 1024);
+    } finally {
+      page.off("response", onResponse);
+    }
   });
 
   test("an unknown path shows the router's not-found screen", async () => {
@@ -105,45 +199,49 @@ describe("start-up and the signed-in guard", () => {
 
 describe("opening curtain and colour scheme", () => {
   test("the curtain covers the first screen, lifts away once and never comes back", async () => {
-    const page = browser.page;
-    await harness.open(page, "/", { sessionToken: token });
-    const curtain = page.getByTestId("opening-curtain");
-    await curtain.waitFor();
-    expect(await curtain.getAttribute("aria-hidden")).toBe("true");
-    await expect(curtain.getByText("Quillory").count()).resolves.toBe(1);
-    // The sheet moves up (never fades) in normal motion.
-    await page.waitForFunction(() => {
-      const el = document.querySelector<HTMLElement>('[data-testid="opening-curtain"]');
-      return !!el && /translateY\(-\d/.test(el.style.transform);
-    });
-    expect(await curtain.evaluate((el) => (el as HTMLElement).style.opacity)).toBe("");
-    await curtain.waitFor(curtainGone);
-    await page.waitForTimeout(300);
-    await expect(page.getByTestId("opening-curtain").count()).resolves.toBe(0);
+    const own = await launch();
+    try {
+      const page = own.page;
+      await page.addInitScript(recordCurtain);
+      await harness.open(page, "/", { sessionToken: token });
+      await curtainCameAndWent(page);
+      // The home screen goes on to show the claim status (a back-end round trip later); no curtain came back.
+      await page.locator('[data-part="pip-tile"]:not([data-stage="loading"])').waitFor();
+      await expect(page.getByTestId("opening-curtain").count()).resolves.toBe(0);
+      const seen = await curtainRecord(page);
+      expect(seen.added).toBe(1);
+      expect(seen.hidden).toBe(true);
+      expect(seen.name).toBe("Quillory");
+      // The sheet moves up (never fades) in normal motion.
+      expect(seen.frames.some((f) => /translateY\(-\d/.test(f.transform))).toBe(true);
+      expect(seen.frames.filter((f) => f.opacity !== "")).toEqual([]);
+    } finally {
+      await own.close();
+    }
   });
 
   test("with reduced motion the curtain shows complete at once, then fades in place", async () => {
     const reduced = await launch({ reducedMotion: "reduce" });
     try {
       const page = reduced.page;
+      await page.addInitScript(recordCurtain);
       await harness.open(page, "/", { sessionToken: token });
-      const curtain = page.getByTestId("opening-curtain");
-      await curtain.waitFor();
-      const look = await curtain.evaluate((el) => {
-        const [mark, name, line] = Array.from(el.children) as HTMLElement[];
-        return { mark: [mark.style.opacity, mark.style.transform], name: [name.style.opacity, name.style.transform], line: line.style.transform };
-      });
-      expect(look.mark[0]).toBe("1");
-      expect(look.mark[1]).toMatch(/^(none|scale\(1\) rotate\(0deg\))$/);
-      expect(look.name[0]).toBe("1");
-      expect(look.name[1]).toMatch(/^(none|translateY\(0px\))$/);
-      expect(look.line).toMatch(/^(none|scaleX\(1\))$/);
-      await page.waitForFunction(() => {
-        const el = document.querySelector<HTMLElement>('[data-testid="opening-curtain"]');
-        return !!el && Number(el.style.opacity) < 1 && Number(el.style.opacity) > 0;
-      });
-      expect(await curtain.evaluate((el) => (el as HTMLElement).style.transform)).toBe("");
-      await curtain.waitFor(curtainGone);
+      await curtainCameAndWent(page);
+      const seen = await curtainRecord(page);
+      expect(seen.added).toBe(1);
+      expect(seen.frames.length).toBeGreaterThan(0);
+      for (const f of seen.frames) {
+        expect(f.mark[0]).toBe("1");
+        expect(f.mark[1]).toMatch(/^(none|scale\(1\) rotate\(0deg\))$/);
+        expect(f.name[0]).toBe("1");
+        expect(f.name[1]).toMatch(/^(none|translateY\(0px\))$/);
+        expect(f.line).toMatch(/^(none|scaleX\(1\))$/);
+        expect(f.transform).toBe("");
+      }
+      // It fades: its opacity only falls, and ends at 0.
+      const opacities = seen.frames.map((f) => f.opacity).filter((o) => o !== "").map(Number);
+      expect(opacities.at(-1)).toBe(0);
+      expect(opacities).toEqual([...opacities].sort((x, y) => y - x));
     } finally {
       await reduced.close();
     }
@@ -158,8 +256,8 @@ describe("opening curtain and colour scheme", () => {
       await page.getByTestId("opening-curtain").waitFor(curtainGone);
       await expect(page.locator("[data-theme]").getAttribute("data-theme")).resolves.toBe("dark");
       const colours = await page.evaluate(() => ({
-        header: getComputedStyle(document.querySelector("header")!).backgroundColor,
-        title: getComputedStyle(document.querySelector("header h1")!).color,
+        header: getComputedStyle(document.querySelector("[data-stack-header]")!).backgroundColor,
+        title: getComputedStyle(document.querySelector("[data-stack-header] h1")!).color,
         content: getComputedStyle(document.querySelector('[data-route="pip"]')!).backgroundColor,
       }));
       expect(colours).toEqual({ header: "rgb(0, 18, 54)", title: "rgb(255, 255, 255)", content: "rgb(238, 240, 247)" });

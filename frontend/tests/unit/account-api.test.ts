@@ -60,11 +60,12 @@ describe("account endpoints without a session", () => {
 
   test.each([
     ["no sessionToken", '{"leadRef":"QL-1"}'],
+    ["no leadRef", '{"sessionToken":"tok-9"}'],
     ["an empty sessionToken", '{"leadRef":null,"sessionToken":""}'],
     ["a non-text sessionToken", '{"leadRef":null,"sessionToken":7}'],
   ])("a session reply with %s fails and stores nothing", async (_n, body) => {
     replies.push([200, body]);
-    await expect(signIn("07700900321", "pw")).rejects.toThrow("BRIX returned no session token");
+    await expect(signIn("07700900321", "pw")).rejects.toEqual(new BrixError("BRIX returned 200", 200));
     expect(localStorage.getItem("brix_session_token")).toBeNull();
   });
 
@@ -72,6 +73,44 @@ describe("account endpoints without a session", () => {
     replies.push([401, '{"error":"Wrong number or password"}']);
     await expect(signIn("07700900321", "pw")).rejects.toEqual(new BrixError("Wrong number or password", 401));
     expect(localStorage.getItem("brix_session_token")).toBeNull();
+  });
+});
+
+describe("a reply without the member an operation reads", () => {
+  const operations: [string, () => Promise<unknown>][] = [
+    ["createAccount", () => createAccount({ firstName: "A", lastName: "Q", email: "", phone: "07700900321", password: "p" })],
+    ["confirmPhone", () => confirmPhone("acc-1", "123456")],
+    ["signIn", () => signIn("07700900321", "pw")],
+    ["resetPassword", () => resetPassword("07700900321", "654321", "new pw")],
+    ["fetchAccount", () => fetchAccount()],
+    ["updateAccount", () => updateAccount({ firstName: "A", lastName: "B", address: ADDRESS })],
+  ];
+  const emptyReplies: [string, [number, string | null]][] = [
+    ["204", [204, null]],
+    ["an empty 200", [200, ""]],
+    ["a JSON null", [200, "null"]],
+    ["an empty object from 201", [201, "{}"]],
+    ["an array", [200, '[{"accountId":"acc-1","leadRef":null,"sessionToken":"tok"}]']],
+    ["a text", [200, '"acc-1"']],
+  ];
+  const cases = operations.flatMap(([name, op]) => emptyReplies.map(([what, r]) => [name, what, op, r] as const));
+
+  test.each(cases)("%s given %s fails with the status and stores nothing", async (_n, _what, op, r) => {
+    localStorage.setItem("brix_session_token", "tok-1");
+    replies.push(r);
+    await expect(op()).rejects.toEqual(new BrixError(`BRIX returned ${r[0]}`, r[0]));
+    expect(localStorage.getItem("brix_session_token")).toBe("tok-1");
+  });
+
+  test.each([
+    ["createAccount without accountId", () => createAccount({ firstName: "A", lastName: "Q", email: "", phone: "07700900321", password: "p" }), '{"id":"acc-1"}'],
+    ["fetchAccount without leadRef", () => fetchAccount(), JSON.stringify({ firstName: "A", lastName: "B", phone: "07700900321", address: ADDRESS })],
+    ["fetchAccount with a null address", () => fetchAccount(), JSON.stringify({ firstName: "A", lastName: "B", phone: "07700900321", address: null, leadRef: "QL-1" })],
+    ["updateAccount without a phone", () => updateAccount({ firstName: "A", lastName: "B", address: ADDRESS }), JSON.stringify({ firstName: "A", lastName: "B", address: ADDRESS, leadRef: null })],
+  ])("%s fails with the status", async (_n, op, body) => {
+    localStorage.setItem("brix_session_token", "tok-1");
+    replies.push([200, body]);
+    await expect(op()).rejects.toEqual(new BrixError("BRIX returned 200", 200));
   });
 });
 

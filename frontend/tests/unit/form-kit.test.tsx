@@ -68,13 +68,24 @@ describe("AccountInput", () => {
     expect(input.getAttribute("autocapitalize")).toBe("none");
   });
 
+  test("the error line is one live region, on the page before the error and kept after it", () => {
+    const { rerender } = render(<AccountInput label="Code" error="" />);
+    const line = screen.getByRole("alert");
+    expect(line.textContent).toBe("");
+    expect(line.style.position).toBe("absolute"); // out of the layout while empty
+    rerender(<AccountInput label="Code" error="Enter the code" />);
+    expect(screen.getByRole("alert")).toBe(line);
+    expect(line.textContent).toBe("Enter the code");
+    expect(line.style.position).toBe("");
+    expect(screen.getByLabelText("Code").getAttribute("aria-describedby")).toBe(line.id);
+  });
+
   test("without an error or options: navy focus border, no toggle, label alone", () => {
     render(<AccountInput label="Name" autoCapitalize="words" />);
     const input = screen.getByLabelText("Name");
     fireEvent.focus(input);
     expect(frame(input).style.borderColor).toBe(rgb(brand.navy));
     expect(screen.queryByRole("button")).toBeNull();
-    expect(screen.queryByRole("alert")).toBeNull();
     expect(input.getAttribute("autocapitalize")).toBe("words");
   });
 
@@ -101,10 +112,13 @@ describe("HelpFooter", () => {
     const call = screen.getByRole("button", { name: `Call free ${HELP_PHONE}` });
     await act(async () => call.click());
     expect(open).toHaveBeenCalledWith(HELP_PHONE_URL, "_blank");
-    expect(screen.queryByRole("alert")).toBeNull();
+    // The alert line is on the page, empty, before any failure, so its text is announced when it comes.
+    const line = screen.getByRole("alert");
+    expect(line.textContent).toBe("");
     await act(async () => call.click());
     await act(async () => call.click());
-    expect(screen.getAllByRole("alert").map((a) => a.textContent)).toEqual([`Please dial ${HELP_PHONE} on your phone.`]);
+    expect(screen.getAllByRole("alert")).toEqual([line]);
+    expect(line.textContent).toBe(`Please dial ${HELP_PHONE} on your phone.`);
     expect(screen.getByRole("heading", { name: "A little help? Just give us a call." })).toBeTruthy();
     expect(screen.getByText("Quillory Benefits · Here to help, every step.")).toBeTruthy();
   });

@@ -1,8 +1,8 @@
 import { describe, expect, test } from "vitest";
 import { easing, Spring, timingValue } from "../../foundation/motion";
 
-describe("curtain motion", () => {
-  test("the mark's spring overshoots by about 44 % and settles at 1", () => {
+describe("timed values and the spring", () => {
+  test("a spring overshoots without clamping and settles at its target", () => {
     const spring = new Spring({ damping: 12, stiffness: 140, mass: 4 });
     let peak = 0;
     for (let t = 0; t <= 4000; t += 16) peak = Math.max(peak, spring.valueAt(t));

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launch } from "../harness";
-import { apiCalls, expectNoSeriousViolations, latestCode, requestLog, settle, shot, useBrowserPerFile } from "./helpers";
+import { apiCalls, expectNoSeriousViolations, holdRequests, latestCode, requestLog, settle, shot, useBrowserPerFile } from "./helpers";
 
 let page: Page;
 const h = useBrowserPerFile((opened) => (page = opened));
@@ -11,7 +11,8 @@ const PASSWORD = "larkspur-meadow";
 
 const button = (name: string) => page.getByRole("button", { name, exact: true });
 const field = (label: string) => page.getByLabel(label, { exact: true });
-const alertLines = () => page.locator('[data-route="manage-account"] [role="alert"]').allInnerTexts();
+// The alert lines with text (the live regions stay on the page while empty).
+const alertLines = async () => (await page.locator('[data-route="manage-account"] [role="alert"]').allInnerTexts()).filter(Boolean);
 
 
 async function openSignedOut(path = "/manage-account") {
@@ -90,7 +91,7 @@ describe("a new claimant's way through the account screens", () => {
     await button("Delete my account").click();
     await page.getByRole("heading", { name: "Delete your account?" }).waitFor();
     await button("Cancel").click();
-    expect(await page.getByRole("heading", { name: "Delete your account?" }).count()).toBe(0);
+    await page.getByRole("heading", { name: "Delete your account?" }).waitFor({ state: "detached" });
     await button("Delete my account").click();
     await page.locator('[aria-live="polite"]').getByRole("button", { name: "Delete my account" }).click();
     await page.getByText("Your account has been deleted.").waitFor();
@@ -207,15 +208,48 @@ describe("failures on the account screen", () => {
 
   it("shows a busy sign-in button while the back end is slow", async () => {
     await openSignedOut();
-    await h.fault({ method: "POST", path: "/api/mobile/account/sign-in", kind: "delay", delayMs: 1500 });
-    await field("Mobile number").fill("07700900417");
-    await field("Password").fill("quillory-demo-claimant");
-    await button("Sign in").click();
-    const busy = page.getByRole("button", { name: "Signing in…" });
-    await busy.waitFor();
-    expect(await busy.getAttribute("aria-busy")).toBe("true");
-    expect(await button("Create an account instead").getAttribute("aria-disabled")).toBe("true");
+    const release = await holdRequests(page, `${h.info.api}/api/mobile/account/sign-in`);
+    try {
+      await field("Mobile number").fill("07700900417");
+      await field("Password").fill("quillory-demo-claimant");
+      await button("Sign in").click();
+      const busy = page.getByRole("button", { name: "Signing in…" });
+      await busy.waitFor();
+      expect(await busy.getAttribute("aria-busy")).toBe("true");
+      expect(await button("Create an account instead").getAttribute("aria-disabled")).toBe("true");
+    } finally {
+      await release();
+    }
     await settle(page, "tour");
+  });
+
+  it.each<[string, string, string, { kind: string; status: number; body?: unknown }]>([
+    ["sign-up answered 204", "POST", "/api/mobile/account/sign-up", { kind: "empty", status: 204 }],
+    ["sign-up answered with an empty 200", "POST", "/api/mobile/account/sign-up", { kind: "empty", status: 200 }],
+    ["sign-up answered without an accountId", "POST", "/api/mobile/account/sign-up", { kind: "status", status: 201, body: { id: "x" } }],
+  ])("%s: the create step stays with the status on the problem line", async (_name, method, path, fault) => {
+    await openSignedOut();
+    await button("Create an account instead").click();
+    for (const [label, value] of Object.entries({ "First name": "Ada", Surname: "Byron", "Mobile number": "07700900777", Password: "abcdefgh", "Confirm password": "abcdefgh" }))
+      await field(label).fill(value);
+    await h.fault({ method, path, ...fault });
+    await button("Create account").click();
+    await expect.poll(alertLines).toEqual([`BRIX returned ${fault.status}`]);
+    await page.getByRole("heading", { name: "Create account" }).waitFor();
+    expect(await page.getByText("We've texted a 6-digit code").count()).toBe(0);
+  });
+
+  it.each<[string, { kind: string; status: number; body?: unknown }]>([
+    ["204", { kind: "empty", status: 204 }],
+    ["an empty 200", { kind: "empty", status: 200 }],
+  ])("an account answered with %s on opening shows sign-in with the status, the token kept", async (_name, fault) => {
+    const { sessionToken } = await h.seed({ phone: "07700900325", password: "abcdefgh1", sessionToken: "seeded-session-token-325" });
+    await h.fault({ method: "GET", path: "/api/mobile/account", ...fault });
+    await h.open(page, "/manage-account", { sessionToken: sessionToken! });
+    await settle(page, "manage-account");
+    await expect.poll(alertLines).toEqual([`BRIX returned ${fault.status}`]);
+    await page.getByRole("heading", { name: "Welcome back." }).waitFor();
+    expect(await page.evaluate(() => localStorage.getItem("brix_session_token"))).toBe(sessionToken);
   });
 
   it("offers Dev tools only to developer accounts", async () => {

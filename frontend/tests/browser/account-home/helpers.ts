@@ -2,7 +2,7 @@
 // screen, accessibility scans and screenshots.
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import type { Page } from "playwright-core";
+import type { Page, Route } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, expect } from "vitest";
 import { launch, screenshot, type Browser, type Harness } from "../harness";
 import { useHarness } from "../setup";
@@ -93,4 +93,26 @@ export function leafTexts(page: Page, selector: string): Promise<string[]> {
       .map((el) => (el.textContent ?? "").trim())
       .filter(Boolean),
   );
+}
+
+/**
+ * Holds the page's requests to a back-end path until the returned `release` is called, so a test can
+ * look at a waiting state for as long as it needs. `release` lets them through and stops holding.
+ */
+export async function holdRequests(page: Page, url: string): Promise<() => Promise<void>> {
+  let open!: () => void;
+  const gate = new Promise<void>((resolve) => (open = resolve));
+  const held: Promise<void>[] = [];
+  const handler = (route: Route) => {
+    const passed = gate.then(() => route.continue());
+    held.push(passed);
+    return passed;
+  };
+  await page.route(url, handler);
+  return async () => {
+    open();
+    // Every held request is on its way before the hold is taken away.
+    await Promise.all(held);
+    await page.unroute(url, handler);
+  };
 }

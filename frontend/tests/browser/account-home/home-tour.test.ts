@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { launch } from "../harness";
-import { apiCalls, expectNoSeriousViolations, leafTexts, settle, shot, useBrowserPerFile } from "./helpers";
+import { apiCalls, expectNoSeriousViolations, holdRequests, leafTexts, settle, shot, useBrowserPerFile } from "./helpers";
 
 let page: Page;
 const h = useBrowserPerFile((opened) => (page = opened));
@@ -69,15 +69,19 @@ describe("home card by claim stage", () => {
 
   it("loading: the card is disabled while the status is on its way", async () => {
     await h.seed({ phone: PHONE, password: "abcdefgh1", claim: { stage: "ready" }, sessionToken: TOKEN });
-    await h.fault({ method: "GET", path: "/api/mobile/pip-status", kind: "delay", delayMs: 1500 });
-    await h.open(page, "/", { sessionToken: TOKEN });
-    await settle(page, "index");
-    const loading = page.locator('[data-part="pip-tile"][data-stage="loading"]');
-    await loading.waitFor();
-    expect(await loading.getAttribute("aria-disabled")).toBe("true");
-    expect(await loading.innerText()).toContain("Please wait…");
-    await loading.click({ force: true });
-    expect(await page.evaluate(() => location.pathname)).toBe("/");
+    const release = await holdRequests(page, `${h.info.api}/api/mobile/pip-status`);
+    try {
+      await h.open(page, "/", { sessionToken: TOKEN });
+      await settle(page, "index");
+      const loading = page.locator('[data-part="pip-tile"][data-stage="loading"]');
+      await loading.waitFor();
+      expect(await loading.getAttribute("aria-disabled")).toBe("true");
+      expect(await loading.innerText()).toContain("Please wait…");
+      await loading.click({ force: true });
+      expect(await page.evaluate(() => location.pathname)).toBe("/");
+    } finally {
+      await release();
+    }
     await page.locator('[data-part="pip-tile"][data-stage="ready"]').waitFor();
   });
 });
@@ -109,6 +113,52 @@ describe("home card with odd replies", () => {
     } finally {
       await page.unroute(`${h.info.api}/api/mobile/pip-status`);
     }
+  });
+});
+
+describe("home card with a reply that holds no stage", () => {
+  it.each<[string, { kind: string; status: number; body?: unknown }]>([
+    ["204", { kind: "empty", status: 204 }],
+    ["an empty 200", { kind: "empty", status: 200 }],
+    ["an object without a stage", { kind: "status", status: 200, body: { completed: 3, total: 12 } }],
+  ])("%s shows the failed card with the status, and Try again recovers", async (_name, fault) => {
+    await h.seed({ phone: PHONE, password: "abcdefgh1", claim: { stage: "not_started" }, sessionToken: TOKEN });
+    await h.fault({ method: "GET", path: "/api/mobile/pip-status", ...fault });
+    await h.open(page, "/", { sessionToken: TOKEN });
+    await settle(page, "index");
+    expect(await homeView(page)).toMatchObject({
+      line: "We couldn’t reach Quillory just now.",
+      card: ["PIP application", "We couldn’t check your claim", `BRIX returned ${fault.status}`, "Try again"],
+      stage: "failed",
+    });
+    await card(page).click();
+    await expect.poll(async () => (await homeView(page)).stage).toBe("not_started");
+  });
+});
+
+describe("home card failure for assistive technology", () => {
+  it("announces the failure from a live region outside the card's button, there before the text", async () => {
+    await h.seed({ phone: PHONE, password: "abcdefgh1", claim: { stage: "not_started" }, sessionToken: TOKEN });
+    await h.fault({ method: "GET", path: "/api/mobile/pip-status", kind: "status", status: 503, body: { error: "Claims are resting" } });
+    const release = await holdRequests(page, `${h.info.api}/api/mobile/pip-status`);
+    const alert = page.locator('[data-route="index"] [role="alert"]');
+    try {
+      await h.open(page, "/", { sessionToken: TOKEN });
+      await settle(page, "index");
+      await card(page).and(page.locator('[data-stage="loading"]')).waitFor();
+      // While the status is on its way the live region is already there, empty; it is marked so that
+      // it can be recognised once the failure arrives.
+      expect(await alert.count()).toBe(1);
+      expect(await alert.evaluate((el) => ((el as HTMLElement).dataset.seenBefore = "yes") && el.textContent)).toBe("");
+    } finally {
+      await release();
+    }
+    await card(page).and(page.locator('[data-stage="failed"]')).waitFor();
+    expect(await alert.evaluate((el) => [(el as HTMLElement).dataset.seenBefore, el.textContent])).toEqual(["yes", "Claims are resting"]);
+    expect(await page.locator('button [role="alert"], [role="button"] [role="alert"]').count()).toBe(0);
+    // The card's button still carries the message in its name.
+    await page.getByRole("button", { name: /Claims are resting/ }).waitFor();
+    await expectNoSeriousViolations(page, "home (failed)");
   });
 });
 
