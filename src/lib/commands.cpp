@@ -71,6 +71,8 @@ bool dispatch_command(App& app, Invoke& invoke) {
     inject_form(app, invoke);
   } else if (name == "page_message") {
     page_message(app, invoke);
+  } else if (name == "open_address") {
+    open_address(app, invoke);
   } else {
     return false;
   }
@@ -132,6 +134,44 @@ void page_message(App& app, const Invoke& invoke) {
   if (!message.value) return invoke.responder.reject(message.error);
   QLOG(Level::Info, kLogTarget, "form page message: {}", framework::first_chars(*message.value, 160));
   (void)app.emit_to(kMain, "form-message", json_string(*message.value));
+  invoke.responder.resolve(nullptr);
+}
+
+CheckedAddress check_address(std::string_view url) {
+  auto parsed = config::parse_url(url);
+  if (!parsed.url) return {std::nullopt, fmt::format("cannot open this address: {}", parsed.error)};
+  const config::Url& address = *parsed.url;
+  if (address.scheme == "tel") {
+    // A number: digits, an optional leading "+", and the visual separators "-", ".", "(" and ")".
+    const std::string& number = address.path;
+    bool digits = false, ok = !number.empty() && !address.query && !address.fragment;
+    for (std::size_t i = 0; ok && i < number.size(); ++i) {
+      char c = number[i];
+      if (c >= '0' && c <= '9') {
+        digits = true;
+      } else if (!(c == '-' || c == '.' || c == '(' || c == ')' || (c == '+' && i == 0))) {
+        ok = false;
+      }
+    }
+    if (!ok || !digits) return {std::nullopt, "cannot open this address: not a telephone number"};
+    return {address.href(), {}};
+  }
+  if (address.scheme == "https") {
+    if (!address.username.empty() || !address.password.empty())
+      return {std::nullopt, "cannot open this address: it carries a user name or password"};
+    return {address.href(), {}};
+  }
+  return {std::nullopt, fmt::format("only tel: and https: addresses can be opened, not {}:", address.scheme)};
+}
+
+void open_address(App& app, const Invoke& invoke) {
+  auto url = framework::read_string_arg(invoke, "url");
+  if (!url.value) return invoke.responder.reject(url.error);
+  auto checked = check_address(*url.value);
+  if (!checked.address) return invoke.responder.reject(checked.error);
+  if (auto error = app.backend().open_address(*checked.address)) {
+    return invoke.responder.reject(fmt::format("the address could not be opened: {}", *error));
+  }
   invoke.responder.resolve(nullptr);
 }
 

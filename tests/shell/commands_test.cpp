@@ -129,6 +129,53 @@ TEST_F(Commands, PageMessageWithALoneSurrogateIsRelayedWhole) {
   EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: before \xEF\xBF\xBD after");
 }
 
+TEST_F(Commands, OpenAddressHandsOverOnlyTelephoneNumbersAndWebPages) {
+  struct Case {
+    std::string url;
+    std::string handed;  // empty when refused
+    std::string error;
+  } cases[] = {
+      {"tel:08000487714", "tel:08000487714", ""},
+      {"tel:+44-800-(048).7714", "tel:+44-800-(048).7714", ""},
+      {"https://www.quillorybenefits.co.uk/", "https://www.quillorybenefits.co.uk/", ""},
+      {"HTTPS://Example.ORG/a b", "https://example.org/a%20b", ""},
+      {"http://www.quillorybenefits.co.uk/", "", "only tel: and https: addresses can be opened, not http:"},
+      {"file:///etc/passwd", "", "only tel: and https: addresses can be opened, not file:"},
+      {"javascript:alert(1)", "", "only tel: and https: addresses can be opened, not javascript:"},
+      {"mailto:a@b.example", "", "only tel: and https: addresses can be opened, not mailto:"},
+      {"tel:", "", "cannot open this address: not a telephone number"},
+      {"tel:0800;phone-context=x", "", "cannot open this address: not a telephone number"},
+      {"tel:--", "", "cannot open this address: not a telephone number"},
+      {"tel:08+00", "", "cannot open this address: not a telephone number"},
+      {"https://user:secret@example.org/", "", "cannot open this address: it carries a user name or password"},
+      {"www.example.org", "", "cannot open this address: relative URL without a base"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    fake_->opened_addresses.clear();
+    auto answer = main_call("open_address", {{"url", c.url}});
+    if (c.handed.empty()) {
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.text, c.error);
+      EXPECT_THAT(fake_->opened_addresses, IsEmpty());
+    } else {
+      EXPECT_TRUE(answer.ok) << answer.text;
+      EXPECT_THAT(fake_->opened_addresses, ElementsAre(c.handed));
+    }
+  }
+  // Only the program's own pages in main may ask.
+  EXPECT_EQ(await(call("form", kOwnPage, "open_address", {{"url", "tel:0800"}})).text,
+            "Command open_address not allowed by ACL");
+  EXPECT_EQ(await(call("main", "https://www.gov.uk/", "open_address", {{"url", "tel:0800"}})).text,
+            "Command open_address not allowed by ACL");
+  // A desktop without a handler: the caller learns it failed.
+  fake_->fail_open_address = "no application handles tel:";
+  auto failed = main_call("open_address", {{"url", "tel:0800"}});
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.text, "the address could not be opened: no application handles tel:");
+  EXPECT_THAT(fake_->opened_addresses, IsEmpty());
+}
+
 TEST_F(Commands, OpenFormRefusesAnAddressThatDoesNotParse) {
   struct Case {
     std::string url;

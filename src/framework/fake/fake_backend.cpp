@@ -47,6 +47,12 @@ void FakeBackend::evaluate_script(const std::string& label, const std::string& s
   if (find_open(label)) scripts.emplace_back(label, script);
 }
 
+std::optional<std::string> FakeBackend::open_address(const std::string& address) {
+  if (fail_open_address) return fail_open_address;
+  opened_addresses.push_back(address);
+  return std::nullopt;
+}
+
 void FakeBackend::run(std::function<void()> ready) {
   post(std::move(ready));
   for (;;) {

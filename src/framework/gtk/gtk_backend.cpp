@@ -368,6 +368,29 @@ void GtkBackend::evaluate_script(const std::string& label, const std::string& sc
                                       nullptr, nullptr, nullptr, nullptr);
 }
 
+std::optional<std::string> GtkBackend::open_address(const std::string& address) {
+  GError* error = nullptr;
+  if (!impl_->options.address_opener.empty()) {
+    const char* argv[] = {impl_->options.address_opener.c_str(), address.c_str(), nullptr};
+    gint status = 0;
+    if (!g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+                      nullptr, nullptr, nullptr, &status, &error) ||
+        !g_spawn_check_wait_status(status, &error)) {
+      std::string text = error ? error->message : "the address opener failed";
+      if (error) g_error_free(error);
+      return text;
+    }
+    return std::nullopt;
+  }
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+    std::string text = error ? error->message : "no handler for this address";
+    if (error) g_error_free(error);
+    return text;
+  }
+  return std::nullopt;
+}
+
 void GtkBackend::run(std::function<void()> ready) {
   impl_->loop = g_main_loop_new(nullptr, FALSE);
   post(std::move(ready));

@@ -133,6 +133,10 @@ class Backend {
   virtual void close_window(const std::string& label) = 0;
   // Runs a script in the top-level document of a web view's current page.
   virtual void evaluate_script(const std::string& label, const std::string& script) = 0;
+  // Hands an address to the desktop's own handler for its scheme (a telephone
+  // number to the dialler, a web page to the browser); an error text when no
+  // handler takes it.
+  virtual std::optional<std::string> open_address(const std::string& address) = 0;
   // Runs the event loop: `ready` is called once it runs; returns when it ends.
   virtual void run(std::function<void()> ready) = 0;
   virtual void quit() = 0;

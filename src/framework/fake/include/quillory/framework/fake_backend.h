@@ -29,6 +29,7 @@ class FakeBackend : public Backend {
   std::optional<std::string> create_window(App& app, const WindowBuilder& builder) override;
   void close_window(const std::string& label) override;
   void evaluate_script(const std::string& label, const std::string& script) override;
+  std::optional<std::string> open_address(const std::string& address) override;
   void run(std::function<void()> ready) override;
   void quit() override;
   void attach(App& app) override { app_ = &app; }
@@ -60,6 +61,10 @@ class FakeBackend : public Backend {
   std::vector<std::string> closed;
   // Scripts run: (label, script).
   std::vector<std::pair<std::string, std::string>> scripts;
+  // Addresses handed to the desktop's handler, in order.
+  std::vector<std::string> opened_addresses;
+  // When set, handing over an address fails with this text.
+  std::optional<std::string> fail_open_address;
   // When set, the next window creation fails with this text.
   std::optional<std::string> fail_next_create;
   // Called inside create_window, before the window is made (to record an order).
