@@ -1,5 +1,6 @@
-// A whole claim through the real executable: a demo claimant signs in, registers with the DWP and
-// prepares and asks for the call in the window `main`; the call's answers arrive; the form screen
+// A whole claim through the real executable: a demo claimant signs in, registers with the DWP (the
+// claim line handed to the desktop's address handler) and prepares and asks for the call in the
+// window `main`; the call's answers arrive; the form screen
 // starts a run that fills the claim-service sandbox in the window `form`; wherever the run pauses for
 // the claimant, the test answers the page there as a person would; the declaration is signed in
 // `main`, the claimant submits the form in `form`, and `main` shows the submitted screen. Then the
@@ -12,8 +13,9 @@
 //   unshare -n bash -c 'ip link set lo up && xvfb-run -a npm test'
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -48,6 +50,15 @@ const ACCESS_KEY = `e2e-${randomBytes(12).toString('hex')}`;
 let sandbox;
 let brix;
 let app;
+// The desktop's address handler, played by a script that records each address it is given.
+let openerDir;
+const opened = () => {
+  try {
+    return readFileSync(join(openerDir, 'opened.txt'), 'utf8').split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+};
 
 before(async () => {
   try {
@@ -56,12 +67,17 @@ before(async () => {
     throw new Error(`the sandbox needs 127.0.0.1:${SANDBOX_PORT} (run inside "unshare -n"): ${e.message}`);
   }
   brix = await startBrix({ port: BRIX_PORT, args: ['--form-origin', sandbox.origin, '--form-access-key', ACCESS_KEY] });
-  app = await startApp();
+  openerDir = mkdtempSync(join(tmpdir(), 'quillory-opener-'));
+  const opener = join(openerDir, 'opener.sh');
+  writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openerDir}/opened.txt'\n`);
+  chmodSync(opener, 0o755);
+  app = await startApp({ env: { QUILLORY_ADDRESS_OPENER: opener } });
 }, { timeout: START_LIMIT_MS });
 
 after(async () => {
   // Each is ended whatever happened to the others.
   const results = await Promise.allSettled([app?.stop(), brix?.stop(), sandbox?.stop()]);
+  if (openerDir) rmSync(openerDir, { recursive: true, force: true });
   const failed = results.find((r) => r.status === 'rejected');
   if (failed) throw failed.reason;
 }, { timeout: STOP_LIMIT_MS + 10000 });
@@ -292,6 +308,8 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       // The box's name begins with its tick mark once ticked.
       await tick(driver, route('register-dwp'), '/Your GP/');
       await press(driver, route('register-dwp'), 'button', 'Call the DWP');
+      await waitFor(() => opened().length > 0, 15000, 'the claim line handed to the desktop');
+      assert.deepEqual(opened(), ['tel:08009172222']);
       await press(driver, route('register-dwp'), 'button', 'I’ve registered my claim');
       await find(driver, `${route('register-dwp')} [data-part="registered-moment"]`, 'text', 'REGISTERED');
       await press(driver, route('register-dwp'), 'button', 'Get ready for my call');
