@@ -3,6 +3,11 @@
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
+# A second configuration that `make test` compiles too, so that a build type other
+# than the default cannot stop compiling unseen.
+RELEASE_BUILD ?= build-release
+RELEASE_CC    ?= gcc
+RELEASE_CXX   ?= g++
 JOBS       ?= $(shell nproc)
 HAVE_FRONTEND := $(wildcard frontend/package.json)
 HAVE_BRIX     := $(wildcard devstack/brix/package.json)
@@ -10,7 +15,7 @@ HAVE_CLAIM_SERVICE := $(wildcard devstack/claim-service/package.json)
 HAVE_E2E      := $(wildcard e2e/package.json)
 DIST := $(if $(HAVE_FRONTEND),$(CURDIR)/frontend/dist,$(CURDIR)/tests/fixtures/frontend)
 
-.PHONY: all deps frontend brix claim-service build build-test run test test-cpp test-frontend test-brix test-claim-service test-browser test-e2e clean
+.PHONY: all deps frontend brix claim-service build build-test build-release run test test-cpp test-frontend test-brix test-claim-service test-browser test-e2e clean
 
 all: build
 
@@ -41,10 +46,17 @@ build-test: frontend
 	cmake -S . -B $(TEST_BUILD) -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 
+# Release build of the shell and its tests (against the small test front end); compiled, not run.
+build-release: deps
+	CC=$(RELEASE_CC) CXX=$(RELEASE_CXX) cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(RELEASE_BUILD) -j$(JOBS)
+
 run: build brix claim-service
 	scripts/run.sh $(BUILD)
 
-test: build-test brix claim-service
+# The stand-in back end and the claim-service sandbox are built before any suite: the full-app
+# tests start both.
+test: build-test build-release brix claim-service
 	$(MAKE) --no-print-directory test-cpp test-brix test-claim-service test-frontend test-browser test-e2e
 
 test-cpp:
@@ -77,4 +89,4 @@ ifneq ($(HAVE_E2E),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) frontend/dist devstack/brix/dist devstack/claim-service/dist
+	rm -rf $(BUILD) $(TEST_BUILD) $(RELEASE_BUILD) frontend/dist devstack/brix/dist devstack/claim-service/dist

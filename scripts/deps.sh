@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
-  build-essential cmake pkg-config gperf
+  build-essential clang cmake pkg-config gperf
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   nlohmann-json3-dev libfmt-dev libbrotli-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
