@@ -3,13 +3,17 @@
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# Inputs per fuzz target in `make test` (about a minute for all of them on two cores).
+FUZZ_RUNS  ?= 50000
 JOBS       ?= $(shell nproc)
 HAVE_FRONTEND := $(wildcard frontend/package.json)
 HAVE_BRIX     := $(wildcard devstack/brix/package.json)
 HAVE_E2E      := $(wildcard e2e/package.json)
 DIST := $(if $(HAVE_FRONTEND),$(CURDIR)/frontend/dist,$(CURDIR)/tests/fixtures/frontend)
 
-.PHONY: all deps frontend brix build build-test run test test-cpp test-frontend test-brix test-browser test-e2e clean
+.PHONY: all deps frontend brix build build-test build-asan build-fuzz run test test-cpp test-asan test-fuzz test-frontend test-brix test-browser test-e2e clean
 
 all: build
 
@@ -35,15 +39,39 @@ build-test: frontend
 	cmake -S . -B $(TEST_BUILD) -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 
+# The C++ again with AddressSanitizer and UndefinedBehaviorSanitizer (cmake/Sanitizers.cmake).
+build-asan: frontend
+	cmake -S . -B $(ASAN_BUILD) -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=ON -DQUILLORY_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+
+# The fuzz targets (fuzz/), built with clang and libFuzzer.
+build-fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_FUZZ=ON \
+	  -DQUILLORY_BUILD_TESTS=OFF -DQUILLORY_FRONTEND_DIST=$(CURDIR)/tests/fixtures/frontend >/dev/null
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target quillory_fuzz_targets
+
 run: build brix
 	scripts/run.sh $(BUILD)
 
-test: build-test brix
-	$(MAKE) --no-print-directory test-cpp test-brix test-frontend test-browser test-e2e
+test: build-test build-asan build-fuzz brix
+	$(MAKE) --no-print-directory test-cpp test-asan test-fuzz test-brix test-frontend test-browser test-e2e
 
 test-cpp:
 	ctest --test-dir $(TEST_BUILD) -L unit --output-on-failure -j$(JOBS)
 	xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir $(TEST_BUILD) -L xvfb --output-on-failure
+
+# Any sanitizer report ends the test process with a failure. In the engine suite
+# the leak checker unwinds fully, so that the suppressions for what the system's
+# font, accessibility and script-engine libraries keep can match.
+ASAN_BASE = halt_on_error=1:abort_on_error=1:detect_leaks=1
+SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp
+test-asan:
+	$(SAN_ENV) ASAN_OPTIONS=$(ASAN_BASE) ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j$(JOBS)
+	$(SAN_ENV) ASAN_OPTIONS=$(ASAN_BASE):fast_unwind_on_malloc=0 \
+	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir $(ASAN_BUILD) -L xvfb --output-on-failure
+
+test-fuzz:
+	FUZZ_JOBS=$(JOBS) fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_RUNS)
 
 test-brix:
 ifneq ($(HAVE_BRIX),)
@@ -66,4 +94,4 @@ ifneq ($(HAVE_E2E),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) frontend/dist devstack/brix/dist
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) frontend/dist devstack/brix/dist

@@ -10,6 +10,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core
   chromium chromium-driver nodejs npm
+  clang libclang-rt-dev llvm
 )
 
 missing=()
