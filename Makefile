@@ -3,8 +3,7 @@
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
-ASAN_BUILD ?= build-asan
-FUZZ_BUILD ?= build-fuzz
+SAN_BUILD  ?= build-san
 # Inputs per fuzz target in `make test` (about a minute for all of them on two cores).
 FUZZ_RUNS  ?= 50000
 JOBS       ?= $(shell nproc)
@@ -13,7 +12,7 @@ HAVE_BRIX     := $(wildcard devstack/brix/package.json)
 HAVE_E2E      := $(wildcard e2e/package.json)
 DIST := $(if $(HAVE_FRONTEND),$(CURDIR)/frontend/dist,$(CURDIR)/tests/fixtures/frontend)
 
-.PHONY: all deps frontend brix build build-test build-asan build-fuzz run test test-cpp test-asan test-fuzz test-frontend test-brix test-browser test-e2e clean
+.PHONY: all deps frontend brix build build-test build-san run test test-cpp test-asan test-fuzz test-frontend test-brix test-browser test-e2e clean
 
 all: build
 
@@ -39,21 +38,18 @@ build-test: frontend
 	cmake -S . -B $(TEST_BUILD) -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 
-# The C++ again with AddressSanitizer and UndefinedBehaviorSanitizer (cmake/Sanitizers.cmake).
-build-asan: frontend
-	cmake -S . -B $(ASAN_BUILD) -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=ON -DQUILLORY_SANITIZE=ON >/dev/null
-	cmake --build $(ASAN_BUILD) -j$(JOBS)
-
-# The fuzz targets (fuzz/), built with clang and libFuzzer.
-build-fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_FUZZ=ON \
-	  -DQUILLORY_BUILD_TESTS=OFF -DQUILLORY_FRONTEND_DIST=$(CURDIR)/tests/fixtures/frontend >/dev/null
-	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target quillory_fuzz_targets
+# The C++ again, built with clang under AddressSanitizer and UndefinedBehaviorSanitizer
+# (cmake/Sanitizers.cmake), with the fuzz targets (fuzz/) in the same build.
+build-san: frontend
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	  "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DQUILLORY_SANITIZE=ON -DQUILLORY_FUZZ=ON \
+	  -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=ON >/dev/null
+	cmake --build $(SAN_BUILD) -j$(JOBS)
 
 run: build brix
 	scripts/run.sh $(BUILD)
 
-test: build-test build-asan build-fuzz brix
+test: build-test build-san brix
 	$(MAKE) --no-print-directory test-cpp test-asan test-fuzz test-brix test-frontend test-browser test-e2e
 
 test-cpp:
@@ -66,12 +62,12 @@ test-cpp:
 ASAN_BASE = halt_on_error=1:abort_on_error=1:detect_leaks=1
 SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp
 test-asan:
-	$(SAN_ENV) ASAN_OPTIONS=$(ASAN_BASE) ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j$(JOBS)
+	$(SAN_ENV) ASAN_OPTIONS=$(ASAN_BASE) ctest --test-dir $(SAN_BUILD) -L unit --output-on-failure -j$(JOBS)
 	$(SAN_ENV) ASAN_OPTIONS=$(ASAN_BASE):fast_unwind_on_malloc=0 \
-	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir $(ASAN_BUILD) -L xvfb --output-on-failure
+	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir $(SAN_BUILD) -L xvfb --output-on-failure
 
 test-fuzz:
-	FUZZ_JOBS=$(JOBS) fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_RUNS)
+	FUZZ_JOBS=$(JOBS) fuzz/run.sh $(SAN_BUILD) $(FUZZ_RUNS)
 
 test-brix:
 ifneq ($(HAVE_BRIX),)
@@ -94,4 +90,4 @@ ifneq ($(HAVE_E2E),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) frontend/dist devstack/brix/dist
+	rm -rf $(BUILD) $(TEST_BUILD) $(SAN_BUILD) frontend/dist devstack/brix/dist

@@ -21,7 +21,7 @@ one() {
   # Replay: every stored input once; then fuzz from the stored inputs. New
   # inputs go to a scratch folder, so the repository's corpus stays as it is.
   if "$bin" "$corpus"/* >"$out/replay.log" 2>&1 &&
-     timeout 300 "$bin" -seed=1 -runs="$runs" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+     timeout 300 "$bin" -seed=1 -runs="$runs" -max_len=4096 -timeout=60 -rss_limit_mb=2048 \
        -artifact_prefix="$out/" "$out/new" "$corpus" >"$out/fuzz.log" 2>&1; then
     echo "fuzz $target: corpus of $(ls "$corpus" | wc -l) replayed, $runs runs, no finding"
   else
