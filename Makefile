@@ -6,13 +6,18 @@ TEST_BUILD ?= build-test
 SAN_BUILD  ?= build-san
 # Inputs per fuzz target in `make test` (about a minute for all of them on two cores).
 FUZZ_RUNS  ?= 50000
+# A second configuration that `make test` compiles too, so that a build type other
+# than the default cannot stop compiling unseen.
+RELEASE_BUILD ?= build-release
+RELEASE_CC    ?= gcc
+RELEASE_CXX   ?= g++
 JOBS       ?= $(shell nproc)
 HAVE_FRONTEND := $(wildcard frontend/package.json)
 HAVE_BRIX     := $(wildcard devstack/brix/package.json)
 HAVE_E2E      := $(wildcard e2e/package.json)
 DIST := $(if $(HAVE_FRONTEND),$(CURDIR)/frontend/dist,$(CURDIR)/tests/fixtures/frontend)
 
-.PHONY: all deps frontend brix build build-test build-san run test test-cpp test-asan test-fuzz test-frontend test-brix test-browser test-e2e clean
+.PHONY: all deps frontend brix build build-test build-release build-san run test test-cpp test-asan test-fuzz test-frontend test-brix test-browser test-e2e clean
 
 all: build
 
@@ -38,6 +43,11 @@ build-test: frontend
 	cmake -S . -B $(TEST_BUILD) -DQUILLORY_FRONTEND_DIST=$(DIST) -DQUILLORY_WEBDRIVER=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 
+# Release build of the shell and its tests (against the small test front end); compiled, not run.
+build-release: deps
+	CC=$(RELEASE_CC) CXX=$(RELEASE_CXX) cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(RELEASE_BUILD) -j$(JOBS)
+
 # The C++ again, built with clang under AddressSanitizer and UndefinedBehaviorSanitizer
 # (cmake/Sanitizers.cmake), with the fuzz targets (fuzz/) in the same build.
 build-san: frontend
@@ -49,7 +59,7 @@ build-san: frontend
 run: build brix
 	scripts/run.sh $(BUILD)
 
-test: build-test build-san brix
+test: build-test build-release build-san brix
 	$(MAKE) --no-print-directory test-cpp test-asan test-fuzz test-brix test-frontend test-browser test-e2e
 
 test-cpp:
@@ -90,4 +100,4 @@ ifneq ($(HAVE_E2E),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(SAN_BUILD) frontend/dist devstack/brix/dist
+	rm -rf $(BUILD) $(TEST_BUILD) $(RELEASE_BUILD) $(SAN_BUILD) frontend/dist devstack/brix/dist

@@ -4,13 +4,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
-  build-essential cmake pkg-config gperf
+  build-essential clang cmake pkg-config gperf
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   nlohmann-json3-dev libfmt-dev libbrotli-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core
   chromium chromium-driver nodejs npm
-  clang libclang-rt-dev llvm
+  libclang-rt-dev llvm
 )
 
 missing=()

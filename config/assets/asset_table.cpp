@@ -121,6 +121,7 @@ std::optional<std::string_view> sniff(std::string_view body) {
   if (is_html(body)) return "text/html";
   if (body.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) return "image/png";
   if (body.starts_with(std::string_view("\x00\x01\x00\x00", 4))) return "application/font-sfnt";
+  if (body.starts_with("wOF2")) return "font/woff2";
   if (body.starts_with(std::string_view("\x00\x00\x01\x00", 4))) return "image/vnd.microsoft.icon";
   return std::nullopt;
 }
@@ -131,7 +132,7 @@ std::string_view type_from_extension(std::string_view path) {
   struct Row {
     std::string_view ext, type;
   };
-  static constexpr std::array<Row, 17> kTable = {{
+  static constexpr std::array<Row, 18> kTable = {{
       {"bin", "application/octet-stream"},
       {"css", "text/css"},
       {"less", "text/css"},
@@ -148,6 +149,7 @@ std::string_view type_from_extension(std::string_view path) {
       {"rtf", "application/rtf"},
       {"svg", "image/svg+xml"},
       {"txt", "text/plain"},
+      {"woff2", "font/woff2"},
       {"", ""},
   }};
   for (const Row& row : kTable)

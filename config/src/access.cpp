@@ -45,7 +45,8 @@ CommandAuthority build_command_authority() {
 
   const std::vector<Capability> capabilities = {
       {"main", true, {}, {{"__app-acl__", "allow-open-form"}, {"__app-acl__", "allow-close-form"},
-                          {"__app-acl__", "allow-inject-form"}, {"core", "default"}}},
+                          {"__app-acl__", "allow-inject-form"}, {"__app-acl__", "allow-open-address"},
+                          {"core", "default"}}},
       {"form",
        true,
        {fmt::format("https://*.{}/*", QUILLORY_GOV_DOMAIN), fmt::format("https://*.{}/*", QUILLORY_BACKEND_HOST_DOMAIN),

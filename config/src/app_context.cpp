@@ -9,10 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#if __has_include(<quillory/log/log.h>)
 #include <quillory/log/log.h>
-#define QUILLORY_CONFIG_HAS_LOG 1
-#endif
 
 namespace quillory::config {
 namespace {
@@ -48,9 +45,7 @@ void warn_icon(const std::string& error) {
   // The logging facility is registered only after the context exists, so the
   // warning also goes to standard error where it cannot be dropped.
   std::fprintf(stderr, "%s\n", text.c_str());
-#ifdef QUILLORY_CONFIG_HAS_LOG
   QLOG(::quillory::log::Level::Warn, "quillory::config", "{}", text);
-#endif
 }
 
 }  // namespace

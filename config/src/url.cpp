@@ -465,8 +465,11 @@ std::string Url::origin() const {
   // scheme, whose pages form one origin; opaque otherwise.
   bool tuple = (is_special() && scheme != "file") || scheme == kOwnScheme;
   if (!tuple || !host) return "null";
-  std::string out = scheme + "://" + *host;
-  if (port) out += ":" + std::to_string(*port);
+  // Appended piece by piece into one buffer: no temporaries that overlap.
+  std::string out;
+  out.reserve(scheme.size() + 3 + host->size() + 6);
+  out.append(scheme).append("://").append(*host);
+  if (port) out.append(":").append(std::to_string(*port));
   return out;
 }
 

@@ -1,8 +1,9 @@
 // Helpers for full-app tests: the WebDriver server, the real executable, its two
 // windows and the stand-in back end. Every process started here listens on
-// loopback only and is stopped by the returned handle's stop().
+// loopback only, writes its output to a file (never to the test runner's), and is
+// stopped, with every process it started, by the returned handle's stop().
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -28,6 +29,12 @@ export function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Time limits of a full-app test file: starting the app (and the stand-in), one test, and the
+// teardown. A test that passes its limit fails; none waits for ever.
+export const START_LIMIT_MS = 60000;
+export const TEST_LIMIT_MS = 90000;
+export const STOP_LIMIT_MS = 20000;
+
 // Polls `check` until it gives a truthy value; fails after `timeoutMs`.
 export async function waitFor(check, timeoutMs = 10000, what = 'condition') {
   const end = Date.now() + timeoutMs;
@@ -43,51 +50,155 @@ export async function waitFor(check, timeoutMs = 10000, what = 'condition') {
   }
 }
 
-function stopChild(child) {
-  return new Promise((ok) => {
-    if (child.exitCode !== null || child.signalCode !== null) return ok();
-    child.once('exit', () => ok());
-    child.kill('SIGTERM');
-    setTimeout(() => child.kill('SIGKILL'), 3000).unref();
-  });
+// Processes of the session that `leader` began (it was started in a session of its own), and any
+// of its descendants that left that session: the app that the driver launches, the engine's helper
+// processes, and whatever they start.
+function sessionProcesses(leader, known = new Set()) {
+  const found = new Set();
+  const parents = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+    } catch {
+      continue; // gone meanwhile
+    }
+    // pid (comm) state ppid pgrp session …; comm may hold spaces and parentheses.
+    const [state, ppid, pgrp, session] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (state === 'Z') continue; // ended, waiting to be reaped
+    const pid = Number(name);
+    parents.set(pid, Number(ppid));
+    if (Number(session) === leader || Number(pgrp) === leader || known.has(pid)) found.add(pid);
+  }
+  // Descendants by parent link, for any that began a session of their own.
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const [pid, ppid] of parents) {
+      if (!found.has(pid) && (ppid === leader || found.has(ppid))) {
+        found.add(pid);
+        grew = true;
+      }
+    }
+  }
+  return found;
 }
 
-// Starts WebKitWebDriver on a free port. `env` is passed on to the app it launches.
-export async function startDriver({ env = {} } = {}) {
+function signalAll(pids, signal) {
+  for (const pid of pids) {
+    try {
+      process.kill(pid, signal);
+    } catch {
+      /* already gone */
+    }
+  }
+}
+
+// Ends `child` and every process of its session: SIGTERM, then SIGKILL to whatever is left after
+// `graceMs`. Resolves once none is left (or fails after a further 5 s, naming the survivors).
+async function stopTree(child, graceMs = 3000) {
+  const leader = child.pid;
+  if (leader === undefined) return;
+  let known = sessionProcesses(leader);
+  signalAll(known, 'SIGTERM');
+  const end = Date.now() + graceMs + 5000;
+  let killed = false;
+  for (;;) {
+    known = sessionProcesses(leader, known);
+    if (known.size === 0) return;
+    if (!killed && Date.now() > end - 5000) {
+      signalAll(known, 'SIGKILL');
+      killed = true;
+    }
+    if (Date.now() > end) throw new Error(`processes still running after SIGKILL: ${[...known].join(', ')}`);
+    await sleep(50);
+  }
+}
+
+// Starts `bin` in a session of its own (so that stopTree finds every process it starts) with its
+// output, and that of everything it starts, going to `logFile`: no process of the test keeps the
+// test runner's output open.
+function startProcess(bin, args, { env = process.env, logFile, stdout = 'file' } = {}) {
+  const fd = openSync(logFile, 'a');
+  try {
+    return spawn(bin, args, { env, detached: true, stdio: ['ignore', stdout === 'pipe' ? 'pipe' : fd, fd] });
+  } finally {
+    closeSync(fd);
+  }
+}
+
+// Resolves with `promise`, or fails after `ms` (the failure names `what`).
+export function within(promise, ms, what) {
+  let timer;
+  return Promise.race([
+    promise,
+    new Promise((_, fail) => {
+      timer = setTimeout(() => fail(new Error(`${what} took more than ${ms} ms`)), ms);
+    }),
+  ]).finally(() => clearTimeout(timer));
+}
+
+function tail(file, lines = 40) {
+  try {
+    return readFileSync(file, 'utf8').split('\n').slice(-lines).join('\n');
+  } catch {
+    return '';
+  }
+}
+
+// Starts WebKitWebDriver on a free port. `env` is passed on to the app it launches; the driver's
+// and the app's output go to `logFile`.
+export async function startDriver({ env = {}, logFile }) {
   const port = await freePort();
-  const child = spawn(DRIVER_BIN, [`--port=${port}`, '--host=127.0.0.1'], {
+  const child = startProcess(DRIVER_BIN, [`--port=${port}`, '--host=127.0.0.1'], {
     env: { ...process.env, ...env },
-    stdio: ['ignore', 'inherit', 'inherit'],
+    logFile,
   });
   const url = `http://127.0.0.1:${port}`;
-  await waitFor(async () => (await fetch(`${url}/status`)).ok, 10000, 'the WebDriver server');
-  return { url, stop: () => stopChild(child) };
+  try {
+    await waitFor(async () => (await fetch(`${url}/status`)).ok, 10000, 'the WebDriver server');
+  } catch (e) {
+    await stopTree(child);
+    throw e;
+  }
+  return { url, stop: () => stopTree(child) };
 }
 
-// Launches the app through the driver, with its own data folder (log and web storage).
-export async function startApp({ bin = APP_BIN } = {}) {
+// Launches the app through the driver, with its own data folder (log and web storage). `env` is
+// added to the app's environment. stop() ends the driver, the app and every process they started,
+// whatever state the session is in.
+export async function startApp({ bin = APP_BIN, env = {} } = {}) {
   const dataHome = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
-  const driverServer = await startDriver({ env: { XDG_DATA_HOME: dataHome } });
-  const caps = new Capabilities({ 'webkitgtk:browserOptions': { binary: bin, args: [] } });
+  const logFile = join(dataHome, 'output.log');
+  let driverServer;
   let driver;
   try {
+    driverServer = await startDriver({ env: { XDG_DATA_HOME: dataHome, ...env }, logFile });
+    const caps = new Capabilities({ 'webkitgtk:browserOptions': { binary: bin, args: [] } });
     driver = WebDriver.createSession(new Executor(new HttpClient(driverServer.url)), caps);
-    await driver.getSession();
+    await within(driver.getSession(), 30000, 'starting the app');
   } catch (e) {
-    await driverServer.stop();
-    throw e;
+    await driverServer?.stop();
+    const output = tail(logFile);
+    rmSync(dataHome, { recursive: true, force: true });
+    throw new Error(`${e.message}${output ? `\n--- driver and app output ---\n${output}` : ''}`);
   }
   return {
     driver,
     dataHome,
     async stop() {
       try {
-        await driver.quit();
+        // Ends the session (and so the app) when the driver still can; the tree is ended below anyway.
+        await within(driver.quit(), 5000, 'ending the WebDriver session');
       } catch {
-        /* the app may already be gone */
+        /* the app or the driver may already be gone */
       }
-      await driverServer.stop();
-      rmSync(dataHome, { recursive: true, force: true });
+      try {
+        await driverServer.stop();
+      } finally {
+        rmSync(dataHome, { recursive: true, force: true });
+      }
     },
   };
 }
@@ -121,16 +232,33 @@ export async function invoke(driver, command, args = {}) {
 
 // Starts the stand-in back end; gives its addresses ({api, control}) and stop().
 export async function startBrix({ port = 4000 } = {}) {
-  const child = spawn(
-    'node',
+  const logDir = mkdtempSync(join(tmpdir(), 'quillory-brix-'));
+  const child = startProcess(
+    process.execPath,
     [join(REPO, 'devstack', 'brix', 'dist', 'main.js'), '--port', String(port), '--control-port', '0'],
-    { stdio: ['ignore', 'pipe', 'inherit'] },
+    { logFile: join(logDir, 'output.log'), stdout: 'pipe' },
   );
+  const stop = async () => {
+    try {
+      await stopTree(child);
+    } finally {
+      rmSync(logDir, { recursive: true, force: true });
+    }
+  };
   const lines = createInterface({ input: child.stdout });
-  const first = await new Promise((ok, fail) => {
-    lines.once('line', ok);
-    child.once('exit', (code) => fail(new Error(`stand-in back end exited with ${code}`)));
-  });
-  lines.on('line', () => {});
-  return { ...JSON.parse(first), stop: () => stopChild(child) };
+  try {
+    const first = await within(
+      new Promise((ok, fail) => {
+        lines.once('line', ok);
+        child.once('exit', (code) => fail(new Error(`stand-in back end exited with ${code}: ${tail(join(logDir, 'output.log'))}`)));
+      }),
+      15000,
+      'starting the stand-in back end',
+    );
+    lines.on('line', () => {});
+    return { ...JSON.parse(first), stop };
+  } catch (e) {
+    await stop();
+    throw e;
+  }
 }

@@ -6,17 +6,25 @@ import { after, before, test } from 'node:test';
 
 import { By } from 'selenium-webdriver';
 
-import { invoke, startApp, switchToWindow, waitFor } from '../lib/app.js';
+import {
+  START_LIMIT_MS,
+  STOP_LIMIT_MS,
+  TEST_LIMIT_MS,
+  invoke,
+  startApp,
+  switchToWindow,
+  waitFor,
+} from '../lib/app.js';
 
 let app;
 before(async () => {
   app = await startApp();
-});
+}, { timeout: START_LIMIT_MS });
 after(async () => {
   await app?.stop();
-});
+}, { timeout: STOP_LIMIT_MS });
 
-test('the window main shows the embedded front end', async () => {
+test('the window main shows the embedded front end', { timeout: TEST_LIMIT_MS }, async () => {
   const { driver } = app;
   await switchToWindow(driver, 'main');
   const origin = await driver.executeScript('return location.origin');
@@ -33,7 +41,7 @@ test('the window main shows the embedded front end', async () => {
   assert.ok(root.length > 0);
 });
 
-test('the front end opens, scripts and closes the window form', async () => {
+test('the front end opens, scripts and closes the window form', { timeout: TEST_LIMIT_MS }, async () => {
   const { driver } = app;
   const server = createServer((req, res) => {
     res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });

@@ -5,7 +5,15 @@ import { after, before, test } from 'node:test';
 
 import { By } from 'selenium-webdriver';
 
-import { startApp, startBrix, switchToWindow, waitFor } from '../lib/app.js';
+import {
+  START_LIMIT_MS,
+  STOP_LIMIT_MS,
+  TEST_LIMIT_MS,
+  startApp,
+  startBrix,
+  switchToWindow,
+  waitFor,
+} from '../lib/app.js';
 
 // A demo claimant that the stand-in seeds at start (devstack/brix/README.md).
 const PHONE = '07700 900417';
@@ -17,11 +25,11 @@ before(async () => {
   // The test build's front end calls the back end on its default origin, port 4000.
   brix = await startBrix({ port: 4000 });
   app = await startApp();
-});
+}, { timeout: START_LIMIT_MS });
 after(async () => {
   await app?.stop();
   await brix?.stop();
-});
+}, { timeout: STOP_LIMIT_MS });
 
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()=${JSON.stringify(text)}]`);
 
@@ -49,7 +57,7 @@ async function press(driver, locator, what) {
   );
 }
 
-test('sign in with a demo account, skip the tour and reach home', async () => {
+test('sign in with a demo account, skip the tour and reach home', { timeout: TEST_LIMIT_MS }, async () => {
   const { driver } = app;
   await switchToWindow(driver, 'main');
 

@@ -7,11 +7,24 @@ export const HELP_PHONE = "0800 048 7714";
 export const HELP_PHONE_URL = "tel:" + HELP_PHONE.replace(/ /g, "");
 export const WEBSITE_URL = "https://www.quillorybenefits.co.uk/";
 
+/** The shell's script bridge, present in the desktop app's windows only. */
+type ShellBridge = { invoke: (command: string, args?: Record<string, unknown>) => Promise<unknown> };
+
 /**
  * Asks the platform to open a link (a "tel:" number, a web page) outside the app. Rejects when the
- * request is refused.
+ * request is refused. In the desktop app the shell hands it to the desktop's own handler for its
+ * scheme; in a browser a new tab or the phone's dialler takes it.
  */
 export async function openUrl(url: string): Promise<void> {
+  const shell = (window as unknown as { __QUILLORY__?: ShellBridge }).__QUILLORY__;
+  if (shell) {
+    try {
+      await shell.invoke("open_address", { url });
+    } catch (error) {
+      throw new Error(typeof error === "string" ? error : `Could not open ${url}`);
+    }
+    return;
+  }
   const opened = window.open(url, "_blank");
   if (!opened) throw new Error(`Could not open ${url}`);
   try {

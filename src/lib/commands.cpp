@@ -1,4 +1,6 @@
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -18,6 +20,23 @@ using log::Level;
 namespace {
 const std::string kForm(kFormLabel);
 const std::string kMain(kMainLabel);
+
+// Requests about the window `form` take effect in the order they are sent. Each
+// open_form and close_form takes a number in the order the calls arrive (on the
+// main thread). An open_form makes its window only when no close_form has
+// arrived after it; that is checked on the main thread at the moment the window
+// is made, so a close is either seen there or finds the window to close. (A
+// later open_form closes the window of an earlier one itself.)
+std::atomic<std::uint64_t> g_last_request{0};
+std::atomic<std::uint64_t> g_last_close{0};
+
+std::uint64_t take_request_number(bool close) {
+  std::uint64_t n = ++g_last_request;
+  if (close) g_last_close = n;
+  return n;
+}
+
+void open_form_in_order(App& app, const Invoke& invoke, std::uint64_t number);
 
 std::string json_string(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -45,20 +64,25 @@ std::string form_load_payload(std::string_view url, bool finished) {
 bool dispatch_command(App& app, Invoke& invoke) {
   const std::string& name = invoke.command;
   if (name == "open_form") {
-    app.spawn([&app, call = invoke] { open_form(app, call); });
+    app.spawn([&app, call = invoke, number = take_request_number(false)] { open_form_in_order(app, call, number); });
   } else if (name == "close_form") {
     close_form(app, invoke);
   } else if (name == "inject_form") {
     inject_form(app, invoke);
   } else if (name == "page_message") {
     page_message(app, invoke);
+  } else if (name == "open_address") {
+    open_address(app, invoke);
   } else {
     return false;
   }
   return true;
 }
 
-void open_form(App& app, const Invoke& invoke) {
+void open_form(App& app, const Invoke& invoke) { open_form_in_order(app, invoke, take_request_number(false)); }
+
+namespace {
+void open_form_in_order(App& app, const Invoke& invoke, std::uint64_t number) {
   auto url = framework::read_string_arg(invoke, "url");
   if (!url.value) return invoke.responder.reject(url.error);
   auto init = framework::read_string_arg(invoke, "initScript");
@@ -73,13 +97,20 @@ void open_form(App& app, const Invoke& invoke) {
 
   // An old window closes first, so that the new one can take the label.
   app.wait_window_gone(kForm, std::chrono::milliseconds(kOldFormWaitMs));
-  if (auto error = app.create_window(form_window(std::move(href), std::move(*init.value)))) {
+  auto builder = form_window(std::move(href), std::move(*init.value));
+  builder.still_wanted = [number]() -> std::optional<std::string> {
+    if (g_last_close > number) return std::string(kClosedBeforeOpen);
+    return std::nullopt;
+  };
+  if (auto error = app.create_window(std::move(builder))) {
     return invoke.responder.reject(*error);
   }
   invoke.responder.resolve(nullptr);
 }
+}  // namespace
 
 void close_form(App& app, const Invoke& invoke) {
+  take_request_number(true);
   if (app.has_window(kForm)) app.close_window(kForm);
   invoke.responder.resolve(nullptr);
 }
@@ -103,6 +134,44 @@ void page_message(App& app, const Invoke& invoke) {
   if (!message.value) return invoke.responder.reject(message.error);
   QLOG(Level::Info, kLogTarget, "form page message: {}", framework::first_chars(*message.value, 160));
   (void)app.emit_to(kMain, "form-message", json_string(*message.value));
+  invoke.responder.resolve(nullptr);
+}
+
+CheckedAddress check_address(std::string_view url) {
+  auto parsed = config::parse_url(url);
+  if (!parsed.url) return {std::nullopt, fmt::format("cannot open this address: {}", parsed.error)};
+  const config::Url& address = *parsed.url;
+  if (address.scheme == "tel") {
+    // A number: digits, an optional leading "+", and the visual separators "-", ".", "(" and ")".
+    const std::string& number = address.path;
+    bool digits = false, ok = !number.empty() && !address.query && !address.fragment;
+    for (std::size_t i = 0; ok && i < number.size(); ++i) {
+      char c = number[i];
+      if (c >= '0' && c <= '9') {
+        digits = true;
+      } else if (!(c == '-' || c == '.' || c == '(' || c == ')' || (c == '+' && i == 0))) {
+        ok = false;
+      }
+    }
+    if (!ok || !digits) return {std::nullopt, "cannot open this address: not a telephone number"};
+    return {address.href(), {}};
+  }
+  if (address.scheme == "https") {
+    if (!address.username.empty() || !address.password.empty())
+      return {std::nullopt, "cannot open this address: it carries a user name or password"};
+    return {address.href(), {}};
+  }
+  return {std::nullopt, fmt::format("only tel: and https: addresses can be opened, not {}:", address.scheme)};
+}
+
+void open_address(App& app, const Invoke& invoke) {
+  auto url = framework::read_string_arg(invoke, "url");
+  if (!url.value) return invoke.responder.reject(url.error);
+  auto checked = check_address(*url.value);
+  if (!checked.address) return invoke.responder.reject(checked.error);
+  if (auto error = app.backend().open_address(*checked.address)) {
+    return invoke.responder.reject(fmt::format("the address could not be opened: {}", *error));
+  }
   invoke.responder.resolve(nullptr);
 }
 

@@ -64,6 +64,8 @@ StartupParts default_startup_parts() {
   framework::GtkBackendOptions options;
 #ifdef QUILLORY_WEBDRIVER
   options.automation = true;
+  // Full-app tests replace the desktop's address handler with a recorder.
+  if (const char* opener = std::getenv("QUILLORY_ADDRESS_OPENER"); opener && *opener) options.address_opener = opener;
 #endif
   parts.backend = framework::gtk_backend_factory(options);
   parts.setup = setup_logging;

@@ -155,6 +155,7 @@ TEST(ContentType, SignaturesThenExtension) {
       {"a.js", "<!DOCTYPE svg>", "text/javascript"},
       {"a.txt", png, "image/png"},
       {"font", ttf, "application/font-sfnt"},
+      {"font", "wOF2\x00\x01\x00\x00", "font/woff2"},
       {"x.bin", ico, "image/vnd.microsoft.icon"},
       // ".svg" is decided by its name, before any signature.
       {"icons/a.svg", "<!-- drawing --><svg/>", "image/svg+xml"},
@@ -168,6 +169,7 @@ TEST(ContentType, SignaturesThenExtension) {
       {"a.csv", "x", "text/csv"},
       {"a.html", "x", "text/html"},
       {"a.ico", "x", "image/vnd.microsoft.icon"},
+      {"a.woff2", "x", "font/woff2"},
       {"a.js", "x", "text/javascript"},
       {"a.mjs", "x", "text/javascript"},
       {"a.json", "{}", "application/json"},

@@ -43,7 +43,8 @@ TEST_F(FixtureTable, EveryFileDecodesBackToItsBytes) {
   std::set<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;
-    std::string key = "/" + fs::relative(entry.path(), dir).generic_string();
+    std::string key = "/";
+    key += fs::relative(entry.path(), dir).generic_string();
     on_disk.insert(key);
     auto body = table.get(key);
     ASSERT_TRUE(body.has_value()) << key;
@@ -108,6 +109,8 @@ TEST_F(FixtureTable, AnswersRequestsByPathFallbackAndKind) {
        "assets/images/back-icon-0123456789abcdef0123456789abcdef.png", "image/png"},
       {"quillory://localhost/assets/fonts/symbols-0123456789abcdef0123456789abcdef.ttf",
        "assets/fonts/symbols-0123456789abcdef0123456789abcdef.ttf", "application/font-sfnt"},
+      {"quillory://localhost/assets/fonts/symbols-0123456789abcdef0123456789abcdef.woff2",
+       "assets/fonts/symbols-0123456789abcdef0123456789abcdef.woff2", "font/woff2"},
       // The drawing begins with a comment that looks like HTML; ".svg" wins.
       {"quillory://localhost/assets/logo.svg", "assets/logo.svg", "image/svg+xml"},
       {"quillory://localhost/data/notes.txt", "data/notes.txt", "text/plain"},

@@ -79,6 +79,119 @@ TEST_F(Registry, PostedWorkRunsInTheOrderPosted) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(fake_->scripts[i].second, std::to_string(i));
 }
 
+TEST_F(Registry, ACloseAskedForWhileTheWindowIsBeingMadeClosesIt) {
+  // The close request is carried out by the loop before the engine has made the
+  // window, so that it finds nothing to close.
+  fake_->on_create = [&](const WindowBuilder&) {
+    app_->close_window("form");
+    fake_->run_pending();
+  };
+  ASSERT_EQ(app_->create_window(window("form")), std::nullopt);
+  fake_->on_create = nullptr;
+  fake_->run_pending();
+  ASSERT_EQ(fake_->created.size(), 1u);
+  EXPECT_FALSE(fake_->created[0].open);
+  EXPECT_FALSE(app_->has_window("form"));
+}
+
+// A page in `main` that subscribes through the bridge.
+class Listening : public Registry {
+ protected:
+  void SetUp() override {
+    Registry::SetUp();
+    WindowBuilder main = window("main");
+    ASSERT_EQ(app_->create_window(main), std::nullopt);
+  }
+  // Gives the answer: "ok <value>" or "error <text>".
+  std::string send(const std::string& command, const nlohmann::json& args) {
+    nlohmann::json message = {{"key", app_->bridge_key()}, {"cmd", command}, {"args", args}};
+    return send_text(message.dump());
+  }
+  std::string send_text(const std::string& text) {
+    std::string answer = "none";
+    app_->handle_bridge_message("main", "quillory://localhost/", text,
+                                Responder([&](bool ok, std::string body) { answer = (ok ? "ok " : "error ") + body; }));
+    return answer;
+  }
+  std::string listen(const std::string& event, std::int64_t id) {
+    return send("plugin:event|listen", {{"event", event}, {"handler", id}});
+  }
+  // Scripts that delivered `event` to the page.
+  std::size_t delivered(const std::string& event) {
+    app_->emit_to("main", event, "1");
+    fake_->run_pending();
+    std::size_t n = 0;
+    for (const auto& [label, script] : fake_->scripts) n += script.find("\"" + event + "\"") != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(Listening, WhatAPageCanMakeTheShellKeepIsBounded) {
+  EXPECT_EQ(listen(std::string(kMaxEventNameBytes, 'e'), 1), "ok 1");
+  EXPECT_EQ(listen(std::string(kMaxEventNameBytes + 1, 'e'), 2),
+            "error invalid args `event` for command `plugin:event|listen`: an event name has at most 256 bytes");
+  EXPECT_EQ(listen(std::string(1 << 20, 'e'), 3),
+            "error invalid args `event` for command `plugin:event|listen`: an event name has at most 256 bytes");
+  for (std::int64_t id = 2; id <= static_cast<std::int64_t>(kMaxListenersPerPage); ++id)
+    ASSERT_EQ(listen("form-load", id), "ok " + std::to_string(id));
+  EXPECT_EQ(listen("form-load", 9999), "error too many event listeners on this page: at most 256");
+  // Subscribing again to what is already kept adds nothing and is answered as before.
+  EXPECT_EQ(listen("form-load", 2), "ok 2");
+  // Ending one subscription makes room for another.
+  EXPECT_EQ(send("plugin:event|unlisten", {{"event", "form-load"}, {"eventId", 2}}), "ok null");
+  EXPECT_EQ(listen("form-message", 9999), "ok 9999");
+  // A new document starts with none.
+  fake_->page_load("main", PageLoad::Event::Started, "quillory://localhost/");
+  fake_->commit("main");
+  EXPECT_EQ(listen("form-load", 10000), "ok 10000");
+}
+
+TEST_F(Listening, ListenersGoWhenTheLoadCommitsNotWhenItStarts) {
+  ASSERT_EQ(listen("form-load", 1), "ok 1");
+  fake_->page_load("main", PageLoad::Event::Started, "quillory://localhost/next");
+  EXPECT_EQ(delivered("form-load"), 1u);  // the old page still shows and listens
+  fake_->commit("main");
+  EXPECT_EQ(delivered("form-load"), 1u);  // nothing more delivered
+  // A load that finishes without a separate commit has committed on its way.
+  ASSERT_EQ(listen("form-message", 2), "ok 2");
+  fake_->page_load("main", PageLoad::Event::Started, "quillory://localhost/again");
+  fake_->page_load("main", PageLoad::Event::Finished, "quillory://localhost/again");
+  EXPECT_EQ(delivered("form-message"), 0u);
+}
+
+TEST_F(Listening, AMessageWithALoneSurrogateIsCarriedWhole) {
+  // The page's JSON text holds a lone high surrogate, escaped.
+  ASSERT_EQ(send_text(R"({"key":")" + app_->bridge_key() +
+                      R"(","cmd":"plugin:event|listen","args":{"event":"a\ud800b","handler":1}})"),
+            "ok 1");
+  // The name was made well-formed: it is heard under its replaced name.
+  EXPECT_EQ(delivered("a\xEF\xBF\xBD" "b"), 1u);
+}
+
+TEST(Text, MakesJsonTextWellFormed) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain text is kept", R"({"a":"x\u00e9\n"})", R"({"a":"x\u00e9\n"})"},
+      {"a pair is kept", R"(["\ud83d\ude00"])", R"(["\ud83d\ude00"])"},
+      {"a lone high surrogate", R"(["a\ud800b"])", R"(["a\ufffdb"])"},
+      {"a lone low surrogate", R"(["a\uDC00"])", R"(["a\ufffd"])"},
+      {"a high one before another high one", R"(["\ud800\ud83d\ude00"])", R"(["\ufffd\ud83d\ude00"])"},
+      {"at the very end", R"(\ud800)", R"(\ufffd)"},
+      {"an escaped backslash is not an escape", R"(["\\ud800"])", R"(["\\ud800"])"},
+      {"UTF-8 is kept", "[\"\xC3\xA9\xF0\x9F\x98\x80\"]", "[\"\xC3\xA9\xF0\x9F\x98\x80\"]"},
+      {"an encoded lone surrogate is one replacement", "[\"a\xED\xA0\x80z\"]", "[\"a\xEF\xBF\xBDz\"]"},
+      {"each stray byte is replaced", "[\"\xFF\x80\"]", "[\"\xEF\xBF\xBD\xEF\xBF\xBD\"]"},
+      {"a cut-off sequence is one replacement", "[\"\xF0\x9F\x98\"]", "[\"\xEF\xBF\xBD\"]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(well_formed_json(c.in), c.out);
+  }
+}
+
 TEST(ResponderTest, AnswersOnce) {
   int calls = 0;
   std::string text;

@@ -115,6 +115,67 @@ TEST_F(Commands, PageMessageThatIsNotJsonIsRelayedUnread) {
   EXPECT_NE(scripts[0].find(nlohmann::json(message).dump()), std::string::npos);
 }
 
+TEST_F(Commands, PageMessageWithALoneSurrogateIsRelayedWhole) {
+  listen_in_main("form-message", 1);
+  open("https://www.gov.uk/");
+  // The page's JSON text holds a lone high surrogate, escaped, as a page's string can.
+  const std::string text = R"({"key":")" + app_->bridge_key() +
+                           R"(","cmd":"page_message","args":{"message":"before \ud800 after"}})";
+  auto answer = await(send("form", "https://www.gov.uk/", text));
+  EXPECT_TRUE(answer.ok) << answer.text;
+  auto scripts = scripts_in("main");
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find("(\"form-message\",\"before \xEF\xBF\xBD after\")"), std::string::npos) << scripts[0];
+  EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: before \xEF\xBF\xBD after");
+}
+
+TEST_F(Commands, OpenAddressHandsOverOnlyTelephoneNumbersAndWebPages) {
+  struct Case {
+    std::string url;
+    std::string handed;  // empty when refused
+    std::string error;
+  } cases[] = {
+      {"tel:08000487714", "tel:08000487714", ""},
+      {"tel:+44-800-(048).7714", "tel:+44-800-(048).7714", ""},
+      {"https://www.quillorybenefits.co.uk/", "https://www.quillorybenefits.co.uk/", ""},
+      {"HTTPS://Example.ORG/a b", "https://example.org/a%20b", ""},
+      {"http://www.quillorybenefits.co.uk/", "", "only tel: and https: addresses can be opened, not http:"},
+      {"file:///etc/passwd", "", "only tel: and https: addresses can be opened, not file:"},
+      {"javascript:alert(1)", "", "only tel: and https: addresses can be opened, not javascript:"},
+      {"mailto:a@b.example", "", "only tel: and https: addresses can be opened, not mailto:"},
+      {"tel:", "", "cannot open this address: not a telephone number"},
+      {"tel:0800;phone-context=x", "", "cannot open this address: not a telephone number"},
+      {"tel:--", "", "cannot open this address: not a telephone number"},
+      {"tel:08+00", "", "cannot open this address: not a telephone number"},
+      {"https://user:secret@example.org/", "", "cannot open this address: it carries a user name or password"},
+      {"www.example.org", "", "cannot open this address: relative URL without a base"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    fake_->opened_addresses.clear();
+    auto answer = main_call("open_address", {{"url", c.url}});
+    if (c.handed.empty()) {
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.text, c.error);
+      EXPECT_THAT(fake_->opened_addresses, IsEmpty());
+    } else {
+      EXPECT_TRUE(answer.ok) << answer.text;
+      EXPECT_THAT(fake_->opened_addresses, ElementsAre(c.handed));
+    }
+  }
+  // Only the program's own pages in main may ask.
+  EXPECT_EQ(await(call("form", kOwnPage, "open_address", {{"url", "tel:0800"}})).text,
+            "Command open_address not allowed by ACL");
+  EXPECT_EQ(await(call("main", "https://www.gov.uk/", "open_address", {{"url", "tel:0800"}})).text,
+            "Command open_address not allowed by ACL");
+  // A desktop without a handler: the caller learns it failed.
+  fake_->fail_open_address = "no application handles tel:";
+  auto failed = main_call("open_address", {{"url", "tel:0800"}});
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.text, "the address could not be opened: no application handles tel:");
+  EXPECT_THAT(fake_->opened_addresses, IsEmpty());
+}
+
 TEST_F(Commands, OpenFormRefusesAnAddressThatDoesNotParse) {
   struct Case {
     std::string url;
@@ -191,6 +252,52 @@ TEST_F(Commands, ReopeningWaitsForTheOldWindowAndLeavesOneOpen) {
   EXPECT_EQ(open_forms(), 1);
   EXPECT_EQ(fake_->created.back().builder.url, "https://www.gov.uk/two");
   EXPECT_THAT(fake_->closed, ElementsAre("form"));
+}
+
+TEST_F(Commands, ACloseSentWhileAnOpenWaitsForTheOldWindowLeavesNoWindow) {
+  open("https://www.gov.uk/one");
+  // The new open waits for the old window to go; the close is sent meanwhile.
+  auto opened = call("main", kOwnPage, "open_form", {{"url", "https://www.gov.uk/two"}, {"initScript", ""}});
+  auto closed = call("main", kOwnPage, "close_form");
+  ASSERT_TRUE(closed->done);
+  auto answer = await(opened);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, std::string(shell::kClosedBeforeOpen));
+  ASSERT_TRUE(fake_->pump_until([&] { return !app_->has_window("form"); }));
+  EXPECT_EQ(open_forms(), 0);
+  EXPECT_EQ(fake_->created.size(), 2u);  // `main` and the first window `form`: the second was never made
+  // A later open is carried out as usual.
+  open("https://www.gov.uk/three");
+  EXPECT_EQ(open_forms(), 1);
+}
+
+TEST_F(Commands, ACloseSentRightAfterAnOpenLeavesNoWindow) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    auto opened = call("main", kOwnPage, "open_form", {{"url", "https://www.gov.uk/"}, {"initScript", ""}});
+    ASSERT_TRUE(call("main", kOwnPage, "close_form")->done);
+    auto answer = await(opened);
+    // However far the open had got, the close comes after it.
+    if (!answer.ok) {
+      EXPECT_EQ(answer.text, std::string(shell::kClosedBeforeOpen));
+    }
+    ASSERT_TRUE(fake_->pump_until([&] { return !app_->has_window("form"); }));
+    EXPECT_EQ(open_forms(), 0);
+  }
+}
+
+TEST_F(Commands, ACloseAskedForWhileTheWindowIsBeingMadeClosesIt) {
+  // The close arrives after the open has made its checks, while the window is made.
+  fake_->on_create = [&](const framework::WindowBuilder& b) {
+    if (b.label == "form") {
+      ASSERT_TRUE(call("main", kOwnPage, "close_form")->done);
+    }
+  };
+  auto answer = main_call("open_form", {{"url", "https://www.gov.uk/"}, {"initScript", ""}});
+  fake_->on_create = nullptr;
+  EXPECT_TRUE(answer.ok) << answer.text;
+  ASSERT_TRUE(fake_->pump_until([&] { return !app_->has_window("form"); }));
+  EXPECT_EQ(open_forms(), 0);
 }
 
 TEST_F(Commands, OverlappingOpensEndWithOneWindow) {

@@ -61,15 +61,30 @@ class PageServer {
              "try{r.raw=await window.webkit.messageHandlers.quillory.postMessage("
              "{cmd:'page_message',args:{message:'from frame'}})}catch(e){r.raw='threw '+e}"
              "parent.postMessage(r,'*')})()</script></body></html>";
+    if (path == "/nav")
+      return "<html><body><a id='link' href='/linked'>next</a>"
+             "<form id='post' method='post' action='/posted'><input name='answer' value='yes'></form>"
+             "<iframe src='/frame-page'></iframe></body></html>";
     return "<html><head><title>Form page</title></head><body><p>form page " + path + "</p></body></html>";
   }
   void serve() {
     while (!stop_) {
       int c = accept(fd_, nullptr, nullptr);
       if (c < 0) return;
+      // The whole request, body included (a form post), before answering.
+      std::string req;
       char buf[4096];
-      ssize_t n = read(c, buf, sizeof buf - 1);
-      std::string req(buf, n > 0 ? static_cast<size_t>(n) : 0);
+      for (;;) {
+        ssize_t n = read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        req.append(buf, static_cast<size_t>(n));
+        auto end = req.find("\r\n\r\n");
+        if (end == std::string::npos) continue;
+        size_t length = 0;
+        if (auto at = req.find("Content-Length: "); at != std::string::npos && at < end)
+          length = std::stoul(req.substr(at + 16));
+        if (req.size() >= end + 4 + length) break;
+      }
       auto sp = req.find(' ');
       std::string path = sp == std::string::npos ? "/" : req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
       std::string body = page(path);
@@ -166,6 +181,7 @@ class Engine : public ::testing::Test {
 
   // Opens `form` at `url` and waits for its first load to finish.
   static void open_form(const std::string& url) {
+    eval("main", "window.events = []; return null;");
     ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
     wait_events(2);
     eval("main", "window.events = []; return null;");
@@ -237,6 +253,51 @@ TEST_F(Engine, PageMessageReachesMainWhole) {
   EXPECT_EQ(events[0]["event"], "form-message");
   EXPECT_EQ(events[0]["payload"], message);
   EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: " + message.substr(0, 160));
+}
+
+TEST_F(Engine, APageLoadStartsWithTheAddressOfThePageBeingLoaded) {
+  struct Case {
+    const char* name;
+    const char* action;
+    std::string url;
+  } cases[] = {
+      {"link", "document.getElementById('link').click()", server_->origin() + "/linked"},
+      {"form post", "document.getElementById('post').submit()", server_->origin() + "/posted"},
+      {"location", "location.href = '/assigned'", server_->origin() + "/assigned"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_form(server_->origin() + "/nav");
+    eval("form", std::string(c.action) + "; return null;");
+    auto events = wait_events(2);
+    ASSERT_EQ(events.size(), 2u) << events.dump();
+    EXPECT_EQ(events[0].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":false}})");
+    EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":true}})");
+    EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form window page load: " + c.url + " finished=true");
+    EXPECT_THAT(log_lines(), ::testing::Contains("[app_lib][INFO] form window page load: " + c.url + " finished=false"));
+  }
+}
+
+TEST_F(Engine, OnlyTheWindowsOwnNavigationsReachTheHook) {
+  open_form(server_->origin() + "/nav");
+  // Wait until the frame's own page has loaded (same origin: the top page can see it).
+  EXPECT_EQ(eval("form", "const f = document.querySelector('iframe');"
+                         "for (let i = 0; i < 500 && !(f.contentDocument && f.contentDocument.readyState === 'complete'"
+                         " && f.contentDocument.URL.endsWith('/frame-page')); i++) await new Promise(r => setTimeout(r, 10));"
+                         "return f.contentDocument.URL;"),
+            "\"" + server_->origin() + "/frame-page\"");
+  auto lines = log_lines();
+  EXPECT_THAT(lines, ::testing::Contains("[app_lib][INFO] form window navigating to " + server_->origin() + "/nav"));
+  for (const auto& line : lines) EXPECT_EQ(line.find("/frame-page"), std::string::npos) << line;
+}
+
+TEST_F(Engine, APageMessageWithALoneSurrogateIsRelayedWhole) {
+  open_form(server_->origin() + "/page");
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('before \\ud800 middle \\udc00 after \\ud83d\\ude00');"),
+            "null");
+  auto events = wait_events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"], "before \uFFFD middle \uFFFD after \U0001F600");
 }
 
 TEST_F(Engine, FormPagesCannotDriveTheFormWindow) {

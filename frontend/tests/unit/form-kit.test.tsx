@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { brand } from "../../foundation/brand";
 import { AccountButton, AccountInput, AccountText } from "../../foundation/form-kit";
-import { HELP_PHONE, HELP_PHONE_URL, HelpFooter } from "../../foundation/help";
+import { HELP_PHONE, HELP_PHONE_URL, HelpFooter, WEBSITE_URL } from "../../foundation/help";
 
 const rgb = (hex: string) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(", ")})`;
 
@@ -93,6 +93,30 @@ describe("HelpFooter", () => {
   test("the help line's number and link", () => {
     expect(HELP_PHONE).toMatch(/^\d{4} \d{3} \d{4}$/);
     expect(HELP_PHONE_URL).toBe("tel:" + HELP_PHONE.replace(/ /g, ""));
+  });
+
+  test("in the desktop app the shell opens the address, and only a refusal shows the dial line", async () => {
+    const open = vi.spyOn(window, "open");
+    const invoke = vi
+      .fn()
+      .mockResolvedValueOnce(null)
+      .mockRejectedValue("the address could not be opened: no application handles tel:");
+    Object.defineProperty(window, "__QUILLORY__", { value: { invoke }, configurable: true });
+    try {
+      render(<HelpFooter />);
+      const call = screen.getByRole("button", { name: `Call free ${HELP_PHONE}` });
+      await act(async () => call.click());
+      expect(invoke).toHaveBeenCalledWith("open_address", { url: HELP_PHONE_URL });
+      expect(screen.queryByRole("alert")).toBeNull();
+      await act(async () => call.click());
+      expect(screen.getAllByRole("alert").map((a) => a.textContent)).toEqual([`Please dial ${HELP_PHONE} on your phone.`]);
+      await act(async () => screen.getByRole("link", { name: "website" }).click());
+      expect(invoke).toHaveBeenLastCalledWith("open_address", { url: WEBSITE_URL });
+      expect(open).not.toHaveBeenCalled();
+    } finally {
+      delete (window as unknown as { __QUILLORY__?: unknown }).__QUILLORY__;
+      open.mockRestore();
+    }
   });
 
   test("a refused call shows the dial line once; a successful one changes nothing", async () => {

@@ -7,6 +7,7 @@
 
 #include <quillory/config/access.h>
 #include <quillory/config/origin.h>
+#include <quillory/framework/text.h>
 #include <quillory/log/log.h>
 
 #include "bridge_script.h"
@@ -174,11 +175,24 @@ bool App::window_closing(const std::string& label) const {
 }
 
 std::optional<std::string> App::create_on_main(const WindowBuilder& builder) {
+  std::optional<std::string> error;
   try {
-    return backend_->create_window(*this, builder);
+    if (builder.still_wanted) error = builder.still_wanted();
+    if (!error) error = backend_->create_window(*this, builder);
   } catch (const std::exception& e) {
-    return std::string(e.what());
+    error = std::string(e.what());
   }
+  if (error) return error;
+  // A close asked for while the window was being made found nothing to close:
+  // carry it out now, so that no window stays open that was meant to be gone.
+  bool closing;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(builder.label);
+    closing = it != windows_.end() && it->second == WindowState::Closing;
+  }
+  if (closing) backend_->close_window(builder.label);
+  return std::nullopt;
 }
 
 std::optional<std::string> App::create_window(WindowBuilder builder) {
@@ -262,7 +276,9 @@ std::string App::bridge_script() const {
 void App::handle_bridge_message(const std::string& webview_label, const std::string& page_url,
                                 std::string_view message_json, Responder responder) {
   // Text that does not parse gives a discarded value, which is not an object either.
-  const nlohmann::json message = nlohmann::json::parse(message_json, nullptr, false);
+  // A lone surrogate in a page's string is replaced first, as the page's own text
+  // encoding would replace it, so that the message is carried whole.
+  const nlohmann::json message = nlohmann::json::parse(well_formed_json(message_json), nullptr, false);
   if (!message.is_object()) {
     responder.reject("invalid bridge message");
     return;
@@ -310,7 +326,19 @@ void App::handle_bridge_message(const std::string& webview_label, const std::str
     }
     auto entry = std::make_pair(event->get<std::string>(), id->get<std::int64_t>());
     if (command == "plugin:event|listen") {
-      listeners_[webview_label].insert(entry);
+      // What a page can make the shell keep is bounded: the name's length and the
+      // number of its listeners (they go when the page is replaced).
+      auto& page = listeners_[webview_label];
+      if (entry.first.size() > kMaxEventNameBytes) {
+        responder.reject(fmt::format("invalid args `event` for command `{}`: an event name has at most {} bytes",
+                                     command, kMaxEventNameBytes));
+        return;
+      }
+      if (page.size() >= kMaxListenersPerPage && !page.count(entry)) {
+        responder.reject(fmt::format("too many event listeners on this page: at most {}", kMaxListenersPerPage));
+        return;
+      }
+      page.insert(entry);
       responder.resolve(id->get<std::int64_t>());
     } else {
       listeners_[webview_label].erase(entry);

@@ -47,6 +47,12 @@ void FakeBackend::evaluate_script(const std::string& label, const std::string& s
   if (find_open(label)) scripts.emplace_back(label, script);
 }
 
+std::optional<std::string> FakeBackend::open_address(const std::string& address) {
+  if (fail_open_address) return fail_open_address;
+  opened_addresses.push_back(address);
+  return std::nullopt;
+}
+
 void FakeBackend::run(std::function<void()> ready) {
   post(std::move(ready));
   for (;;) {
@@ -99,9 +105,19 @@ bool FakeBackend::pump_until(const std::function<bool()>& done, std::chrono::mil
 void FakeBackend::page_load(const std::string& label, PageLoad::Event event, const std::string& url) {
   auto* c = find_open(label);
   if (!c || !app_) return;
-  if (event == PageLoad::Event::Started) app_->document_replaced(label);
+  if (event == PageLoad::Event::Started) {
+    uncommitted_.insert(label);
+  } else if (uncommitted_.count(label)) {
+    commit(label);
+  }
   if (!c->builder.on_page_load || app_->window_closing(label)) return;
   c->builder.on_page_load(*app_, label, PageLoad{event, url});
+}
+
+void FakeBackend::commit(const std::string& label) {
+  if (!find_open(label) || !app_) return;
+  uncommitted_.erase(label);
+  app_->document_replaced(label);
 }
 
 bool FakeBackend::navigate(const std::string& label, const std::string& url) {

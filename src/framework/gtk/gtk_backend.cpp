@@ -24,6 +24,9 @@ struct Window {
   WebKitWebView* view = nullptr;
   NavigationHook on_navigation;
   PageLoadHook on_page_load;
+  // A load has started and is not reported yet: it is reported with the address
+  // of its main-frame request as soon as that is known.
+  bool start_pending = false;
   std::string label;
   GtkBackend::Impl* impl = nullptr;
 };
@@ -131,10 +134,14 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   auto* window = static_cast<Window*>(data);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !window->on_navigation) return FALSE;
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
+  // Navigation decisions come for frames as well and do not say which frame they
+  // are for; a response decision does. The hook therefore hears of a navigation
+  // when the response of the window's own document has arrived, before it
+  // replaces the current page; frame navigations never reach it.
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !window->on_navigation) return FALSE;
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
   if (!window->on_navigation(uri ? uri : "")) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -142,18 +149,50 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+void report_load(Window* window, PageLoad::Event event, std::string url) {
+  App* app = window->impl->app;
+  // A window that is being closed reports nothing more.
+  if (!app || !window->on_page_load || app->window_closing(window->label)) return;
+  window->on_page_load(*app, window->label, PageLoad{event, std::move(url)});
+}
+
+// Reports a started load that is still waiting for its address with `url`.
+void flush_start(Window* window, std::string url) {
+  if (!window->start_pending) return;
+  window->start_pending = false;
+  report_load(window, PageLoad::Event::Started, std::move(url));
+}
+
+void on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest* request,
+                              gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  // The document's own request: its address is the page being loaded, while the
+  // view still shows the previous page's address until the load commits.
+  if (!window->start_pending || resource != webkit_web_view_get_main_resource(view)) return;
+  const char* uri = webkit_uri_request_get_uri(request);
+  flush_start(window, uri ? uri : view_uri(view));
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* window = static_cast<Window*>(data);
   App* app = window->impl->app;
   if (!app) return;
-  if (event == WEBKIT_LOAD_COMMITTED) app->document_replaced(window->label);
-  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
-  // A window that is being closed reports nothing more.
-  if (!window->on_page_load || app->window_closing(window->label)) return;
-  PageLoad load;
-  load.event = event == WEBKIT_LOAD_STARTED ? PageLoad::Event::Started : PageLoad::Event::Finished;
-  load.url = view_uri(view);
-  window->on_page_load(*app, window->label, load);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      flush_start(window, view_uri(view));  // an earlier load that never sent its request
+      window->start_pending = true;
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      flush_start(window, view_uri(view));
+      app->document_replaced(window->label);
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      flush_start(window, view_uri(view));
+      report_load(window, PageLoad::Event::Finished, view_uri(view));
+      break;
+  }
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -277,6 +316,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   window->view = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window.get());
+  g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_load_started), window.get());
 
   GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   window->window = top;
@@ -326,6 +366,29 @@ void GtkBackend::evaluate_script(const std::string& label, const std::string& sc
   if (!window) return;
   webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
+}
+
+std::optional<std::string> GtkBackend::open_address(const std::string& address) {
+  GError* error = nullptr;
+  if (!impl_->options.address_opener.empty()) {
+    const char* argv[] = {impl_->options.address_opener.c_str(), address.c_str(), nullptr};
+    gint status = 0;
+    if (!g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+                      nullptr, nullptr, nullptr, &status, &error) ||
+        !g_spawn_check_wait_status(status, &error)) {
+      std::string text = error ? error->message : "the address opener failed";
+      if (error) g_error_free(error);
+      return text;
+    }
+    return std::nullopt;
+  }
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+    std::string text = error ? error->message : "no handler for this address";
+    if (error) g_error_free(error);
+    return text;
+  }
+  return std::nullopt;
 }
 
 void GtkBackend::run(std::function<void()> ready) {

@@ -33,10 +33,17 @@ struct PageLoad {
   std::string url;
 };
 
-// Called before each top-level navigation of a web view; false stops it.
+// Called for each navigation of a web view's own document (never for its frames),
+// once the response has arrived and before the new page replaces the current
+// one; false stops it and the current page stays.
 using NavigationHook = std::function<bool(const std::string& url)>;
-// Called when a page of a web view starts and when it has finished loading.
+// Called when a page of a web view starts loading (with the address of the page
+// being loaded) and when it has finished loading.
 using PageLoadHook = std::function<void(App& app, const std::string& webview_label, const PageLoad& load)>;
+
+// Bounds on what a page can make the application keep through event listening.
+inline constexpr std::size_t kMaxEventNameBytes = 256;
+inline constexpr std::size_t kMaxListenersPerPage = 256;
 
 // What a window shows first.
 enum class WindowContent { App, External };
@@ -59,6 +66,9 @@ struct WindowBuilder {
   std::vector<std::string> init_scripts;
   NavigationHook on_navigation;
   PageLoadHook on_page_load;
+  // Asked on the main thread just before the window is made, in turn with the
+  // commands that run there; an error text stops the creation and is its answer.
+  std::function<std::optional<std::string>()> still_wanted;
 
   static WindowBuilder from_config(const config::WindowConfig& config);
 };
@@ -123,6 +133,10 @@ class Backend {
   virtual void close_window(const std::string& label) = 0;
   // Runs a script in the top-level document of a web view's current page.
   virtual void evaluate_script(const std::string& label, const std::string& script) = 0;
+  // Hands an address to the desktop's own handler for its scheme (a telephone
+  // number to the dialler, a web page to the browser); an error text when no
+  // handler takes it.
+  virtual std::optional<std::string> open_address(const std::string& address) = 0;
   // Runs the event loop: `ready` is called once it runs; returns when it ends.
   virtual void run(std::function<void()> ready) = 0;
   virtual void quit() = 0;

@@ -22,6 +22,8 @@ inline constexpr std::string_view kMainLabel = "main";
 inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 // How long open_form waits for an old window `form` to be gone.
 inline constexpr int kOldFormWaitMs = 10000;
+// The answer of an open_form overtaken by a close_form sent after it.
+inline constexpr std::string_view kClosedBeforeOpen = "the form window was closed before it could open";
 
 // The parts start-up is made of; tests replace some of them.
 struct StartupParts {
@@ -58,6 +60,15 @@ void open_form(framework::App& app, const framework::Invoke& invoke);
 void close_form(framework::App& app, const framework::Invoke& invoke);
 void inject_form(framework::App& app, const framework::Invoke& invoke);
 void page_message(framework::App& app, const framework::Invoke& invoke);
+// Hands an address that the app's own pages open for the claimant (a tel: number
+// or an https: page) to the desktop's handler for its scheme.
+void open_address(framework::App& app, const framework::Invoke& invoke);
+// The check open_address makes: the address to hand over, or the refusal's text.
+struct CheckedAddress {
+  std::optional<std::string> address;
+  std::string error;
+};
+CheckedAddress check_address(std::string_view url);
 
 // Hooks of the window `form`.
 bool on_form_navigation(const std::string& url);

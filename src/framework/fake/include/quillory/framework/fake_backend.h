@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,6 +29,7 @@ class FakeBackend : public Backend {
   std::optional<std::string> create_window(App& app, const WindowBuilder& builder) override;
   void close_window(const std::string& label) override;
   void evaluate_script(const std::string& label, const std::string& script) override;
+  std::optional<std::string> open_address(const std::string& address) override;
   void run(std::function<void()> ready) override;
   void quit() override;
   void attach(App& app) override { app_ = &app; }
@@ -39,8 +41,12 @@ class FakeBackend : public Backend {
   // From now on nothing can be posted, as after the event loop has ended.
   void end_loop() { ended_ = true; }
 
-  // The engine's part.
+  // The engine's part. As in the real engine, a load's new document replaces the
+  // page (and so its listeners go) when the load commits, between its start and
+  // its end: `commit` does that on its own, and a finished load that was not
+  // committed yet commits first.
   void page_load(const std::string& label, PageLoad::Event event, const std::string& url);
+  void commit(const std::string& label);
   bool navigate(const std::string& label, const std::string& url);
   // The user closes a window.
   void user_close(const std::string& label);
@@ -55,6 +61,10 @@ class FakeBackend : public Backend {
   std::vector<std::string> closed;
   // Scripts run: (label, script).
   std::vector<std::pair<std::string, std::string>> scripts;
+  // Addresses handed to the desktop's handler, in order.
+  std::vector<std::string> opened_addresses;
+  // When set, handing over an address fails with this text.
+  std::optional<std::string> fail_open_address;
   // When set, the next window creation fails with this text.
   std::optional<std::string> fail_next_create;
   // Called inside create_window, before the window is made (to record an order).
@@ -62,6 +72,8 @@ class FakeBackend : public Backend {
 
  private:
   Created* find_open(const std::string& label);
+  // Windows whose load has started and not yet committed.
+  std::set<std::string> uncommitted_;
 
   App* app_ = nullptr;
   std::thread::id main_thread_;

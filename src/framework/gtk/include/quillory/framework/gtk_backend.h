@@ -18,6 +18,9 @@ namespace quillory::framework {
 struct GtkBackendOptions {
   // Lets a WebDriver server drive the windows (test builds).
   bool automation = false;
+  // When set (test builds only), addresses go to this program, as its one
+  // argument, in place of the desktop's handler; exit status 0 means taken.
+  std::string address_opener;
 };
 
 class GtkBackend : public Backend {
@@ -31,6 +34,7 @@ class GtkBackend : public Backend {
   std::optional<std::string> create_window(App& app, const WindowBuilder& builder) override;
   void close_window(const std::string& label) override;
   void evaluate_script(const std::string& label, const std::string& script) override;
+  std::optional<std::string> open_address(const std::string& address) override;
   void run(std::function<void()> ready) override;
   void quit() override;
   void attach(App& app) override;
