@@ -16,6 +16,7 @@
 #include <quillory/config/app_context.h>
 #include <quillory/framework/app.h>
 #include <quillory/framework/fake_backend.h>
+#include <quillory/framework/text.h>
 
 #include "check.h"
 
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (h.handled) {
-    const auto parsed = nlohmann::json::parse(message, nullptr, false);
+    // The reader makes the text well-formed UTF-8 before it parses it; so does this check.
+    const auto parsed = nlohmann::json::parse(qf::well_formed_json(message), nullptr, false);
     FUZZ_CHECK(parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string(), message, *h.handled);
     FUZZ_CHECK(parsed["cmd"].get_ref<const std::string&>() == *h.handled, message, *h.handled);
     FUZZ_CHECK(!h.handled->starts_with("plugin:"), message, *h.handled);
