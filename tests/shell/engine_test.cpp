@@ -285,9 +285,10 @@ TEST_F(Engine, OnlyTheWindowsOwnNavigationsReachTheHook) {
                          "for (let i = 0; i < 500 && !(f.contentDocument && f.contentDocument.readyState === 'complete'"
                          " && f.contentDocument.URL.endsWith('/frame-page')); i++) await new Promise(r => setTimeout(r, 10));"
                          "return f.contentDocument.URL;"),
-            "\"" + server_->origin() + "/frame-page\"");
+            nlohmann::json(server_->origin() + "/frame-page").dump());
   auto lines = log_lines();
-  EXPECT_THAT(lines, ::testing::Contains("[app_lib][INFO] form window navigating to " + server_->origin() + "/nav"));
+  const std::string top = server_->origin() + "/nav";
+  EXPECT_THAT(lines, ::testing::Contains("[app_lib][INFO] form window navigating to " + top));
   for (const auto& line : lines) EXPECT_EQ(line.find("/frame-page"), std::string::npos) << line;
 }
 
