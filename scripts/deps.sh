@@ -11,6 +11,7 @@ APT_PACKAGES=(
   xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core
   chromium chromium-driver nodejs npm
   python3-fonttools python3-brotli
+  libclang-rt-dev llvm
 )
 
 missing=()

@@ -21,30 +21,39 @@ struct Component {
   std::vector<Part> parts;
   char segment_delimiter = 0;  // the character a named group never crosses
 
-  bool matches(std::string_view s) const { return match_from(0, s); }
+  bool matches(std::string_view s) const {
+    // Positions where the parts from some index on are known not to match; a
+    // later attempt from the same place gives up at once. Without it, runs of
+    // "*" and named groups try every split of the text again and again.
+    std::vector<bool> failed;
+    return match_from(0, 0, s, failed);
+  }
 
  private:
-  bool match_from(std::size_t i, std::string_view s) const {
-    if (i == parts.size()) return s.empty();
+  bool match_from(std::size_t i, std::size_t at, std::string_view whole, std::vector<bool>& failed) const {
+    if (i == parts.size()) return at == whole.size();
+    const std::string_view s = whole.substr(at);
     const Part& p = parts[i];
     switch (p.kind) {
       case Part::Kind::Literal:
-        return s.substr(0, p.text.size()) == p.text && match_from(i + 1, s.substr(p.text.size()));
+        return s.substr(0, p.text.size()) == p.text && match_from(i + 1, at + p.text.size(), whole, failed);
       case Part::Kind::Any:
-        // Common tails: "*" at the end, or "*" then a final literal.
-        if (i + 1 == parts.size()) return true;
-        if (i + 2 == parts.size() && parts[i + 1].kind == Part::Kind::Literal)
-          return s.size() >= parts[i + 1].text.size() && s.ends_with(parts[i + 1].text);
-        for (std::size_t n = 0; n <= s.size(); ++n)
-          if (match_from(i + 1, s.substr(n))) return true;
-        return false;
       case Part::Kind::Segment:
-        for (std::size_t n = 1; n <= s.size(); ++n) {
-          if (segment_delimiter && s[n - 1] == segment_delimiter) return false;
-          if (match_from(i + 1, s.substr(n))) return true;
-        }
-        return false;
+        break;
     }
+    // Common tails: "*" at the end, or "*" then a final literal.
+    if (p.kind == Part::Kind::Any && i + 1 == parts.size()) return true;
+    if (p.kind == Part::Kind::Any && i + 2 == parts.size() && parts[i + 1].kind == Part::Kind::Literal)
+      return s.size() >= parts[i + 1].text.size() && s.ends_with(parts[i + 1].text);
+    if (failed.empty()) failed.resize(parts.size() * (whole.size() + 1));
+    const std::size_t slot = i * (whole.size() + 1) + at;
+    if (failed[slot]) return false;
+    // "*" takes any run (the empty one too); a named group at least one character, never its delimiter.
+    for (std::size_t n = p.kind == Part::Kind::Any ? 0 : 1; n <= s.size(); ++n) {
+      if (p.kind == Part::Kind::Segment && segment_delimiter && s[n - 1] == segment_delimiter) break;
+      if (match_from(i + 1, at + n, whole, failed)) return true;
+    }
+    failed[slot] = true;
     return false;
   }
 };

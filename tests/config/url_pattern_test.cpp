@@ -64,6 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Escapes make "*" literal.
         MatchCase{"https://h/\\*", "https://h/*", true},
         MatchCase{"https://h/\\*", "https://h/x", false},
+        // Runs of "*" and named groups: each split of the text is tried once, so a
+        // miss is found quickly (trying every split again would not end in time).
+        MatchCase{"https://h/*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", "https://h/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        MatchCase{"https://h/*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", "https://h/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", true},
+        MatchCase{"https://h/x/:a:b:c:d:e:f:g:h:i:j:k:l/y", "https://h/x/zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz/z", false},
+        MatchCase{"https://h/x/:a:b:c:d:e:f:g:h:i:j:k:l/y", "https://h/x/zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz/y", true},
+        MatchCase{"https://h/x/:a:b:c/y", "https://h/x/zz/y", false},
         // A test that cannot be carried out is no match.
         MatchCase{"http://*/*", "not an address", false},
         MatchCase{"http://*/*", "http://[::1/", false},

@@ -232,6 +232,25 @@ TEST(Text, QuotesLikeDebugOutput) {
   EXPECT_EQ(debug_quote("\xff"), "\"\\u{fffd}\"");
 }
 
+TEST(Text, IllFormedSequencesAreQuotedByteByByte) {
+  // Each would decode to a character if read loosely; none is UTF-8, so each byte is one invalid character.
+  const struct {
+    const char* text;
+    const char* quoted;
+  } cases[] = {
+      {"]\t\xc1\xa4", "\"]\\t\\u{fffd}\\u{fffd}\""},             // overlong "d"
+      {"\xc0\x8a", "\"\\u{fffd}\\u{fffd}\""},                        // overlong line break
+      {"\xe0\x81\x81", "\"\\u{fffd}\\u{fffd}\\u{fffd}\""},           // overlong "A", three bytes
+      {"\xed\xa0\x80", "\"\\u{fffd}\\u{fffd}\\u{fffd}\""},           // a surrogate
+      {"\xf4\x90\x80\x80", "\"\\u{fffd}\\u{fffd}\\u{fffd}\\u{fffd}\""},  // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(debug_quote(c.text), c.quoted);
+    EXPECT_EQ(char_count(c.text), std::string_view(c.text).size());
+  }
+}
+
 TEST(OwnOrigin, IndexIsServedAtTheRoot) {
   EXPECT_EQ(own_origin_url("index.html"), "quillory://localhost/");
   EXPECT_EQ(own_origin_url("/tour.html"), "quillory://localhost/tour.html");

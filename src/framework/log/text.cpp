@@ -8,7 +8,7 @@
 namespace quillory::log {
 
 namespace {
-// Decodes one scalar value at `i`; an invalid sequence gives one byte as U+FFFD.
+// Decodes one scalar value at `i`; an invalid or ill-formed sequence gives one byte as U+FFFD.
 std::size_t next_char(std::string_view s, std::size_t i, char32_t& out) {
   auto b = static_cast<unsigned char>(s[i]);
   std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
@@ -24,6 +24,13 @@ std::size_t next_char(std::string_view s, std::size_t i, char32_t& out) {
       return 1;
     }
     c = (c << 6) | (cb & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either:
+  // passed on as they are, they would put invalid text in the log.
+  static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kShortest[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    out = 0xFFFD;
+    return 1;
   }
   out = c;
   return len;
