@@ -118,7 +118,7 @@ describe("HelpFooter", () => {
       const call = screen.getByRole("button", { name: `Call free ${HELP_PHONE}` });
       await act(async () => call.click());
       expect(invoke).toHaveBeenCalledWith("open_address", { url: HELP_PHONE_URL });
-      expect(screen.queryByRole("alert")).toBeNull();
+      expect(screen.getByRole("alert").textContent).toBe("");
       await act(async () => call.click());
       expect(screen.getAllByRole("alert").map((a) => a.textContent)).toEqual([`Please dial ${HELP_PHONE} on your phone.`]);
       await act(async () => screen.getByRole("link", { name: "website" }).click());
