@@ -8,7 +8,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
-import { Capabilities, WebDriver } from 'selenium-webdriver';
+import { By, Capabilities, WebDriver } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
 
 export const REPO = resolve(new URL('../..', import.meta.url).pathname);
@@ -48,6 +48,42 @@ export async function waitFor(check, timeoutMs = 10000, what = 'condition') {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(100);
   }
+}
+
+// Locators by visible text: any `tag` whose whole text is `text`, and a button so named.
+export const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()=${JSON.stringify(text)}]`);
+export const button = (text) => byText('*[@role="button" or self::button]', text);
+
+// The first displayed element that `locator` finds; fails after `timeoutMs`.
+export async function visible(driver, locator, what, timeoutMs = 15000) {
+  return waitFor(
+    async () => {
+      for (const el of await driver.findElements(locator)) if (await el.isDisplayed()) return el;
+      return null;
+    },
+    timeoutMs,
+    what,
+  );
+}
+
+// Clicks once nothing lies over the element any more (the opening curtain covers the first screen
+// for a moment).
+export async function press(driver, locator, what) {
+  await waitFor(
+    async () => {
+      await (await visible(driver, locator, what)).click();
+      return true;
+    },
+    15000,
+    what,
+  );
+}
+
+// Signs in on the account screen of the window `main` with a phone number and password.
+export async function signIn(driver, phone, password) {
+  await (await visible(driver, By.css('input[aria-label="Mobile number"]'), 'the mobile number field')).sendKeys(phone);
+  await (await visible(driver, By.css('input[aria-label="Password"]'), 'the password field')).sendKeys(password);
+  await press(driver, button('Sign in'), 'the sign-in button');
 }
 
 // Processes of the session that `leader` began (it was started in a session of its own), and any

@@ -6,10 +6,8 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { By } from 'selenium-webdriver';
-
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { startApp, startBrix, switchToWindow, waitFor } from '../lib/app.js';
+import { button, byText, press, signIn, startApp, startBrix, switchToWindow, visible, waitFor } from '../lib/app.js';
 
 // A demo claimant that the stand-in seeds at start (devstack/brix/README.md).
 const PHONE = '07700 900417';
@@ -48,42 +46,13 @@ after(async () => {
   await sandbox?.stop();
 });
 
-const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()=${JSON.stringify(text)}]`);
-const button = (text) => byText('*[@role="button" or self::button]', text);
-
-async function visible(driver, locator, what, timeoutMs = 15000) {
-  return waitFor(
-    async () => {
-      for (const el of await driver.findElements(locator)) if (await el.isDisplayed()) return el;
-      return null;
-    },
-    timeoutMs,
-    what,
-  );
-}
-
-// Clicks once nothing lies over the element any more (the opening curtain covers the first screen
-// for a moment).
-async function press(driver, locator, what) {
-  await waitFor(
-    async () => {
-      await (await visible(driver, locator, what)).click();
-      return true;
-    },
-    15000,
-    what,
-  );
-}
-
 const stripText = (driver) => driver.executeScript('return document.querySelector("[data-testid=progress-strip]")?.textContent ?? ""');
 
 test('sign in, open the form screen, start a run in the form window, see it move, stop it', async () => {
   const { driver } = app;
   await switchToWindow(driver, 'main');
 
-  await (await visible(driver, By.css('input[aria-label="Mobile number"]'), 'the mobile number field')).sendKeys(PHONE);
-  await (await visible(driver, By.css('input[aria-label="Password"]'), 'the password field')).sendKeys(PASSWORD);
-  await press(driver, button('Sign in'), 'the sign-in button');
+  await signIn(driver, PHONE, PASSWORD);
   await press(driver, button('Skip'), 'the tour’s skip button');
   await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
 

@@ -13,8 +13,10 @@ import {
   START_LIMIT_MS,
   STOP_LIMIT_MS,
   TEST_LIMIT_MS,
+  press,
   startApp,
   switchToWindow,
+  visible,
   waitFor,
 } from '../lib/app.js';
 
@@ -44,30 +46,6 @@ const opened = () => {
     return [];
   }
 };
-
-async function visible(driver, locator, what) {
-  return waitFor(
-    async () => {
-      for (const el of await driver.findElements(locator)) if (await el.isDisplayed()) return el;
-      return null;
-    },
-    15000,
-    what,
-  );
-}
-
-// Clicks once nothing lies over the element any more (the opening curtain covers the first screen
-// for a moment).
-async function press(driver, locator, what) {
-  await waitFor(
-    async () => {
-      await (await visible(driver, locator, what)).click();
-      return true;
-    },
-    15000,
-    what,
-  );
-}
 
 const dialLine = By.xpath(`//*[@role="alert" and normalize-space()="Please dial ${HELP_PHONE} on your phone."]`);
 

@@ -9,9 +9,13 @@ import {
   START_LIMIT_MS,
   STOP_LIMIT_MS,
   TEST_LIMIT_MS,
+  byText,
+  press,
+  signIn,
   startApp,
   startBrix,
   switchToWindow,
+  visible,
   waitFor,
 } from '../lib/app.js';
 
@@ -31,40 +35,11 @@ after(async () => {
   await brix?.stop();
 }, { timeout: STOP_LIMIT_MS });
 
-const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()=${JSON.stringify(text)}]`);
-
-async function visible(driver, locator, what, timeoutMs = 15000) {
-  return waitFor(
-    async () => {
-      for (const el of await driver.findElements(locator)) if (await el.isDisplayed()) return el;
-      return null;
-    },
-    timeoutMs,
-    what,
-  );
-}
-
-// Clicks once nothing lies over the element any more (the opening curtain covers the first screen
-// for a moment).
-async function press(driver, locator, what) {
-  await waitFor(
-    async () => {
-      await (await visible(driver, locator, what)).click();
-      return true;
-    },
-    15000,
-    what,
-  );
-}
-
 test('sign in with a demo account, skip the tour and reach home', { timeout: TEST_LIMIT_MS }, async () => {
   const { driver } = app;
   await switchToWindow(driver, 'main');
 
-  const phone = await visible(driver, By.css('input[aria-label="Mobile number"]'), 'the mobile number field');
-  await phone.sendKeys(PHONE);
-  await (await visible(driver, By.css('input[aria-label="Password"]'), 'the password field')).sendKeys(PASSWORD);
-  await press(driver, byText('*[@role="button" or self::button]', 'Sign in'), 'the sign-in button');
+  await signIn(driver, PHONE, PASSWORD);
 
   await visible(driver, byText('*', 'Skip'), 'the tour', 20000);
   assert.match(await driver.getCurrentUrl(), /^quillory:\/\/localhost\/tour$/);
@@ -80,8 +55,8 @@ test('sign in with a demo account, skip the tour and reach home', { timeout: TES
   // The request really crossed origins: the stand-in saw the shell's own origin on the sign-in call.
   const log = await (await fetch(`${brix.control}/__standin/requests`)).json();
   const entries = Array.isArray(log) ? log : log.requests;
-  const signIn = entries.find((r) => r.method === 'POST' && String(r.path).endsWith('/account/sign-in'));
-  assert.ok(signIn, 'the sign-in request reached the stand-in');
-  const origin = signIn.headers.origin ?? signIn.headers.Origin;
+  const signInRequest = entries.find((r) => r.method === 'POST' && String(r.path).endsWith('/account/sign-in'));
+  assert.ok(signInRequest, 'the sign-in request reached the stand-in');
+  const origin = signInRequest.headers.origin ?? signInRequest.headers.Origin;
   assert.equal(origin, 'quillory://localhost');
 });

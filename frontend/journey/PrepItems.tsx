@@ -222,6 +222,36 @@ export function savedGpLine(gp: SavedGp): string {
   return `${gp.gpName ? `${gp.gpName}, ` : ""}${gp.surgery}, ${gp.postcode}${gp.phone ? ` · ${gp.phone}` : ""}`;
 }
 
+interface GpFieldProps {
+  /** The visible label; `name` is what a screen reader announces for the field. */
+  label: string;
+  name: string;
+  maxLength: number;
+  placeholder: string;
+  busy: boolean;
+  value: string;
+  onChange: (text: string) => void;
+}
+
+/** One line of text about the chosen surgery, read-only while it saves. */
+function GpField({ label, name, maxLength, placeholder, busy, value, onChange }: GpFieldProps) {
+  return (
+    <label style={itemStyles.label}>
+      {label}
+      <input
+        className="q-input"
+        aria-label={name}
+        maxLength={maxLength}
+        placeholder={placeholder}
+        readOnly={busy}
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+        style={{ ...itemStyles.input, ...itemStyles.field }}
+      />
+    </label>
+  );
+}
+
 export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choice: GpChoice) => Promise<void> }) {
   const [editing, setEditing] = useState(false);
   const [search, setSearch] = useState("");
@@ -274,33 +304,25 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
           <span style={navy.itemHint}>{chosen.postcode}</span>
           <ChangeLink label="Choose another surgery" onPress={() => setChosen(null)} />
         </div>
-        <label style={itemStyles.label}>
-          Your GP’s name (optional)
-          <input
-            className="q-input"
-            aria-label="Your GP’s name"
-            maxLength={56}
-            placeholder="Dr Amara Okafor"
-            readOnly={busy}
-            value={gpName}
-            onChange={(e) => setGpName(e.target.value)}
-            style={{ ...itemStyles.input, ...itemStyles.field }}
-          />
-        </label>
+        <GpField
+          label="Your GP’s name (optional)"
+          name="Your GP’s name"
+          maxLength={56}
+          placeholder="Dr Amara Okafor"
+          busy={busy}
+          value={gpName}
+          onChange={setGpName}
+        />
         <p style={navy.itemHint}>Leave it blank if you see whoever is free.</p>
-        <label style={itemStyles.label}>
-          When did you last speak to them?
-          <input
-            className="q-input"
-            aria-label="When did you last speak to them?"
-            maxLength={50}
-            placeholder="About a month ago"
-            readOnly={busy}
-            value={lastSpoke}
-            onChange={(e) => setLastSpoke(e.target.value)}
-            style={{ ...itemStyles.input, ...itemStyles.field }}
-          />
-        </label>
+        <GpField
+          label="When did you last speak to them?"
+          name="When did you last speak to them?"
+          maxLength={50}
+          placeholder="About a month ago"
+          busy={busy}
+          value={lastSpoke}
+          onChange={setLastSpoke}
+        />
         {error ? (
           <p role="alert" style={navy.error}>
             {error}

@@ -1,26 +1,10 @@
 // The front end's endpoint functions against the running stand-in, its failure modes included.
 import { beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
-import { useHarness } from "./setup";
+import { MemoryStorage, useHarness } from "./setup";
 
 const harness = useHarness();
 const DEMO = { phone: "07700900417", password: "quillory-demo-claimant" };
 
-// The endpoint functions read the device's local storage; node has none, so give them a small one.
-class MemoryStorage {
-  private items = new Map<string, string>();
-  getItem(k: string) {
-    return this.items.has(k) ? this.items.get(k)! : null;
-  }
-  setItem(k: string, v: string) {
-    this.items.set(k, String(v));
-  }
-  removeItem(k: string) {
-    this.items.delete(k);
-  }
-  clear() {
-    this.items.clear();
-  }
-}
 const storage = new MemoryStorage();
 
 type Api = typeof import("../../foundation/account-api");

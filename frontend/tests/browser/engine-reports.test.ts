@@ -1,25 +1,10 @@
 // The engine's back-end exchanges against the running stand-in, its failure modes included.
 import { beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
-import { useHarness } from "./setup";
+import { MemoryStorage, useHarness } from "./setup";
 
 const harness = useHarness();
 const PHONE = "07700900417";
 
-class MemoryStorage {
-  private items = new Map<string, string>();
-  getItem(k: string) {
-    return this.items.has(k) ? this.items.get(k)! : null;
-  }
-  setItem(k: string, v: string) {
-    this.items.set(k, String(v));
-  }
-  removeItem(k: string) {
-    this.items.delete(k);
-  }
-  clear() {
-    this.items.clear();
-  }
-}
 const storage = new MemoryStorage();
 let reports: typeof import("../../engine/reports");
 let api: typeof import("../../foundation/account-api");
