@@ -102,6 +102,20 @@ function SaveButton({ saving, onPress }: { saving: boolean; onPress: () => void 
   );
 }
 
+/** The item's failure line, when there is one, above its save button. */
+function SaveWithError({ error, saving, onSave }: { error: string | null; saving: boolean; onSave: () => void }) {
+  return (
+    <>
+      {error ? (
+        <p role="alert" style={navy.error}>
+          {error}
+        </p>
+      ) : null}
+      <SaveButton saving={saving} onPress={onSave} />
+    </>
+  );
+}
+
 function ItemRow({ on, border, part, children }: { on: boolean; border: boolean; part: string; children: React.ReactNode }) {
   return (
     <div data-item={part} style={{ ...navy.item, ...(border ? navy.itemBorder : null) }}>
@@ -165,12 +179,7 @@ export function NiNumberItem({ niNumber, saveState, saveError, onSave }: NiNumbe
             onChange={(e) => setText(e.target.value)}
             style={{ ...itemStyles.input, ...(failed ? itemStyles.invalid : null) }}
           />
-          {failed ? (
-            <p role="alert" style={navy.error}>
-              {saveError}
-            </p>
-          ) : null}
-          <SaveButton saving={saving} onPress={() => void save()} />
+          <SaveWithError error={failed ? saveError : null} saving={saving} onSave={() => void save()} />
         </>
       )}
     </ItemRow>
@@ -323,12 +332,7 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
           value={lastSpoke}
           onChange={setLastSpoke}
         />
-        {error ? (
-          <p role="alert" style={navy.error}>
-            {error}
-          </p>
-        ) : null}
-        <SaveButton saving={busy} onPress={() => void save()} />
+        <SaveWithError error={error} saving={busy} onSave={() => void save()} />
       </>
     );
   } else {
@@ -474,12 +478,7 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
               <p style={navy.itemHint}>You have {ADJUSTMENT_DETAILS_MAX - details.length} characters remaining</p>
             </>
           ) : null}
-          {error ? (
-            <p role="alert" style={navy.error}>
-              {error}
-            </p>
-          ) : null}
-          <SaveButton saving={busy} onPress={() => void save()} />
+          <SaveWithError error={error} saving={busy} onSave={() => void save()} />
         </>
       )}
     </ItemRow>
