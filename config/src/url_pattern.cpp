@@ -181,10 +181,18 @@ Component compile_component(std::string_view text, char delimiter, Canonicalise 
 Component any_component() { return Component{{{Part::Kind::Any, {}}}, 0}; }
 Component empty_component() { return Component{}; }
 
+// True when a host has an empty label: it starts with a dot or holds two in a row.
+// A trailing dot (the fully qualified form) is not an empty label.
+bool has_empty_label(std::string_view host) {
+  return host.starts_with('.') || host.find("..") != std::string_view::npos;
+}
+
 }  // namespace
 
 struct UrlPattern::Compiled {
   Component protocol, username, password, hostname, port, pathname, search, hash;
+  // Whether the host pattern holds a "*" or a named group.
+  bool host_wildcard = false;
 };
 
 UrlPattern::UrlPattern(std::string_view source) : source_(source), compiled_(std::make_unique<Compiled>()) {
@@ -251,6 +259,7 @@ UrlPattern::UrlPattern(std::string_view source) : source_(source), compiled_(std
   if (hostname) {
     if (hostname->front() == '[') refuse(source, "IPv6 hosts are not supported");
     c.hostname = compile_component(*hostname, '.', lower_host, source);
+    for (const Part& p : c.hostname.parts) c.host_wildcard = c.host_wildcard || p.kind != Part::Kind::Literal;
     // A host without a port accepts only the scheme's default port.
     c.port = port && !port->empty() ? compile_component(*port, 0, digits_only, source) : empty_component();
     // An explicit default port is the same as none.
@@ -278,6 +287,9 @@ UrlPattern& UrlPattern::operator=(UrlPattern&&) noexcept = default;
 bool UrlPattern::matches(const Url& url) const {
   const Compiled& c = *compiled_;
   if (!c.protocol.matches(url.scheme)) return false;
+  // A wildcard in the host stands for whole labels: ".gov.uk" and "a..gov.uk"
+  // parse as hosts, but neither is a subdomain of anything.
+  if (c.host_wildcard && url.host && has_empty_label(*url.host)) return false;
   if (!c.hostname.matches(url.host ? std::string_view(*url.host) : std::string_view())) return false;
   if (!c.port.matches(url.port ? std::string_view(std::to_string(*url.port)) : std::string_view())) return false;
   return c.username.matches(url.username) && c.password.matches(url.password) && c.pathname.matches(url.path) &&
