@@ -12,6 +12,7 @@ function WindowFormView({ webView, uri, injectedJavaScript, formEvents }: FormVi
       onLoadStart={formEvents.onLoadStart}
       onLoadEnd={formEvents.onLoadEnd}
       onMessage={formEvents.onMessage}
+      onWindowClosed={formEvents.onWindowClosed}
     />
   );
 }

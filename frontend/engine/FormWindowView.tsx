@@ -16,12 +16,16 @@ export interface FormEvents {
   onLoadStart?: (e: FormLoadEvent) => void;
   onLoadEnd?: (e: FormLoadEvent) => void;
   onMessage?: (e: FormMessageEvent) => void;
+  /** A script could not be run because the window `form` is no longer open (closed by hand). */
+  onWindowClosed?: () => void;
 }
 
 /** What the view offers the run controller while it is mounted; the same object for the whole mount. */
 export interface FormViewHandle {
   injectJavaScript(script: string): void;
   reload(): void;
+  /** Settles once the window has been asked to run an empty script; a closed window is reported to `onWindowClosed`. */
+  check?(): Promise<void>;
 }
 
 export interface FormWindowViewProps extends FormEvents {
@@ -31,7 +35,11 @@ export interface FormWindowViewProps extends FormEvents {
   ref?: Ref<FormViewHandle | null>;
 }
 
-const say = (what: string) => (e: unknown) => console.error(`${what}: ${String(e instanceof Error ? e.message : e)}`);
+const textOf = (e: unknown) => String(e instanceof Error ? e.message : e);
+const say = (what: string) => (e: unknown) => console.error(`${what}: ${textOf(e)}`);
+
+/** The shell's answer to a script for a window that is not open. */
+export const WINDOW_CLOSED = "the form window is closed";
 
 export const DESKTOP_TEXT = "The form is open in its own window.";
 export const BROWSER_TEXT = "Your form opens in the Quillory desktop app or on your phone.";
@@ -42,15 +50,24 @@ export function FormWindowView(props: FormWindowViewProps) {
   const latest = useRef(props);
   latest.current = props;
   const [openFailure, setOpenFailure] = useState<string | null>(null);
+  // The shell sends no event when the window is closed by hand; a script it refuses for that reason is
+  // how the view learns of it.
+  const failed = (what: string) => (e: unknown) => {
+    say(what)(e);
+    if (textOf(e) === WINDOW_CLOSED) latest.current.onWindowClosed?.();
+  };
 
   useImperativeHandle(
     ref,
     () => ({
       injectJavaScript(script: string) {
-        if (DESKTOP_MODE) injectIntoForm(script).catch(say("Form window script failed"));
+        if (DESKTOP_MODE) injectIntoForm(script).catch(failed("Form window script failed"));
       },
       reload() {
-        if (DESKTOP_MODE) reloadForm().catch(say("Form window reload failed"));
+        if (DESKTOP_MODE) reloadForm().catch(failed("Form window reload failed"));
+      },
+      async check() {
+        if (DESKTOP_MODE) await injectIntoForm("true;").then(() => undefined, failed("Form window check failed"));
       },
     }),
     [],
@@ -71,7 +88,7 @@ export function FormWindowView(props: FormWindowViewProps) {
             current.onLoadStart?.(event);
             return;
           }
-          if (current.injectedJavaScript) injectIntoForm(current.injectedJavaScript).catch(say("Form window script failed"));
+          if (current.injectedJavaScript) injectIntoForm(current.injectedJavaScript).catch(failed("Form window script failed"));
           current.onLoadEnd?.(event);
         }),
       ),

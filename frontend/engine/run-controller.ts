@@ -8,6 +8,8 @@ import type { Claimant, Decision, FormTarget, Look, PageMessage, Progress, RunSt
 export interface FormViewHandle {
   injectJavaScript(script: string): void;
   reload(): void;
+  /** Settles once the window has been asked to run an empty script; a closed window is reported to `onWindowClosed`. */
+  check?(): Promise<void>;
 }
 
 export interface LoadEvent {
@@ -21,6 +23,8 @@ export interface FormEvents {
   onLoadStart(event: LoadEvent): void;
   onLoadEnd(event: LoadEvent): void;
   onMessage(event: MessageEvent): void;
+  /** The window `form` turned out to be closed when a script was sent to it. */
+  onWindowClosed(): void;
 }
 
 /** What the screens see of the controller; a new record on every change. */
@@ -42,6 +46,8 @@ const GATE_PATH = "/sandbox-access";
 
 /** How long a click may go without a page load before the page is read again. */
 export const NAVIGATION_WAIT_MS = 10_000;
+/** How long a running run may hear nothing from the window before it checks the window is still open. */
+export const WINDOW_CHECK_MS = 5_000;
 
 export const TEXTS = {
   fetching: "Fetching your answers from BRIX…",
@@ -60,6 +66,7 @@ export const TEXTS = {
   gateRefused: "The sandbox didn’t let the form window in: its access key was refused. Call Quillory to check it",
   stuck: "The page didn’t move on after its button was pressed. Check the page and press its button — filling carries on after",
   screenLeft: "Filling paused because the form screen was closed. Open it again to carry on",
+  windowClosed: "Filling paused because the form window was closed. Leave this screen and come back to open the form again, then carry on",
 } as const;
 
 function targetAddress(target: FormTarget, path: string): string {
@@ -188,12 +195,14 @@ export class RunController {
   private reloadTimer: ReturnType<typeof setTimeout> | null = null;
   private navigationTimer: ReturnType<typeof setTimeout> | null = null;
   private navigationTimeouts = 0;
+  private windowCheckTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly services: RunServices) {
     this.formEvents = {
       onLoadStart: (e) => this.onLoadStart(e),
       onLoadEnd: (e) => this.onLoadEnd(e),
       onMessage: (e) => this.onMessage(e),
+      onWindowClosed: () => this.onWindowClosed(),
     };
   }
 
@@ -209,6 +218,8 @@ export class RunController {
 
   private set(changes: Partial<RunSnapshot>): void {
     this.snapshot = { ...this.snapshot, ...changes };
+    if (this.snapshot.runState !== "running") this.clearWindowCheck();
+    else if (this.windowCheckTimer === null) this.armWindowCheck();
     for (const l of [...this.listeners]) l();
   }
 
@@ -361,6 +372,7 @@ export class RunController {
   // Window events
 
   private onLoadStart({ nativeEvent }: LoadEvent): void {
+    this.heardFromWindow();
     this.currentUrl = nativeEvent.url;
     this.awaitingNavigation = false;
     this.navigationTimeouts = 0;
@@ -368,6 +380,7 @@ export class RunController {
   }
 
   private onLoadEnd({ nativeEvent }: LoadEvent): void {
+    this.heardFromWindow();
     this.currentUrl = nativeEvent.url;
     if (!this.runner) return;
     if (!this.onTarget(nativeEvent.url)) {
@@ -378,6 +391,7 @@ export class RunController {
   }
 
   private onMessage({ nativeEvent }: MessageEvent): void {
+    this.heardFromWindow();
     const runner = this.runner;
     if (!runner) return;
     const message = parseMessage(nativeEvent.data);
@@ -465,6 +479,41 @@ export class RunController {
       if (this.navigationTimeouts === 1) this.webView.current?.injectJavaScript(this.services.look);
       else this.pause(TEXTS.stuck);
     }, NAVIGATION_WAIT_MS);
+  }
+
+  /** Nothing more can be read or filled until the form screen opens the window again. */
+  private onWindowClosed(): void {
+    this.clearTimers();
+    this.awaitingNavigation = false;
+    if (this.runner && this.snapshot.runState === "running") this.pause(TEXTS.windowClosed);
+  }
+
+  /**
+   * The shell says nothing when the window `form` is closed by hand. While a run goes on and the window
+   * has been quiet for a while (a slow page, the gate on its way to the form), an empty script is sent:
+   * the shell refuses it once the window is gone, and the view reports that as `onWindowClosed`.
+   */
+  private armWindowCheck(): void {
+    this.clearWindowCheck();
+    const runner = this.runner;
+    this.windowCheckTimer = setTimeout(() => {
+      this.windowCheckTimer = null;
+      const view = this.webView.current;
+      if (this.runner !== runner || this.snapshot.runState !== "running" || !view?.check) return;
+      const again = () => {
+        if (this.runner === runner && this.snapshot.runState === "running" && this.windowCheckTimer === null) this.armWindowCheck();
+      };
+      view.check().then(again, again);
+    }, WINDOW_CHECK_MS);
+  }
+
+  private heardFromWindow(): void {
+    if (this.windowCheckTimer !== null) this.armWindowCheck();
+  }
+
+  private clearWindowCheck(): void {
+    if (this.windowCheckTimer !== null) clearTimeout(this.windowCheckTimer);
+    this.windowCheckTimer = null;
   }
 
   private onTarget(url: string): boolean {

@@ -4,6 +4,7 @@ import { useSharedPipRunner, usePipRunner } from "../../engine/pip-runner";
 import {
   NAVIGATION_WAIT_MS,
   RunController,
+  WINDOW_CHECK_MS,
   TEXTS,
   formUrl,
   sectionsComplete,
@@ -543,6 +544,51 @@ describe("stopping, forgetting and leaving", () => {
     f.controller.stopRun();
     f.controller.viewClosed();
     expect(state(f).runState).toBe("idle");
+  });
+
+  test("a form window closed by hand pauses a running run with how to open it again, and drops a click's wait", async () => {
+    const f = await started();
+    visit(f, look("/eligibility/check-if-eligible"));
+    expect(f.injected.at(-1)).toContain("/*DO*/");
+    f.controller.formEvents.onWindowClosed();
+    expect(state(f)).toMatchObject({ runState: "paused", status: TEXTS.windowClosed });
+    // The click's 10-second wait ends with the pause: nothing more is sent to the window.
+    const sent = f.injected.length;
+    vi.advanceTimersByTime(NAVIGATION_WAIT_MS * 3);
+    expect(f.injected).toHaveLength(sent);
+    expect(state(f).status).toBe(TEXTS.windowClosed);
+    // Stopped or never started, a closed window changes nothing.
+    f.controller.stopRun();
+    f.controller.formEvents.onWindowClosed();
+    expect(state(f)).toMatchObject({ runState: "idle", status: TEXTS.stopped });
+  });
+
+  test("a running run checks a window it has not heard from for a while, and pauses when the check finds it closed", async () => {
+    const f = await started();
+    let open = true;
+    let checks = 0;
+    const handle = f.controller.webView.current!;
+    f.controller.webView.current = {
+      ...handle,
+      check: async () => {
+        checks++;
+        if (!open) f.controller.formEvents.onWindowClosed();
+      },
+    };
+    await vi.advanceTimersByTimeAsync(WINDOW_CHECK_MS - 1);
+    loadStart(f, ORIGIN + "/eligibility/check-if-eligible");
+    await vi.advanceTimersByTimeAsync(WINDOW_CHECK_MS - 1);
+    expect(checks).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(checks).toBe(1);
+    await vi.advanceTimersByTimeAsync(WINDOW_CHECK_MS);
+    expect(checks).toBe(2);
+    expect(state(f).runState).toBe("running");
+    open = false;
+    await vi.advanceTimersByTimeAsync(WINDOW_CHECK_MS);
+    expect(state(f)).toMatchObject({ runState: "paused", status: TEXTS.windowClosed });
+    await vi.advanceTimersByTimeAsync(WINDOW_CHECK_MS * 4);
+    expect(checks).toBe(3);
   });
 
   test("a change of account clears the form, claimant, progress and run; a late account reply is dropped", async () => {

@@ -11,6 +11,7 @@ import { collectErrors, screenshot } from "../harness";
 import { useHarness } from "../setup";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import type { CDPSession } from "playwright-core";
+import { NAVIGATION_WAIT_MS, TEXTS } from "../../../engine/run-controller";
 
 const harness = useHarness();
 const PHONE = "07700900555";
@@ -161,6 +162,25 @@ describe("a whole run against the sandbox", () => {
       expect(errors).toEqual([]);
     },
     RUN_LIMIT_MS + 60_000,
+  );
+
+  // Closed while the gate sends the window on to the form, nothing is due to be sent to the window, so
+  // only the check of a quiet window finds it; closed on a form page, the next action or reading does.
+  test.each([
+    ["while the gate sends it on to the form", "/sandbox-access"],
+    ["on a page of the form", "/eligibility/"],
+  ])(
+    "a form window closed by hand %s: the run pauses and says how to open the window again",
+    async (_when, path) => {
+      const { main, errors } = await openFormScreen("complete");
+      await shell!.waitForMessage((m) => m.includes(`"url":"${sandbox.origin}${path}`), 30_000);
+      await shell!.form!.close();
+      await main.getByTestId("run-status").getByText(TEXTS.windowClosed).waitFor({ timeout: NAVIGATION_WAIT_MS + 20_000 });
+      await main.getByTestId("progress-strip").getByText("The form needs you").waitFor();
+      expect(shell!.form).toBeNull();
+      expect(errors.filter((e) => !e.includes("the form window is closed"))).toEqual([]);
+    },
+    NAVIGATION_WAIT_MS + 60_000,
   );
 
   test(

@@ -149,7 +149,8 @@ describe("in the desktop shell", () => {
     shell.answer("open_form", () => Promise.reject("form window already open"));
     shell.answer("inject_form", () => Promise.reject("the form window is closed"));
     const ref = createRef<FormViewHandle>();
-    render(<FormWindowView source={{ uri: "http://f/1" }} ref={ref} />);
+    let closedSeen = 0;
+    render(<FormWindowView source={{ uri: "http://f/1" }} ref={ref} onWindowClosed={() => closedSeen++} />);
     await flush();
     expect(screen.getByText("The form window couldn’t be opened: form window already open")).toBeTruthy();
     ref.current!.injectJavaScript("true;");
@@ -158,6 +159,31 @@ describe("in the desktop shell", () => {
       expect.stringContaining("form window already open"),
       expect.stringContaining("the form window is closed"),
     ]);
+    expect(closedSeen).toBe(1);
+  });
+
+  test("only a script refused because the window is closed, by a handle call or at a load, is reported as a closed window", async () => {
+    const { FormWindowView } = await loadView(true);
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const ref = createRef<FormViewHandle>();
+    let closedSeen = 0;
+    render(<FormWindowView source={{ uri: "http://f/1" }} injectedJavaScript="/*start*/" ref={ref} onWindowClosed={() => closedSeen++} />);
+    await flush();
+    const cases: Array<[string, () => void, unknown, number]> = [
+      ["script, other failure", () => ref.current!.injectJavaScript("x"), "the script could not be run", 0],
+      ["script, error object", () => ref.current!.injectJavaScript("x"), new Error("the form window is closed"), 1],
+      ["reload", () => ref.current!.reload(), "the form window is closed", 1],
+      ["check", () => void ref.current!.check!(), "the form window is closed", 1],
+      ["start-up script at a finished load", () => shell.emit("form-load", { url: "http://f/2", finished: true }), "the form window is closed", 1],
+      ["a similar text", () => ref.current!.injectJavaScript("x"), "the form window is closed?", 0],
+    ];
+    for (const [name, act_, refusal, expected] of cases) {
+      closedSeen = 0;
+      shell.answer("inject_form", () => Promise.reject(refusal));
+      act_();
+      await flush();
+      expect(closedSeen, name).toBe(expected);
+    }
   });
 });
 
