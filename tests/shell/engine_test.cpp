@@ -365,7 +365,8 @@ TEST_F(Engine, CloseThenReopenLeavesOneWindow) {
                          "return await __QUILLORY__.invoke('open_form', {url: '" + two + "', initScript: ''});"),
             "null");
   wait_events(2);
-  gtk_->pump_until([] { return false; }, 300ms);
+  // Whatever the two commands left queued on the main loop runs before the windows are counted.
+  EXPECT_TRUE(gtk_->pump_until([] { return !g_main_context_pending(nullptr); }, 10s));
   GList* tops = gtk_window_list_toplevels();
   int shown = 0;
   for (GList* l = tops; l; l = l->next) shown += gtk_widget_get_visible(GTK_WIDGET(l->data)) ? 1 : 0;
