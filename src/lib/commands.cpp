@@ -132,7 +132,9 @@ void inject_form(App& app, const Invoke& invoke) {
 void page_message(App& app, const Invoke& invoke) {
   auto message = framework::read_string_arg(invoke, "message");
   if (!message.value) return invoke.responder.reject(message.error);
-  QLOG(Level::Info, kLogTarget, "form page message: {}", framework::first_chars(*message.value, 160));
+  // Quoted like the script preview: a page's line breaks and control characters cannot make lines
+  // that look like the shell's own records.
+  QLOG(Level::Info, kLogTarget, "form page message: {}", framework::debug_quote(framework::first_chars(*message.value, 160)));
   (void)app.emit_to(kMain, "form-message", json_string(*message.value));
   invoke.responder.resolve(nullptr);
 }

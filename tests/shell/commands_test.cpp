@@ -89,15 +89,14 @@ TEST_F(Commands, PageMessageLogsAPreviewAndRelaysTheWholeText) {
   open("https://www.gov.uk/");
   std::string message;
   for (int i = 0; i < 200; ++i) message += static_cast<char>('a' + i % 26);
-  message[10] = '\n';  // a line break is logged as it is
+  message[10] = '\n';  // a line break cannot start a line of the log
   auto answer = await(call("form", "https://www.gov.uk/start", "page_message", {{"message", message}}));
   EXPECT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(answer.text, "null");
 
   auto lines = log_lines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "[app_lib][INFO] form page message: " + message.substr(0, 10));
-  EXPECT_EQ(lines.back(), message.substr(11, 149));
+  ASSERT_GE(lines.size(), 1u);
+  EXPECT_EQ(lines.back(), "[app_lib][INFO] form page message: \"" + message.substr(0, 10) + "\\n" + message.substr(11, 149) + "\"");
 
   auto scripts = scripts_in("main");
   ASSERT_EQ(scripts.size(), 1u);
@@ -126,7 +125,7 @@ TEST_F(Commands, PageMessageWithALoneSurrogateIsRelayedWhole) {
   auto scripts = scripts_in("main");
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_NE(scripts[0].find("(\"form-message\",\"before \xEF\xBF\xBD after\")"), std::string::npos) << scripts[0];
-  EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: before \xEF\xBF\xBD after");
+  EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: \"before \xEF\xBF\xBD after\"");
 }
 
 TEST_F(Commands, OpenAddressHandsOverOnlyTelephoneNumbersAndWebPages) {
