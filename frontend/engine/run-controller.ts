@@ -495,13 +495,13 @@ export class RunController {
    */
   private armWindowCheck(): void {
     this.clearWindowCheck();
-    const runner = this.runner;
+    const going = () => this.runner !== null && this.snapshot.runState === "running";
     this.windowCheckTimer = setTimeout(() => {
       this.windowCheckTimer = null;
       const view = this.webView.current;
-      if (this.runner !== runner || this.snapshot.runState !== "running" || !view?.check) return;
+      if (!going() || !view?.check) return;
       const again = () => {
-        if (this.runner === runner && this.snapshot.runState === "running" && this.windowCheckTimer === null) this.armWindowCheck();
+        if (going() && this.windowCheckTimer === null) this.armWindowCheck();
       };
       view.check().then(again, again);
     }, WINDOW_CHECK_MS);
