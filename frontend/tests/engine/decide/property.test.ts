@@ -14,7 +14,7 @@ import {
 } from "../../../engine/decide";
 import { cssString } from "../../../engine/page-scripts";
 import type { AnswerObject, Decision, Look } from "../../../engine/types";
-import { complete, engine, ID, LIVE, SANDBOX, sparse } from "./helpers";
+import { complete, engine, ID, LIVE, look, SANDBOX, sparse } from "./helpers";
 
 // A fixed seed keeps the suite's runs alike; FC_RANDOM=1 explores fresh inputs by hand. Hundreds
 // of cases per property take a few seconds on a busy machine, hence the longer time limit.
@@ -138,16 +138,7 @@ describe("decide on random looks and answers", () => {
         const answers = complete();
         setAt(answers, "mobility_activities.moving_around.walking_distance", value);
         const { decide } = engine(answers);
-        const action = decide({
-          url: `${SANDBOX}/health-information/moving-around/walking-distance`,
-          title: "",
-          error: null,
-          taskRows: [],
-          summaryListNames: [],
-          bulletListNames: [],
-          dropdowns: {},
-          tickboxes: [],
-        }).actions[0];
+        const action = decide(look("/health-information/moving-around/walking-distance", { title: "" })).actions[0];
         main.innerHTML = '<input type="radio" id="wanted"><button id="submit" type="submit" value="x"></button><input type="radio" id="other" value="y">';
         main.querySelector("#wanted")!.setAttribute("value", value.trim());
         const same = [...main.querySelectorAll('input[type="radio"]')].filter((e) => e.getAttribute("value") === value.trim());
