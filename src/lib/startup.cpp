@@ -66,6 +66,8 @@ StartupParts default_startup_parts() {
   options.automation = true;
   // Full-app tests replace the desktop's address handler with a recorder.
   if (const char* opener = std::getenv("QUILLORY_ADDRESS_OPENER"); opener && *opener) options.address_opener = opener;
+  // and the save dialog with a stand-in that chooses a file, or none.
+  if (const char* dialog = std::getenv("QUILLORY_SAVE_DIALOG"); dialog && *dialog) options.save_dialog = dialog;
 #endif
   parts.backend = framework::gtk_backend_factory(options);
   parts.setup = setup_logging;

@@ -1,8 +1,12 @@
 #include <quillory/framework/gtk_backend.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -11,6 +15,8 @@
 #include <fmt/format.h>
 
 #include <quillory/config/origin.h>
+#include <quillory/config/url.h>
+#include <quillory/framework/text.h>
 #include <quillory/log/log.h>
 
 namespace quillory::framework {
@@ -22,11 +28,22 @@ constexpr const char* kChannel = "quillory";
 struct Window {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  WindowContent content = WindowContent::App;
   NavigationHook on_navigation;
   PageLoadHook on_page_load;
   // A load has started and is not reported yet: it is reported with the address
   // of its main-frame request as soon as that is known.
   bool start_pending = false;
+  // The address whose load is going on (its request, then where it was sent or
+  // failed): its end is reported with it, whatever the view shows by then.
+  std::string loading_url;
+  // A load failed and the page that says so is on its way: its load is reported
+  // with the failed address (its own request is for a blank page).
+  std::string error_page_url;
+  // The address of the last navigation started by a user's gesture, and the
+  // download it may become (a file the user asked for from the top-level page).
+  std::string gesture_url;
+  std::string approved_download;
   std::string label;
   GtkBackend::Impl* impl = nullptr;
 };
@@ -58,19 +75,36 @@ namespace {
 
 // ------------------------------------------------------------ own-origin files
 
+void refuse_request(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* text) {
+  GError* error = g_error_new_literal(G_IO_ERROR, code, text);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+// The app's own pages: those of a window made to show the embedded files, while
+// its page is at the own origin. Requests of any other page (a remote page in the
+// window `form`, or a frame in it) are refused before anything is looked up.
+bool from_own_page(GtkBackend::Impl* impl, WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  for (const auto& [label, window] : impl->windows) {
+    if (window->view == view) return window->content == WindowContent::App && config::is_own_origin(view_uri(view));
+  }
+  return false;
+}
+
 void serve_own_origin(WebKitURISchemeRequest* request, gpointer data) {
   auto* impl = static_cast<GtkBackend::Impl*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (!impl->app) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no application");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
+  if (!impl->app) return refuse_request(request, G_IO_ERROR_NOT_FOUND, "no application");
+  if (!from_own_page(impl, request))
+    return refuse_request(request, G_IO_ERROR_PERMISSION_DENIED, "the app's files are served only to its own pages");
   config::AssetResponse answer = impl->app->context().assets.respond(uri ? uri : "");
-  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+  // The stream serves the body itself, without a copy; it is freed once sent.
+  auto* body = new std::string(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer text) { delete static_cast<std::string*>(text); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : answer.headers) {
@@ -131,17 +165,179 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 
 // ------------------------------------------------------------ hooks
 
+// ------------------------------------------------------------ downloads
+
+// The name a download would be saved under, for the log: the file name the
+// response suggests, else the last part of its address; quoted and bounded, so
+// that no address, query or page text reaches the log.
+std::string download_name(const char* suggested, const char* uri) {
+  std::string name = suggested && *suggested ? suggested : "";
+  if (name.empty() && uri) {
+    std::string_view address(uri);
+    address = address.substr(0, std::min(address.find_first_of("?#"), address.size()));
+    name = std::string(address.substr(address.rfind('/') + 1));
+  }
+  return debug_quote(first_chars(name, 80));
+}
+
+void refuse_download(const Window* window, const std::string& name) {
+  QLOG(log::Level::Info, kTarget, "download refused in window {}: {}", window->label, name);
+}
+
+bool is_attachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  char* disposition = nullptr;
+  bool attachment = headers && soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
+                    disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
+  g_free(disposition);
+  return attachment;
+}
+
+Window* window_of(GtkBackend::Impl* impl, WebKitWebView* view) {
+  for (const auto& [label, window] : impl->windows)
+    if (view && window->view == view) return window.get();
+  return nullptr;
+}
+
+// The claimant's save dialog, or the stand-in program of a test build: the
+// chosen file's address, or nothing when the claimant chose none.
+void choose_destination(GtkBackend::Impl* impl, Window* window, WebKitDownload* download, const std::string& name);
+
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer data) {
+  auto* impl = static_cast<GtkBackend::Impl*>(data);
+  Window* window = window_of(impl, webkit_download_get_web_view(download));
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  // Only a download the policy let through (a click on the top-level page) goes
+  // on; any other way a page starts one (a download link, a script) ends here,
+  // before anything is written.
+  if (!window || window->approved_download.empty() || !uri || window->approved_download != uri) {
+    if (window) refuse_download(window, download_name(suggested, uri));
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  window->approved_download.clear();
+  choose_destination(impl, window, download, suggested && *suggested ? suggested : "download");
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+}
+
+void finish_choice(WebKitDownload* download, const std::string& label, const std::string& name,
+                   const std::optional<std::string>& path) {
+  if (!path) {
+    QLOG(log::Level::Info, kTarget, "download in window {} not saved: {}", label, debug_quote(name));
+    webkit_download_cancel(download);
+    return;
+  }
+  QLOG(log::Level::Info, kTarget, "download in window {} saved where the user chose: {}", label, debug_quote(name));
+  char* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+  // The dialog has asked before replacing a file of that name.
+  webkit_download_set_allow_overwrite(download, TRUE);
+  if (uri) {
+    webkit_download_set_destination(download, uri);
+  } else {
+    webkit_download_cancel(download);
+  }
+  g_free(uri);
+}
+
+void choose_destination(GtkBackend::Impl* impl, Window* window, WebKitDownload* download, const std::string& name) {
+  std::string file = name.substr(name.rfind('/') + 1);
+  if (!impl->options.save_dialog.empty()) {
+    const char* argv[] = {impl->options.save_dialog.c_str(), file.c_str(), nullptr};
+    gchar* out = nullptr;
+    gint status = 0;
+    bool ok = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr,
+                           &out, nullptr, &status, nullptr) &&
+              g_spawn_check_wait_status(status, nullptr);
+    std::string chosen = ok && out ? out : "";
+    g_free(out);
+    chosen = chosen.substr(0, chosen.find('\n'));
+    finish_choice(download, window->label, file, chosen.empty() ? std::nullopt : std::optional<std::string>(chosen));
+    return;
+  }
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Save the file", GTK_WINDOW(window->window),
+                                                              GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), file.c_str());
+  if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD))
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  struct Pending {
+    WebKitDownload* download;
+    std::string label;
+    std::string file;
+  };
+  auto* pending = new Pending{WEBKIT_DOWNLOAD(g_object_ref(download)), window->label, file};
+  g_signal_connect_data(
+      chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+        auto* pending = static_cast<Pending*>(data);
+        std::optional<std::string> path;
+        if (response == GTK_RESPONSE_ACCEPT) {
+          if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            path = chosen;
+            g_free(chosen);
+          }
+        }
+        finish_choice(pending->download, pending->label, pending->file, path);
+        g_object_unref(pending->download);
+        g_object_unref(dialog);  // frees `pending` with the handler
+      }),
+      pending, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags(0));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+// ------------------------------------------------------------ hooks
+
+// Whether a navigation response becomes a download rather than a page.
+bool becomes_download(WebKitResponsePolicyDecision* decision) {
+  return is_attachment(webkit_response_policy_decision_get_response(decision)) ||
+         !webkit_response_policy_decision_is_mime_type_supported(decision);
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   auto* window = static_cast<Window*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (webkit_navigation_action_is_user_gesture(action)) {
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      window->gesture_url = uri ? uri : "";
+    }
+    return FALSE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  const bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
+  if (becomes_download(response)) {
+    // Nothing is written on the user's disk unless they started it with a click
+    // on the top-level page; then the save dialog asks where (and before replacing).
+    std::string gesture = main_frame ? std::exchange(window->gesture_url, std::string()) : std::string();
+    if (uri && !gesture.empty() && gesture == uri &&
+        is_attachment(webkit_response_policy_decision_get_response(response))) {
+      window->approved_download = uri;
+      webkit_policy_decision_download(decision);
+    } else {
+      refuse_download(window, download_name(webkit_uri_response_get_suggested_filename(
+                                                webkit_response_policy_decision_get_response(response)),
+                                            uri));
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  }
   // Navigation decisions come for frames as well and do not say which frame they
   // are for; a response decision does. The hook therefore hears of a navigation
   // when the response of the window's own document has arrived, before it
-  // replaces the current page; frame navigations never reach it.
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !window->on_navigation) return FALSE;
-  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  // replaces the current page; frame navigations never reach it, nor does an
+  // answer without content (204, 205), after which the current page stays.
+  if (main_frame) window->gesture_url.clear();
+  if (!main_frame || !window->on_navigation) return FALSE;
+  guint status = webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response));
+  if (status == SOUP_STATUS_NO_CONTENT || status == SOUP_STATUS_RESET_CONTENT) return FALSE;
   if (!window->on_navigation(uri ? uri : "")) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -170,7 +366,8 @@ void on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource, 
   // view still shows the previous page's address until the load commits.
   if (!window->start_pending || resource != webkit_web_view_get_main_resource(view)) return;
   const char* uri = webkit_uri_request_get_uri(request);
-  flush_start(window, uri ? uri : view_uri(view));
+  window->loading_url = uri ? uri : view_uri(view);
+  flush_start(window, window->loading_url);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -180,19 +377,69 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       flush_start(window, view_uri(view));  // an earlier load that never sent its request
-      window->start_pending = true;
+      window->loading_url = view_uri(view);
+      if (!window->error_page_url.empty()) {
+        window->loading_url = std::exchange(window->error_page_url, std::string());
+        report_load(window, PageLoad::Event::Started, window->loading_url);
+      } else {
+        window->start_pending = true;
+      }
       break;
     case WEBKIT_LOAD_REDIRECTED:
+      window->loading_url = view_uri(view);
       break;
     case WEBKIT_LOAD_COMMITTED:
-      flush_start(window, view_uri(view));
+      window->loading_url = view_uri(view);
+      flush_start(window, window->loading_url);
       app->document_replaced(window->label);
       break;
-    case WEBKIT_LOAD_FINISHED:
-      flush_start(window, view_uri(view));
-      report_load(window, PageLoad::Event::Finished, view_uri(view));
+    case WEBKIT_LOAD_FINISHED: {
+      // The load that ended, even when it failed, had no content or became a
+      // download: the view may still show the previous page's address then.
+      std::string url = window->loading_url.empty() ? view_uri(view) : std::exchange(window->loading_url, std::string());
+      flush_start(window, url);
+      report_load(window, PageLoad::Event::Finished, std::move(url));
       break;
+    }
   }
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  std::string url = uri ? uri : "";
+  window->loading_url = url;
+  // Stopped, refused by policy, or handed over as a download: the current page stays.
+  bool page_stays = error && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                              error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR);
+  if (page_stays) return FALSE;
+  QLOG(log::Level::Info, kTarget, "window {} could not load {}: {}", window->label, url,
+       error ? error->message : "unknown error");
+  // The page that says so replaces the current one: a navigation like any other.
+  if (window->on_navigation && !window->on_navigation(url)) return TRUE;
+  window->error_page_url = url;
+  return FALSE;
+}
+
+// A window's page process ended (it crashed, or the system ended it). The app's
+// own page is loaded again; a window of outside pages is closed, as if its user
+// had closed it, so that its owner learns of it the same way and can open it afresh.
+void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit"
+                                                                         : "was ended";
+  window->start_pending = false;
+  window->loading_url.clear();
+  window->error_page_url.clear();
+  window->approved_download.clear();
+  window->gesture_url.clear();
+  if (window->content == WindowContent::App) {
+    QLOG(log::Level::Warn, kTarget, "the page process of window {} {}: loading its page again", window->label, why);
+    webkit_web_view_reload(view);
+    return;
+  }
+  QLOG(log::Level::Warn, kTarget, "the page process of window {} {}: closing the window", window->label, why);
+  if (App* app = window->impl->app) app->close_window(window->label);
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -250,6 +497,7 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : impl_(std::make_unique<Impl>
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_register_uri_scheme(impl_->context, scheme.c_str(), serve_own_origin, impl_.get(), nullptr);
+  g_signal_connect(impl_->context, "download-started", G_CALLBACK(on_download_started), impl_.get());
   if (options.automation) {
     impl_->automated = true;
     webkit_web_context_set_automation_allowed(impl_->context, TRUE);
@@ -291,6 +539,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   window->label = builder.label;
   window->on_navigation = builder.on_navigation;
   window->on_page_load = builder.on_page_load;
+  window->content = builder.content;
   window->impl = impl_.get();
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -317,6 +566,8 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window.get());
   g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_load_started), window.get());
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), window.get());
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), window.get());
 
   GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   window->window = top;

@@ -21,6 +21,11 @@ struct GtkBackendOptions {
   // When set (test builds only), addresses go to this program, as its one
   // argument, in place of the desktop's handler; exit status 0 means taken.
   std::string address_opener;
+  // When set (test builds only), a download the user started goes to this
+  // program in place of the save dialog: its one argument is the suggested file
+  // name; on exit status 0 the first line it prints is the chosen file's path,
+  // and no line means no file was chosen.
+  std::string save_dialog;
 };
 
 class GtkBackend : public Backend {

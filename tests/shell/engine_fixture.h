@@ -1,0 +1,247 @@
+// The shell on the real engine under a virtual display: an application with the
+// window `main` showing a page that records every event it hears, and pages
+// served on 127.0.0.1:4100 by the test itself. One application per test program.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <brotli/encode.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <quillory/framework/gtk_backend.h>
+#include <quillory/log/log.h>
+#include <quillory/shell/shell.h>
+
+namespace quillory::testing {
+
+using namespace std::chrono_literals;
+
+// A tiny HTTP/1.0 server for fixed pages, one connection at a time.
+class PageServer {
+ public:
+  explicit PageServer(int port) : port_(port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 16) == 0;
+    if (ok_) thread_ = std::thread([this] { serve(); });
+  }
+  ~PageServer() {
+    stop_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    if (thread_.joinable()) thread_.join();
+  }
+  bool ok() const { return ok_; }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Answers requests for `path` (without its query) with `head` (the status line and
+  // headers, without the blank line) and `body`, in place of a page.
+  void route(const std::string& path, std::string head, std::string body) {
+    std::lock_guard lock(mutex_);
+    routes_[path] = {std::move(head), std::move(body)};
+  }
+  // How often `path` (without its query) was asked for.
+  int requests(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = hits_.find(path);
+    return it == hits_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::string answer(const std::string& target) {
+    std::string path = target.substr(0, target.find('?'));
+    std::lock_guard lock(mutex_);
+    ++hits_[path];
+    if (auto it = routes_.find(path); it != routes_.end())
+      return it->second.first + "\r\nContent-Length: " + std::to_string(it->second.second.size()) +
+             "\r\nConnection: close\r\n\r\n" + it->second.second;
+    std::string body = page(path);
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  }
+  std::string page(const std::string& path) const {
+    if (path == "/with-frame")
+      return "<html><body><p>top</p><script>window.frameResult=null;addEventListener('message',"
+             "e=>{window.frameResult=e.data});</script><iframe src='http://localhost:" +
+             std::to_string(port_) + "/frame'></iframe></body></html>";
+    if (path == "/frame")
+      return "<html><body><script>(async()=>{const r={bridge:typeof window.__QUILLORY__};"
+             "try{r.raw=await window.webkit.messageHandlers.quillory.postMessage("
+             "{cmd:'page_message',args:{message:'from frame'}})}catch(e){r.raw='threw '+e}"
+             "parent.postMessage(r,'*')})()</script></body></html>";
+    if (path == "/nav")
+      return "<html><body><a id='link' href='/linked'>next</a>"
+             "<form id='post' method='post' action='/posted'><input name='answer' value='yes'></form>"
+             "<iframe src='/frame-page'></iframe></body></html>";
+    return "<html><head><title>Form page</title></head><body><p>form page " + path + "</p></body></html>";
+  }
+  void serve() {
+    while (!stop_) {
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      // The whole request, body included (a form post), before answering.
+      std::string req;
+      char buf[4096];
+      for (;;) {
+        ssize_t n = read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        req.append(buf, static_cast<size_t>(n));
+        auto end = req.find("\r\n\r\n");
+        if (end == std::string::npos) continue;
+        size_t length = 0;
+        if (auto at = req.find("Content-Length: "); at != std::string::npos && at < end)
+          length = std::stoul(req.substr(at + 16));
+        if (req.size() >= end + 4 + length) break;
+      }
+      auto sp = req.find(' ');
+      std::string path = sp == std::string::npos ? "/" : req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
+      std::string resp = answer(path);
+      (void)!write(c, resp.data(), resp.size());
+      close(c);
+    }
+  }
+  int port_;
+  int fd_ = -1;
+  bool ok_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::pair<std::string, std::string>> routes_;
+  std::map<std::string, int> hits_;
+};
+
+inline std::string brotli(const std::string& text) {
+  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+  size_t size = out.size();
+  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                        reinterpret_cast<const uint8_t*>(text.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
+  out.resize(size);
+  return out;
+}
+
+// The page in `main`: records every event it hears.
+inline const char* kMainPage = R"(<!DOCTYPE html><html><body><div id="root">main</div><script>
+window.events = [];
+Promise.all([
+  __QUILLORY__.listen('form-load', e => events.push({event: 'form-load', payload: e.payload})),
+  __QUILLORY__.listen('form-message', e => events.push({event: 'form-message', payload: e.payload}))
+]).then(() => { window.ready = true; });
+</script></body></html>)";
+
+inline const char* kInitScript =
+    "window.FormPageBridge = { postMessage: function (message) {"
+    " return window.__QUILLORY__.invoke('page_message', { message: message }); } };";
+
+class Engine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/quillory-engine-XXXXXX";
+    data_home_ = new std::string(mkdtemp(tmpl));
+    setenv("XDG_DATA_HOME", data_home_->c_str(), 1);
+    log::reset_for_tests();
+    auto assets = config::AssetTable::from_compressed({{"/index.html", brotli(kMainPage)}});
+    framework::AppBuilder builder;
+    builder.invoke_handler(shell::dispatch_command);
+    auto built = builder.build(config::build_app_context(std::move(assets)), [] {
+      auto backend = framework::GtkBackend::create(options_);
+      gtk_ = backend.get();
+      return std::unique_ptr<framework::Backend>(std::move(backend));
+    });
+    app_ = built.app.release();
+    ASSERT_TRUE(app_) << built.error;
+    ASSERT_EQ(app_->create_window(framework::WindowBuilder::from_config(app_->context().config.windows.at(0))),
+              std::nullopt);
+    ASSERT_EQ(shell::setup_logging(*app_), std::nullopt);
+    gtk_->pump_until([] { return !webkit_web_view_is_loading(gtk_->web_view("main")); }, 10s);
+    ASSERT_EQ(eval("main", "for (let i = 0; i < 500 && !window.ready; i++) await new Promise(r => setTimeout(r, 10));"
+                           "return window.ready === true && location.href;"),
+              "\"quillory://localhost/\"");
+    server_ = new PageServer(4100);
+  }
+
+  static void TearDownTestSuite() {
+    delete server_;
+    delete app_;
+    log::reset_for_tests();
+    std::filesystem::remove_all(*data_home_);
+  }
+
+  void SetUp() override {
+    if (!server_->ok()) GTEST_SKIP() << "port 4100 is in use";
+    eval("main", "window.events = []; return null;");
+  }
+
+  // Runs an async function body in a window's page; its JSON result or "error: …".
+  static std::string eval(const std::string& label, const std::string& body) {
+    bool done = false;
+    std::string out;
+    gtk_->call_async_function(label, body, [&](bool ok, std::string text) {
+      out = ok ? text : "error: " + text;
+      done = true;
+    });
+    gtk_->pump_until([&] { return done; }, 10s);
+    return out;
+  }
+
+  static std::string invoke_from(const std::string& label, const std::string& command, const nlohmann::json& args) {
+    return eval(label, "try { return {ok: await __QUILLORY__.invoke(" + nlohmann::json(command).dump() + ", " +
+                           args.dump() + ")}; } catch (e) { return {error: e}; }");
+  }
+
+  // Opens `form` at `url` and waits for its first load to finish.
+  static void open_form(const std::string& url) {
+    eval("main", "window.events = []; return null;");
+    ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
+    wait_events(2);
+    eval("main", "window.events = []; return null;");
+  }
+
+  static nlohmann::ordered_json wait_events(size_t n) {
+    nlohmann::ordered_json events;
+    gtk_->pump_until(
+        [&] {
+          events = nlohmann::ordered_json::parse(nlohmann::json::parse(eval("main", "return JSON.stringify(window.events);")).get<std::string>());
+          return events.size() >= n;
+        },
+        10s);
+    return events;
+  }
+
+  static std::vector<std::string> log_lines() {
+    std::ifstream in(std::filesystem::path(*data_home_) / "com.quillorybenefits.app" / "logs" / "Quillory.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.size() > 22 ? line.substr(22) : line);
+    return lines;
+  }
+
+  // The backend's options; a suite may set them before the app is made.
+  static inline framework::GtkBackendOptions options_;
+  static inline std::string* data_home_ = nullptr;
+  static inline framework::App* app_ = nullptr;
+  static inline framework::GtkBackend* gtk_ = nullptr;
+  static inline PageServer* server_ = nullptr;
+};
+
+}  // namespace quillory::testing

@@ -1,0 +1,314 @@
+// The window `form` against a hostile or broken page, on the real engine: no file
+// is touched on the user's disk without their choice, the app's own files stay
+// with the app's own pages, an ended page process is noticed, and load events
+// carry the address whose load ended.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <set>
+#include <sstream>
+
+#include "engine_fixture.h"
+
+namespace quillory::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kAttachment = "report.pdf";
+const std::string kAttachmentBody = "%PDF-1.4 written by the page";
+const std::string kExistingBody = "the claimant's own report";
+
+// Page processes (the engine's web processes) started by this program.
+std::set<pid_t> page_processes() {
+  std::set<pid_t> out;
+  DIR* proc = opendir("/proc");
+  if (!proc) return out;
+  while (dirent* entry = readdir(proc)) {
+    std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream after(stat.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    after >> state >> parent;
+    if (parent == getpid() && stat.substr(open + 1, close - open - 1) == "WebKitWebProces" && state != 'Z')
+      out.insert(static_cast<pid_t>(std::stoi(stat.substr(0, open))));
+  }
+  closedir(proc);
+  return out;
+}
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> files_under(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    out[entry.path().string()] = entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "<dir>";
+  }
+  return out;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class HostilePage : public Engine {
+ protected:
+  static void SetUpTestSuite() {
+    // A home of the test's own, made before the engine reads where it is: downloads
+    // would land in its Downloads folder, or in the home itself.
+    char tmpl[] = "/tmp/quillory-hostile-XXXXXX";
+    root_ = new fs::path(mkdtemp(tmpl));
+    fs::create_directories(*root_ / "home" / "Downloads");
+    fs::create_directories(*root_ / "chosen");
+    setenv("HOME", (*root_ / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (*root_ / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (*root_ / "cache").c_str(), 1);
+    // The save dialog's stand-in records the name it is asked about and chooses
+    // the path written in `choice`, if any.
+    const fs::path dialog = *root_ / "save-dialog";
+    std::ofstream(dialog) << "#!/bin/sh\necho \"$1\" >> '" << (*root_ / "asked").string() << "'\ncat '"
+                          << (*root_ / "choice").string() << "' 2>/dev/null\n";
+    fs::permissions(dialog, fs::perms::owner_all);
+    options_.save_dialog = dialog.string();
+    Engine::SetUpTestSuite();
+    main_processes_ = new std::set<pid_t>(page_processes());
+  }
+
+  static void TearDownTestSuite() {
+    Engine::TearDownTestSuite();
+    fs::remove_all(*root_);
+    delete root_;
+    delete main_processes_;
+  }
+
+  void SetUp() override {
+    Engine::SetUp();
+    for (const fs::path& file : {home() / kAttachment, home() / "Downloads" / kAttachment})
+      std::ofstream(file, std::ios::binary) << kExistingBody;
+    fs::remove(*root_ / "asked");
+    fs::remove(*root_ / "choice");
+    for (const auto& entry : fs::directory_iterator(*root_ / "chosen")) fs::remove_all(entry.path());
+    server_->route("/" + kAttachment,
+                   "HTTP/1.0 200 OK\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"" +
+                       kAttachment + "\"",
+                   kAttachmentBody);
+    server_->route("/framed-download", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><body><p>framed</p><iframe src='/" + kAttachment + "'></iframe></body></html>");
+    server_->route("/sent-to-download", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><body><script>location.href = '/" + kAttachment + "';</script></body></html>");
+    server_->route("/linked-download", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><body><a id='get' href='/" + kAttachment + "'>get</a>"
+                   "<a id='named' download='other.pdf' href='/plain.pdf'>named</a></body></html>");
+    server_->route("/plain.pdf", "HTTP/1.0 200 OK\r\nContent-Type: application/pdf", kAttachmentBody);
+    server_->route("/empty", "HTTP/1.0 204 No Content", "");
+    server_->route("/go", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><body><script>addEventListener('load', () => setTimeout(() => {"
+                   " location.href = location.hash.slice(1); }, 0));</script></body></html>");
+  }
+
+  static fs::path home() { return *root_ / "home"; }
+  static std::string asked() { return read_file(*root_ / "asked"); }
+
+  // Waits until the log holds `line` (without its timestamp).
+  static bool wait_log(const std::string& line) {
+    return gtk_->pump_until(
+        [&] {
+          auto lines = log_lines();
+          return std::find(lines.begin(), lines.end(), line) != lines.end();
+        },
+        10s);
+  }
+
+  static inline fs::path* root_ = nullptr;
+  static inline std::set<pid_t>* main_processes_ = nullptr;
+};
+
+// A download the claimant did not start with a click on the top-level page is refused
+// and logged by its name; the file of that name they already have is left as it was.
+TEST_F(HostilePage, ADownloadNotStartedByAClickOnThePageTouchesNoFile) {
+  struct Case {
+    const char* name;
+    std::string page;
+    std::string click;
+    std::string refused;
+  } cases[] = {
+      {"an attachment in a frame", "/framed-download", "", kAttachment},
+      {"a top-level attachment the page goes to itself", "/sent-to-download", "", kAttachment},
+      {"a download link the page follows itself", "/linked-download",
+       "setTimeout(() => document.getElementById('named').dispatchEvent(new MouseEvent('click')), 0);", "other.pdf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = files_under(home());
+    open_form(server_->origin() + c.page);
+    // The page's own script runs outside the test's call, as the page's would.
+    if (!c.click.empty()) eval("form", c.click + " return null;");
+    EXPECT_TRUE(wait_log("[quillory::framework::gtk][INFO] download refused in window form: \"" + c.refused + "\""));
+    EXPECT_TRUE(gtk_->pump_until([] { return !g_main_context_pending(nullptr); }, 10s));
+    EXPECT_EQ(files_under(home()), before);
+    EXPECT_EQ(read_file(home() / "Downloads" / kAttachment), kExistingBody);
+    EXPECT_EQ(asked(), "");
+  }
+}
+
+// A click on the top-level page asks the save dialog; a dialog closed without a
+// choice writes nothing, and a chosen file receives the download.
+TEST_F(HostilePage, ADownloadTheClaimantClicksGoesThroughTheSaveDialog) {
+  const auto before = files_under(home());
+  open_form(server_->origin() + "/linked-download");
+  eval("form", "document.getElementById('get').click(); return null;");
+  EXPECT_TRUE(wait_log("[quillory::framework::gtk][INFO] download in window form not saved: \"" + kAttachment + "\""));
+  EXPECT_EQ(asked(), kAttachment + "\n");
+  fs::remove(*root_ / "asked");
+  EXPECT_EQ(files_under(home()), before);
+
+  const fs::path chosen = *root_ / "chosen" / kAttachment;
+  std::ofstream(*root_ / "choice") << chosen.string() << "\n";
+  eval("form", "document.getElementById('get').click(); return null;");
+  EXPECT_TRUE(gtk_->pump_until([&] { return read_file(chosen) == kAttachmentBody; }, 10s));
+  EXPECT_EQ(asked(), kAttachment + "\n");
+  EXPECT_EQ(read_file(home() / "Downloads" / kAttachment), kExistingBody);
+  EXPECT_EQ(read_file(home() / kAttachment), kExistingBody);
+}
+
+// Remote pages get a refusal from the app's own origin; the app's own page is still served.
+TEST_F(HostilePage, TheAppsOwnFilesAreServedOnlyToItsOwnPages) {
+  open_form(server_->origin() + "/page");
+  EXPECT_EQ(eval("form", "const got = [];"
+                         "for (let i = 0; i < 50; i++) got.push(await fetch('quillory://localhost/', {mode: 'no-cors'})"
+                         ".then(() => 'served', () => 'refused'));"
+                         "return [...new Set(got)];"),
+            R"(["refused"])");
+  EXPECT_EQ(eval("main", "const r = await fetch('quillory://localhost/index.html'); return r.status + ' ' +"
+                         " (await r.text()).includes('window.events');"),
+            "\"200 true\"");
+}
+
+// Ending `form`'s page process closes the window: scripts are refused as for a
+// window closed by hand, and the window opens afresh later.
+TEST_F(HostilePage, AnEndedFormPageProcessClosesTheWindow) {
+  const auto others = page_processes();
+  open_form(server_->origin() + "/page");
+  std::set<pid_t> form_processes;
+  for (pid_t pid : page_processes())
+    if (!others.count(pid) && !main_processes_->count(pid)) form_processes.insert(pid);
+  ASSERT_FALSE(form_processes.empty());
+  for (pid_t pid : form_processes) kill(pid, SIGKILL);
+  EXPECT_TRUE(gtk_->pump_until([] { return !app_->has_window("form"); }, 10s));
+  EXPECT_EQ(invoke_from("main", "inject_form", {{"script", "true;"}}), R"({"error":"the form window is closed"})");
+  EXPECT_THAT(log_lines(), ::testing::Contains(
+                               "[quillory::framework::gtk][WARN] the page process of window form crashed: closing the window"));
+  open_form(server_->origin() + "/again");
+  EXPECT_EQ(eval("form", "return document.title + ' ' + location.pathname;"), "\"Form page /again\"");
+  EXPECT_EQ(invoke_from("main", "inject_form", {{"script", "true;"}}), R"({"ok":null})");
+}
+
+// Ending `main`'s page process logs a warning and loads the app's page again,
+// which hears the form window's events as before.
+TEST_F(HostilePage, AnEndedMainPageProcessLoadsThePageAgain) {
+  ASSERT_FALSE(main_processes_->empty());
+  eval("main", "window.marker = 'before'; return null;");
+  for (pid_t pid : *main_processes_) kill(pid, SIGKILL);
+  EXPECT_TRUE(wait_log("[quillory::framework::gtk][WARN] the page process of window main crashed: loading its page again"));
+  EXPECT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 20s));
+  *main_processes_ = page_processes();
+  const std::string url = server_->origin() + "/after";
+  ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
+  auto events = wait_events(2);
+  ASSERT_EQ(events.size(), 2u) << events.dump();
+  EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true}})");
+}
+
+// A port on loopback that takes connections and answers each with a line of plain
+// text, which no TLS handshake accepts.
+class PlainTextPort {
+ public:
+  PlainTextPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(fd_, 4);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] {
+      for (int c; (c = accept(fd_, nullptr, nullptr)) >= 0;) {
+        (void)!write(c, "not a handshake\r\n", 17);
+        close(c);
+      }
+    });
+  }
+  ~PlainTextPort() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A free port on loopback: nothing listens there.
+int closed_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// A load that fails, answers without content or becomes a download ends with its
+// own address, not the page still shown; only what replaces the page is a navigation.
+TEST_F(HostilePage, ALoadEndsWithTheAddressWhoseLoadEnded) {
+  PlainTextPort plain;
+  struct Case {
+    const char* name;
+    std::string url;
+    bool navigates;
+  } cases[] = {
+      {"connection refused", "http://127.0.0.1:" + std::to_string(closed_port()) + "/gone", true},
+      {"TLS failure", "https://127.0.0.1:" + std::to_string(plain.port()) + "/secure", true},
+      {"no content", server_->origin() + "/empty", false},
+      {"a download", server_->origin() + "/" + kAttachment, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The page sends the window on by itself once it has loaded.
+    const std::string start = server_->origin() + "/go#" + c.url;
+    eval("main", "window.events = []; return null;");
+    ASSERT_EQ(invoke_from("main", "open_form", {{"url", start}, {"initScript", kInitScript}}), R"({"ok":null})");
+    // Once the load has ended and the window is quiet, every event it gave is in.
+    EXPECT_TRUE(wait_log("[app_lib][INFO] form window page load: " + c.url + " finished=true"));
+    EXPECT_TRUE(gtk_->pump_until(
+        [] { return !webkit_web_view_is_loading(gtk_->web_view("form")) && !g_main_context_pending(nullptr); }, 10s));
+    auto events = wait_events(4);
+    std::vector<std::string> loads;
+    for (const auto& e : events) loads.push_back(e["payload"]["url"].get<std::string>() + (e["payload"]["finished"] ? " finished" : " started"));
+    std::vector<std::string> expected = {start + " started", start + " finished", c.url + " started", c.url + " finished"};
+    // The page that tells of a failure is loaded in its place, under its address.
+    if (c.navigates) expected.insert(expected.end(), {c.url + " started", c.url + " finished"});
+    EXPECT_EQ(loads, expected);
+    auto lines = log_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[app_lib][INFO] form window navigating to " + c.url),
+              c.navigates ? 1 : 0);
+    EXPECT_EQ(asked(), "");
+  }
+}
+
+}  // namespace
+}  // namespace quillory::testing
