@@ -247,13 +247,12 @@ TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
 TEST_F(Engine, PageMessageReachesMainWhole) {
   open_form(server_->origin() + "/page");
   std::string message = "{\"type\":\"look\",\"text\":\"" + std::string(180, 'x') + " \u00e9\U0001F600\"}";
-  const std::string preview = R"("{\"type\":\"look\",\"text\":\")" + std::string(160 - 23, 'x') + "\"";
   EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage(" + nlohmann::json(message).dump() + ");"), "null");
   auto events = wait_events(1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["event"], "form-message");
   EXPECT_EQ(events[0]["payload"], message);
-  EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: " + preview);
+  EXPECT_EQ(log_lines().back(), R"([app_lib][INFO] form page message: JSON object, type "look", 208 chars)");
 }
 
 TEST_F(Engine, APageLoadStartsWithTheAddressOfThePageBeingLoaded) {
