@@ -226,6 +226,23 @@ TEST_F(Engine, MainWindowIsConfiguredAndItsOriginKeepsStorage) {
             "\"opened\"");
 }
 
+// Both windows draw their pages without GPU compositing, which a page sees as
+// 3D transforms not being rendered; a window opened while the environment sets
+// the engine's own compositing switch is left to the engine's default.
+TEST_F(Engine, WindowsDrawWithoutGpuCompositingUnlessTheEnvironmentChooses) {
+  const std::string composited = "return matchMedia('(-webkit-transform-3d)').matches;";
+  EXPECT_EQ(eval("main", composited), "false");
+  open_form(server_->origin() + "/page");
+  EXPECT_EQ(eval("form", composited), "false");
+
+  struct Switch {
+    Switch() { setenv("WEBKIT_FORCE_COMPOSITING_MODE", "1", 1); }
+    ~Switch() { unsetenv("WEBKIT_FORCE_COMPOSITING_MODE"); }
+  } engine_switch;
+  open_form(server_->origin() + "/page");
+  EXPECT_EQ(eval("form", composited), "true");
+}
+
 TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
   const std::string url = server_->origin() + "/start";
   ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
