@@ -1,5 +1,5 @@
 // Start-up benchmark, run by hand under a display (e.g. xvfb-run -a):
-//   startup_bench [rounds] [settle seconds]
+//   startup_bench [rounds] [settle seconds] [shell-only]
 // Each round starts, in turn (the order turning each round), three programs: the
 // shell probe as the claimant gets it, the shell probe with the engine's drawing
 // left to its default (the environment sets the engine's own compositing switch,
@@ -9,6 +9,8 @@
 // UI process's peak RSS at that frame, and the memory of the whole process tree
 // (UI, web and network processes) as the sum of their PSS, the highest sampled
 // over the settle time after the first paint. Prints medians and ratios.
+// "shell-only" leaves the minimal probe out: it serves index.html alone, so with
+// the built front end embedded it never shows more than an empty page.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -164,14 +166,15 @@ std::string load_average() {
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
   double settle_s = argc > 2 ? std::atof(argv[2]) : 2.0;
+  bool shell_only = argc > 3 && std::string(argv[3]) == "shell-only";
   std::string dir = std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/') + 1);
   const Program programs[] = {
       {"shell", "startup_shell_probe", nullptr},
       {"shell, engine default", "startup_shell_probe", "WEBKIT_FORCE_COMPOSITING_MODE=0"},
       {"minimal", "startup_minimal_probe", nullptr},
   };
-  constexpr int kPrograms = sizeof programs / sizeof programs[0];
-  std::vector<Sample> samples[kPrograms];
+  const int kPrograms = shell_only ? 2 : 3;
+  std::vector<Sample> samples[3];
   std::printf("load average before: %s\n", load_average().c_str());
   for (int round = 0; round < rounds; ++round) {
     for (int k = 0; k < kPrograms; ++k) {
@@ -189,7 +192,7 @@ int main(int argc, char** argv) {
   std::printf("rounds: %d, settle %.1f s; medians:\n", rounds, settle_s);
   std::printf("%-24s %14s %14s %18s %16s\n", "program", "load (ms)", "paint (ms)", "UI peak RSS (MB)",
               "tree PSS (MB)");
-  double paint[kPrograms], pss[kPrograms];
+  double paint[3] = {}, pss[3] = {};
   for (int k = 0; k < kPrograms; ++k) {
     std::vector<double> load_ms, paint_ms, rss, tree;
     for (const auto& s : samples[k]) {
@@ -203,7 +206,7 @@ int main(int argc, char** argv) {
     std::printf("%-24s %14.0f %14.0f %18.0f %16.0f\n", programs[k].name, median(load_ms), paint[k], median(rss),
                 pss[k]);
   }
-  std::printf("first paint: shell/engine default %.2f, shell/minimal %.2f\n", paint[0] / paint[1], paint[0] / paint[2]);
-  std::printf("tree PSS: shell/engine default %.2f, shell/minimal %.2f\n", pss[0] / pss[1], pss[0] / pss[2]);
+  std::printf("shell/engine default: first paint %.2f, tree PSS %.2f\n", paint[0] / paint[1], pss[0] / pss[1]);
+  if (!shell_only) std::printf("shell/minimal: first paint %.2f, tree PSS %.2f\n", paint[0] / paint[2], pss[0] / pss[2]);
   return 0;
 }
