@@ -3,8 +3,8 @@
 // Each round starts, in turn (the order turning each round), three programs: the
 // shell probe as the claimant gets it, the shell probe with the engine's drawing
 // left to its default (the environment sets the engine's own compositing switch,
-// WEBKIT_FORCE_COMPOSITING_MODE=0, which the shell defers to and the engine takes
-// as unset), and the minimal WebKitGTK probe. For each it measures the time from
+// WEBKIT_FORCE_COMPOSITING_MODE=0, which the shell defers to and which leaves the
+// engine compositing, as it does by default), and the minimal WebKitGTK probe. For each it measures the time from
 // exec to the first finished load and to the first frame that shows the page, the
 // UI process's peak RSS at that frame, and the memory of the whole process tree
 // (UI, web and network processes) as the sum of their PSS, the highest sampled
