@@ -1,9 +1,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -64,7 +61,7 @@ class MessageKindReader final : public nlohmann::json_sax<nlohmann::json> {
   bool number_unsigned(number_unsigned_t) override { return value("JSON number"); }
   bool number_float(number_float_t, const string_t&) override { return value("JSON number"); }
   bool string(string_t& text) override {
-    if (type_value_next_) type = std::move(text);
+    if (type_value_next_) type = text;
     return value("JSON string");
   }
   bool binary(binary_t&) override { return value("JSON value"); }
