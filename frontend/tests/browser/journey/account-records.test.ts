@@ -18,7 +18,7 @@ const PASSWORD = "abcdefgh1";
 const FIRST = { phone: "07700900811", firstName: "Tamsin", lastName: "Penhallow" };
 const SECOND = { phone: "07700900822", firstName: "Jory", lastName: "Trewin" };
 
-const evidenceItem = () => onRoute(page, "call-marlo").locator('[data-part="evidence"]');
+const evidenceItem = () => onRoute(page, "call-marlo").locator('[data-item="evidence"]');
 const stored = (base: string, phone: string) => page.evaluate((key) => localStorage.getItem(key), keyOf(base, phone));
 const listedFiles = () =>
   evidenceItem()
