@@ -11,6 +11,7 @@ import { collectErrors } from "../harness";
 import { useHarness } from "../setup";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import { keyOf } from "../../signed-in";
+import { changeStoredEvidence } from "../evidence-store";
 import { createRunner } from "../../../engine/decide";
 import { LOOK } from "../../../engine/page-scripts";
 import type { AnswerObject, EvidenceUpload, Look } from "../../../engine/types";
@@ -59,28 +60,7 @@ async function openFormScreen(answers: unknown = "complete") {
 }
 
 /** Changes the account's evidence files in the app's own store: some removed, some added. */
-async function changeEvidence(main: Page, change: { add?: EvidenceFixture[]; remove?: string[] }): Promise<void> {
-  const add = (change.add ?? []).map((f) => ({ name: f.name, type: f.type, bytes: [...f.bytes] }));
-  await main.evaluate(
-    ({ db, add, remove }) =>
-      new Promise<void>((resolve, reject) => {
-        const req = indexedDB.open(db, 1);
-        req.onupgradeneeded = () => req.result.createObjectStore("files", { keyPath: "name" });
-        req.onsuccess = () => {
-          const tx = req.result.transaction("files", "readwrite");
-          for (const name of remove) tx.objectStore("files").delete(name);
-          for (const f of add) tx.objectStore("files").put({ name: f.name, type: f.type, bytes: new Uint8Array(f.bytes) });
-          tx.oncomplete = () => {
-            req.result.close();
-            resolve();
-          };
-          tx.onerror = () => reject(tx.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-    { db: keyOf("quillory-evidence", PHONE), add, remove: change.remove ?? [] },
-  );
-}
+const changeEvidence = (main: Page, change: { add?: EvidenceFixture[]; remove?: string[] }) => changeStoredEvidence(main, keyOf("quillory-evidence", PHONE), change);
 
 const press = (main: Page, name: string) => main.getByRole("button", { name }).click();
 

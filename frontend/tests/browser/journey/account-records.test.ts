@@ -6,6 +6,7 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { settle, useBrowserPerFile } from "../account-home/helpers";
 import { keyOf } from "../../signed-in";
+import { changeStoredEvidence } from "../evidence-store";
 import { onRoute, pdf } from "./steps";
 
 let page: Page;
@@ -54,25 +55,7 @@ async function switchTo(account: { phone: string }): Promise<void> {
 }
 
 /** Stores a file in the evidence database used before records were kept per account. */
-function storeUnownedFile(): Promise<void> {
-  return page.evaluate(
-    () =>
-      new Promise<void>((resolve, reject) => {
-        const req = indexedDB.open("quillory-evidence", 1);
-        req.onupgradeneeded = () => req.result.createObjectStore("files", { keyPath: "name" });
-        req.onsuccess = () => {
-          const tx = req.result.transaction("files", "readwrite");
-          tx.objectStore("files").put({ name: "unowned.pdf", type: "application/pdf", bytes: new Uint8Array([37, 80, 68, 70]) });
-          tx.oncomplete = () => {
-            req.result.close();
-            resolve();
-          };
-          tx.onerror = () => reject(tx.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-  );
-}
+const storeUnownedFile = () => changeStoredEvidence(page, "quillory-evidence", { add: [{ name: "unowned.pdf", type: "application/pdf", bytes: new Uint8Array([37, 80, 68, 70]) }] });
 
 describe("records kept per account", () => {
   it("another account sees no evidence, no choice and no declaration of the first; the first keeps them across sign-out", async () => {

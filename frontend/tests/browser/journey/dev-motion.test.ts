@@ -4,6 +4,7 @@ import { launch } from "../harness";
 import { settle, useBrowserPerFile } from "../account-home/helpers";
 import { apiCalls, onRoute, PHONE, seedAndOpen } from "./steps";
 import { keyOf } from "../../signed-in";
+import { changeStoredEvidence } from "../evidence-store";
 
 let page: Page;
 const h = useBrowserPerFile((opened) => {
@@ -21,26 +22,7 @@ const DEVICE_JOURNEY = {
 };
 
 /** Stores one evidence file in the account's evidence database. */
-function storeEvidenceFile(p: Page) {
-  return p.evaluate(
-    (db) =>
-      new Promise<void>((resolve, reject) => {
-        const req = indexedDB.open(db, 1);
-        req.onupgradeneeded = () => req.result.createObjectStore("files", { keyPath: "name" });
-        req.onsuccess = () => {
-          const tx = req.result.transaction("files", "readwrite");
-          tx.objectStore("files").put({ name: "letter.pdf", type: "application/pdf", bytes: new Uint8Array([37, 80, 68, 70]) });
-          tx.oncomplete = () => {
-            req.result.close();
-            resolve();
-          };
-          tx.onerror = () => reject(tx.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-    EVIDENCE_DB,
-  );
-}
+const storeEvidenceFile = (p: Page) => changeStoredEvidence(p, EVIDENCE_DB, { add: [{ name: "letter.pdf", type: "application/pdf", bytes: new Uint8Array([37, 80, 68, 70]) }] });
 
 function storedEvidenceNames(p: Page) {
   return p.evaluate(
