@@ -152,20 +152,24 @@ describe("evidence files on a run against the sandbox", () => {
 
       // The claimant then removes a file that is already on the form. A run built from the evidence as
       // it stands now, reading the service's list of uploaded files, names it for the claimant to
-      // remove on the form (read here in a second tab of the form window's browser, so the paused run
-      // itself is left alone).
+      // remove on the form. The list is read by the look script in a frame of the form page, so the
+      // paused run itself is left alone.
       await changeEvidence(main, { remove: [added.name] });
-      const tab = await shell!.form!.context().newPage();
-      await tab.goto(`${sandbox.origin}${SA}/uploaded-files`);
-      const message = await tab.evaluate(
-        (script) =>
-          new Promise<string>((resolve) => {
-            (window as unknown as { FormPageBridge: unknown }).FormPageBridge = { postMessage: resolve };
-            (0, eval)(script);
+      const message = await shell!.form!.evaluate(
+        ({ url, script }) =>
+          new Promise<string>((resolve, reject) => {
+            const frame = document.createElement("iframe");
+            frame.onload = () => {
+              const inner = frame.contentWindow as unknown as { FormPageBridge: unknown; eval(code: string): unknown };
+              inner.FormPageBridge = { postMessage: (m: string) => (frame.remove(), resolve(m)) };
+              inner.eval(script);
+            };
+            frame.onerror = () => reject(new Error(`${url} did not load`));
+            frame.src = url;
+            document.body.appendChild(frame);
           }),
-        LOOK,
+        { url: `${SA}/uploaded-files`, script: LOOK },
       );
-      await tab.close();
       const runner = createRunner({ answers: answersFixture("complete") as AnswerObject, origin: sandbox.origin, log: () => undefined, evidence: [upload(kept)], carriedOn: true });
       expect(runner.decide((JSON.parse(message) as { look: Look }).look)).toEqual({
         actions: [],

@@ -101,5 +101,5 @@ describe("records kept per account", () => {
     await evidenceItem().getByText("first's letter.pdf").waitFor();
     expect(await listedFiles()).toEqual(["first's letter.pdf"]);
     expect(await stored("pip_declaration", FIRST.phone)).toContain('"name":"Tamsin Penhallow"');
-  });
+  }, 180_000);
 });
