@@ -64,6 +64,13 @@ const changeEvidence = (main: Page, change: { add?: EvidenceFixture[]; remove?: 
 
 const press = (main: Page, name: string) => main.getByRole("button", { name }).click();
 
+/** Begins the review and starts filling once the form window is open (a script sent before is refused). */
+async function startFilling(main: Page): Promise<void> {
+  await press(main, "Begin your review");
+  await expect.poll(() => shell?.form?.url() ?? "", { timeout: 60_000 }).toContain(sandbox.origin);
+  await press(main, "Start filling my form");
+}
+
 async function statusOf(main: Page): Promise<string> {
   const status = main.getByTestId("run-status");
   return (await status.count()) > 0 ? ((await status.textContent()) ?? "") : "";
@@ -115,8 +122,7 @@ describe("evidence files on a run against the sandbox", () => {
     async () => {
       const { main, errors } = await openFormScreen();
       await changeEvidence(main, { add: CLOSE_NAMED_EVIDENCE });
-      await press(main, "Begin your review");
-      await press(main, "Start filling my form");
+      await startFilling(main);
       await runUntil(main, async () => formPath() === DECLARATION && (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0);
       expect(await uploadsOnForm()).toEqual(recordOf(CLOSE_NAMED_EVIDENCE));
       expect(errors).toEqual([]);
@@ -130,8 +136,7 @@ describe("evidence files on a run against the sandbox", () => {
       const [kept, dropped, added] = [CLOSE_NAMED_EVIDENCE[0], CLOSE_NAMED_EVIDENCE[1], CLOSE_NAMED_EVIDENCE[3]];
       const { main, errors } = await openFormScreen();
       await changeEvidence(main, { add: [kept, dropped] });
-      await press(main, "Begin your review");
-      await press(main, "Start filling my form");
+      await startFilling(main);
 
       // Stopped part-way through the daily-living sections, before any upload.
       await runUntil(main, async () => formPath().startsWith("/health-information/washing-bathing/"));
