@@ -12,6 +12,7 @@ import { useHarness } from "../setup";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import type { CDPSession } from "playwright-core";
 import { NAVIGATION_WAIT_MS, TEXTS } from "../../../engine/run-controller";
+import { keyOf } from "../../signed-in";
 
 const harness = useHarness();
 const PHONE = "07700900555";
@@ -59,7 +60,7 @@ async function openFormScreen(answers: "complete" | "sparse", prepare?: (main: S
   main.on("console", (m) => logs.push(m.text()));
   const errors = collectErrors(main);
   await prepare?.(main);
-  await harness.open(main, "/pip-form", { sessionToken: TOKEN, storage: { tour_seen: "true", pip_no_evidence: "true" } });
+  await harness.open(main, "/pip-form", { sessionToken: TOKEN, storage: { tour_seen: "true", [keyOf("pip_no_evidence", PHONE)]: "true" } });
   await main.getByRole("button", { name: "Begin your review" }).click();
   await main.getByRole("button", { name: "Start filling my form" }).click();
   return { main, logs, errors };
