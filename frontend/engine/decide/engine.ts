@@ -3,7 +3,7 @@
 import { cssString } from "../page-scripts";
 import type { Action, AnswerObject, Decision, EvidenceUpload, Look, TaskRow } from "../types";
 import { answerAt, answerText, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
-import { isSandbox, pageKey } from "./pages";
+import { isSandbox, pageKey, withoutFragment } from "./pages";
 
 export const MAX_TEXT = 5000;
 export const MAX_STEPS = 400;
@@ -200,12 +200,6 @@ function declaration(engine: Engine): Decision {
   return { actions: [], stop: text, filled };
 }
 
-/** The address to load again after a service error: the same page by a plain GET, without its fragment. */
-function reloadAddress(url: string): string {
-  const hash = url.indexOf("#");
-  return hash < 0 ? url : url.slice(0, hash);
-}
-
 export function decideLook(engine: Engine, look: Look, dispatch: (stage: 1 | 2, key: string) => Handler | undefined): Decision {
   engine.actions = [];
   try {
@@ -229,7 +223,7 @@ export function decideLook(engine: Engine, look: Look, dispatch: (stage: 1 | 2, 
       engine.serviceErrorCount += 1;
       if (engine.serviceErrorCount > MAX_RELOADS) engine.stop('DWP keeps showing "Sorry, there is a problem with the service"');
       engine.log(`[PIP] DWP service error on "${key}" — reloading in 5s (try ${engine.serviceErrorCount} of ${MAX_RELOADS})`);
-      return { actions: [], reloadIn: RELOAD_DELAY, reloadUrl: reloadAddress(url) };
+      return { actions: [], reloadIn: RELOAD_DELAY, reloadUrl: withoutFragment(url) };
     }
     engine.serviceErrorCount = 0;
 
