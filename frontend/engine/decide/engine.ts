@@ -4,6 +4,7 @@ import { cssString } from "../page-scripts";
 import type { Action, AnswerObject, Decision, EvidenceUpload, Look, TaskRow } from "../types";
 import { answerAt, answerText, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
 import { isSandbox, pageKey, withoutFragment } from "./pages";
+import { enteredAs, oneLine } from "./values";
 
 export const MAX_TEXT = 5000;
 export const MAX_STEPS = 400;
@@ -127,8 +128,22 @@ export class Engine {
     });
   }
 
-  fillField(name: string, value: unknown): void {
-    this.actions.push({ do: "fill", selector: `main [name=${cssString(name)}]`, value: answerText(value) });
+  /** Fills the one-line box of this name. */
+  fillField(name: string, value: unknown, label: string = name): void {
+    this.fillLine(`main [name=${cssString(name)}]`, value, label);
+  }
+
+  /**
+   * Fills a one-line box. Such a box drops a line break, running the words together, so each break
+   * becomes a space, logged like any other value the form gets in its own form.
+   */
+  fillLine(selector: string, value: unknown, label: string, visible?: true): void {
+    const text = answerText(value);
+    const line = oneLine(text);
+    if (line !== text) this.log(enteredAs(label, text, line));
+    const action: Action = { do: "fill", selector, value: line };
+    if (visible) action.visible = true;
+    this.actions.push(action);
   }
 
   answerConditions(): Condition[] {
