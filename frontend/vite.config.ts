@@ -2,21 +2,18 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
+import { buildDefines } from "./build/build-settings.mjs";
 import { iconFontPlugin } from "./build/icon-font-plugin.ts";
 import { routeMapPlugin } from "./build/route-map-plugin.ts";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const DEFAULT_BRIX_ORIGIN = "http://127.0.0.1:4000";
-export const DEFAULT_LIVE_FORM_ORIGIN = "https://apply-for-pip.service.gov.uk";
 
 export default defineConfig({
   root: here,
   base: "/",
   plugins: [react(), routeMapPlugin(path.join(here, "app")), iconFontPlugin()],
-  define: {
-    "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify(process.env.QUILLORY_BRIX_ORIGIN || DEFAULT_BRIX_ORIGIN),
-    "import.meta.env.QUILLORY_LIVE_FORM_ORIGIN": JSON.stringify(process.env.QUILLORY_LIVE_FORM_ORIGIN || DEFAULT_LIVE_FORM_ORIGIN),
-  },
+  // A setting that is not what it names stops the build here, before anything is bundled.
+  define: buildDefines(process.env),
   build: {
     outDir: process.env.QUILLORY_FRONTEND_OUT || path.join(here, "dist"),
     emptyOutDir: true,

@@ -14,6 +14,9 @@ declare global {
 /** The path the gate page goes on to when its address names no other. */
 export const DEFAULT_START_PATH = "/eligibility/check-if-eligible";
 export const GATE_PATH = "/sandbox-access";
+/** What the gate script posts as an error when the gate refused the key, or when its request failed. */
+export const GATE_REFUSED = "gate-refused";
+export const GATE_FAILED = "gate-failed";
 export const TIDY_CSS = ".govuk-header, .govuk-phase-banner, .govuk-footer, .govuk-skip-link { display: none !important; }";
 
 // ------------------------------------------------------------------------------------------------------
@@ -63,7 +66,7 @@ function lookPage(): void {
   }
 }
 
-function gatePage(origin: string, gatePath: string, defaultPath: string, key: string): void {
+function gatePage(origin: string, gatePath: string, defaultPath: string, key: string, refused: string, failed: string): void {
   // Only the target's own gate page ever receives the key.
   if (location.origin !== origin || location.pathname !== gatePath) return;
   const wanted = location.hash.replace(/^#/, "");
@@ -80,14 +83,20 @@ function gatePage(origin: string, gatePath: string, defaultPath: string, key: st
   } catch {
     return;
   }
+  // A gate that answers with a failure, or a request that cannot be sent, leaves the window on the
+  // gate page; the run hears of it, since the form never opens.
+  const report = (message: string): void => {
+    const bridge = window.FormPageBridge;
+    if (bridge) bridge.postMessage(JSON.stringify({ type: "error", message }));
+  };
   fetch(gatePath, {
     method: "POST",
     headers: { "Content-Type": "application/x-www-form-urlencoded" },
     body,
     credentials: "same-origin",
   }).then(
-    () => location.replace(next),
-    () => undefined,
+    (answer) => (answer.ok ? location.replace(next) : report(answer.status === 403 ? refused : failed)),
+    () => report(failed),
   );
 }
 
@@ -202,7 +211,7 @@ export const TIDY_PAGE: string = scriptOf(tidyPage, TIDY_CSS);
  */
 export function accessGate(key: string | null | undefined, origin: string): string {
   if (!key) return "";
-  return scriptOf(gatePage, origin, GATE_PATH, DEFAULT_START_PATH, key);
+  return scriptOf(gatePage, origin, GATE_PATH, DEFAULT_START_PATH, key, GATE_REFUSED, GATE_FAILED);
 }
 
 /** The script that carries out an action list in the page and posts an error if a step cannot be done. */

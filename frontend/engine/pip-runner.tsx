@@ -23,6 +23,8 @@ export interface PipRunner {
   formEvents: FormEvents;
   /** Every task-list section but the submit row is Completed, by the last task list seen. */
   formComplete: boolean;
+  /** The run is paused on the declaration page. */
+  atDeclaration: boolean;
   /** Tells the controller that the form view has gone away. */
   viewClosed: () => void;
 }
@@ -61,6 +63,7 @@ export function usePipRunner(options: PipRunnerOptions = {}): PipRunner {
       canResume: snap.runState !== "done" && snap.progress.total > 0,
       formEvents: controller.formEvents,
       formComplete: snap.formComplete,
+      atDeclaration: snap.atDeclaration,
       viewClosed: controller.viewClosed,
     }),
     [controller, snap],

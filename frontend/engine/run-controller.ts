@@ -1,6 +1,8 @@
 // The run controller's state machine, kept apart from React so that it can be driven directly: it
 // loads the form target, starts, resumes, stops and forgets runs, reads every page of the window
 // `form` through the form view's handle and carries out each decision of the engine.
+import { withoutFragment } from "./decide/pages";
+import { GATE_PATH, GATE_REFUSED } from "./page-scripts";
 import { EMPTY_PROGRESS } from "./progress";
 import type { RunServices, DecisionRunner } from "./run-services";
 import type { Claimant, Decision, FormTarget, Look, PageMessage, Progress, RunState, TaskRow } from "./types";
@@ -36,13 +38,14 @@ export interface RunSnapshot {
   status: string;
   /** Every task-list section except the submit row is Completed, by the last task list seen. */
   formComplete: boolean;
+  /** The run is paused on the declaration page: the page the claimant signs and sends from. */
+  atDeclaration: boolean;
 }
 
 export { EMPTY_PROGRESS };
 
 export const START_PATH = "/eligibility/check-if-eligible";
 export const TASK_LIST_PATH = "/health-information/task-list";
-const GATE_PATH = "/sandbox-access";
 
 /** How long a click may go without a page load before the page is read again. */
 export const NAVIGATION_WAIT_MS = 10_000;
@@ -64,6 +67,7 @@ export const TEXTS = {
   elsewhere: (origin: string, form: string) =>
     `The form window is showing ${origin}, not your form. Go back to ${form} — filling carries on there`,
   gateRefused: "The sandbox didn’t let the form window in: its access key was refused. Call Quillory to check it",
+  gateFailed: "Your form couldn’t be opened: the sandbox didn’t answer the form window. Stop filling, then start again",
   stuck: "The page didn’t move on after its button was pressed. Check the page and press its button — filling carries on after",
   screenLeft: "Filling paused because the form screen was closed. Open it again to carry on",
   windowClosed: "Filling paused because the form window was closed. Leave this screen and come back to open the form again, then carry on",
@@ -172,6 +176,7 @@ export class RunController {
     progress: EMPTY_PROGRESS,
     status: "",
     formComplete: false,
+    atDeclaration: false,
   };
   private readonly listeners = new Set<() => void>();
 
@@ -184,7 +189,10 @@ export class RunController {
   /** Bumped by a change of account: a form load still in flight then gives up. */
   private accountEpoch = 0;
   private startingToken: number | null = null;
-  private loadingForm = false;
+  /** The account fetch in flight, shared by everyone who asks for the form target meanwhile. */
+  private formLoad: Promise<void> | null = null;
+  /** The status line a failed form load wrote; a later successful load takes it away. */
+  private loadFailure: string | null = null;
   private reloadTimer: ReturnType<typeof setTimeout> | null = null;
   private navigationTimer: ReturnType<typeof setTimeout> | null = null;
   private navigationTimeouts = 0;
@@ -233,10 +241,18 @@ export class RunController {
   // -------------------------------------------------------------------------------------------------
   // Operations
 
-  loadForm = async (): Promise<void> => {
-    if (this.loadingForm) return;
-    this.loadingForm = true;
-    const epoch = this.accountEpoch;
+  loadForm = (): Promise<void> => {
+    if (!this.formLoad) {
+      const epoch = this.accountEpoch;
+      const load = this.fetchForm(epoch).finally(() => {
+        if (this.formLoad === load) this.formLoad = null;
+      });
+      this.formLoad = load;
+    }
+    return this.formLoad;
+  };
+
+  private async fetchForm(epoch: number): Promise<void> {
     try {
       const account = await this.services.fetchAccount();
       if (epoch !== this.accountEpoch) return;
@@ -247,30 +263,33 @@ export class RunController {
       };
       const raw = account.pipForm;
       const form = usableTarget(raw);
-      this.set({ claimant, form });
+      // An earlier failure's line goes once the account has been read.
+      const failed = this.loadFailure !== null && this.snapshot.status === this.loadFailure;
+      this.loadFailure = null;
+      this.set(failed ? { claimant, form, status: "" } : { claimant, form });
       if (!form) this.log(raw && typeof raw === "object" && "origin" in raw && raw.origin ? TEXTS.badTarget : TEXTS.noTarget);
     } catch (err) {
-      if (epoch === this.accountEpoch) this.log(messageOf(err));
-    } finally {
-      if (epoch === this.accountEpoch) this.loadingForm = false;
+      if (epoch !== this.accountEpoch) return;
+      const text = messageOf(err);
+      this.loadFailure = text;
+      this.log(text);
     }
-  };
+  }
 
   startRun = async (): Promise<void> => {
-    const form = this.snapshot.form;
-    if (!form) {
-      // Without a target there is nothing to start; try the account again in case it was not ready.
-      void this.loadForm();
-      return;
-    }
     // A second press while a start is on its way does nothing.
     if (this.startingToken !== null) return;
     const generation = this.generation;
     const token = generation;
     this.startingToken = token;
     try {
+      // Without a target, the account is read again (an earlier read may have failed) and the start
+      // goes on once it gives one.
+      if (!this.snapshot.form) await this.loadForm();
+      const form = this.snapshot.form;
+      if (!form || generation !== this.generation) return;
       const resume = this.snapshot.runState !== "done" && this.services.isFormPage(this.currentUrl, form.origin);
-      if (!resume) this.set({ progress: EMPTY_PROGRESS, formComplete: false });
+      if (!resume) this.set({ progress: EMPTY_PROGRESS, formComplete: false, atDeclaration: false });
       this.log(TEXTS.fetching);
       let evidence;
       let answers: unknown;
@@ -325,7 +344,7 @@ export class RunController {
     this.startingToken = null;
     this.runner = null;
     this.clearTimers();
-    this.set({ runState: "idle", status: TEXTS.stopped });
+    this.set({ runState: "idle", status: TEXTS.stopped, atDeclaration: false });
   };
 
   resetRun = (): void => {
@@ -336,13 +355,14 @@ export class RunController {
     this.currentUrl = "";
     this.filledReported = false;
     this.clearTimers();
-    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false });
+    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false });
   };
 
   /** The session changed: nothing of the previous account's form, claimant or run may carry over. */
   forgetAccount = (): void => {
     this.accountEpoch++;
-    this.loadingForm = false;
+    this.formLoad = null;
+    this.loadFailure = null;
     this.resetRun();
     this.set({ form: null, claimant: null });
   };
@@ -364,6 +384,7 @@ export class RunController {
     this.awaitingNavigation = false;
     this.navigationTimeouts = 0;
     this.clearNavigationTimer();
+    if (this.snapshot.atDeclaration) this.set({ atDeclaration: false });
   }
 
   private onLoadEnd({ nativeEvent }: LoadEvent): void {
@@ -385,6 +406,11 @@ export class RunController {
     if (!message) return;
     if (message.type === "error") {
       if (!this.onTarget(this.currentUrl)) return;
+      // The gate script's report that its request to the gate failed: the form never opened.
+      if (pathOf(this.currentUrl)?.path === GATE_PATH) {
+        this.pause(message.message === GATE_REFUSED ? TEXTS.gateRefused : TEXTS.gateFailed);
+        return;
+      }
       this.clearNavigationTimer();
       this.set({ runState: "paused" });
       this.log(message.message + TEXTS.scriptFailed);
@@ -437,14 +463,18 @@ export class RunController {
       this.services.reportPipFormFilled().catch((err) => console.error(TEXTS.filledFailed + messageOf(err)));
       void this.services.scheduleReviewReminders().catch(() => undefined);
     }
-    this.set({ runState: decision.stop !== undefined ? "paused" : "running" });
+    // Only the declaration decision carries `filled`; it always pauses.
+    const atDeclaration = decision.filled !== undefined && decision.stop !== undefined;
+    this.set({ runState: decision.stop !== undefined ? "paused" : "running", atDeclaration });
     if (decision.reloadIn !== undefined) {
-      // Reloading by a fresh visit of the same address never sends a form's submission again.
+      // A fresh request of the address without its fragment: never a form's submission sent again,
+      // and never a jump within the page, which would load nothing.
+      const address = withoutFragment(decision.reloadUrl ?? look.url);
       const runner = this.runner;
       this.reloadTimer = setTimeout(() => {
         this.reloadTimer = null;
         if (this.runner !== runner) return;
-        this.webView.current?.injectJavaScript(`location.replace(${JSON.stringify(look.url)});\ntrue;`);
+        this.webView.current?.injectJavaScript(`location.replace(${JSON.stringify(address)});\ntrue;`);
       }, decision.reloadIn);
       return;
     }

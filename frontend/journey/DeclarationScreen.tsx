@@ -97,7 +97,6 @@ export function PipDeclarationScreen() {
             fontStyle: "italic",
             color: brand.navy,
             background: "transparent",
-            outline: "none",
           }}
         />
         <p style={{ margin: 0, fontSize: 13, color: brand.muted }}>Type your full name to sign</p>

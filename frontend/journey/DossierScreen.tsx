@@ -158,7 +158,7 @@ function useStoredDeclaration(): Declaration | null {
 
 export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewProps> }) {
   const runner = useSharedPipRunner();
-  const { webView, form, claimant, loadForm, runState, progress, status, startRun, stopRun, canResume, formEvents, formComplete, viewClosed } = runner;
+  const { webView, form, claimant, loadForm, runState, progress, status, startRun, stopRun, canResume, formEvents, formComplete, atDeclaration, viewClosed } = runner;
   const router = useRouter();
   const { state: pipState } = usePipStatus();
   const declaration = useStoredDeclaration();
@@ -192,7 +192,9 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
     return <IntroCover claimant={claimant} pipState={pipState} onBegin={() => setBegun(true)} />;
   }
 
-  const readyToDeclare = progress.total > 0 && formComplete && runState !== "running";
+  // Only a run paused on the declaration page with every section Completed leads there: any other
+  // pause (an upload not made, a page to answer) keeps its status line and the run button.
+  const readyToDeclare = progress.total > 0 && formComplete && runState === "paused" && atDeclaration;
   const injectedJavaScript = form ? accessGate(form.accessKey ?? null, form.origin) + TIDY_PAGE : TIDY_PAGE;
 
   return (

@@ -387,6 +387,8 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
 
 // ---------------------------------------------------------------------------------------------------------
 
+const CHOOSE_YES_OR_NO = "Choose yes or no";
+
 export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; onSave: (a: Adjustments) => Promise<void> }) {
   const [editing, setEditing] = useState(false);
   const [answer, setAnswer] = useState<boolean | null>(null);
@@ -397,13 +399,14 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
 
   const save = async () => {
     if (answer === null) {
-      setError("Choose yes or no");
+      setError(CHOOSE_YES_OR_NO);
       return;
     }
     setBusy(true);
     setError("");
     try {
-      await onSave({ needed: answer, details });
+      // With "No" the description is hidden: it is neither sent nor kept with the claim.
+      await onSave({ needed: answer, details: answer ? details : "" });
       setEditing(false);
     } catch (err) {
       setError(failureText(err, SAVE_FAILED));
@@ -453,7 +456,10 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
                   role="radio"
                   aria-checked={on}
                   disabled={busy}
-                  onPress={() => setAnswer(value)}
+                  onPress={() => {
+                    setAnswer(value);
+                    setError((shown) => (shown === CHOOSE_YES_OR_NO ? "" : shown));
+                  }}
                   style={({ pressed }) => ({ ...itemStyles.choice, ...(on ? itemStyles.choiceOn : null), ...pressedStyle(pressed) })}
                 >
                   <span style={{ ...itemStyles.choiceLabel, ...(on ? { color: brand.navy } : null) }}>{label}</span>

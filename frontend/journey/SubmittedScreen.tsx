@@ -1,5 +1,5 @@
 // The submitted screen: falling confetti, a seal with the day's date, and what happens next.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type CSSProperties } from "react";
 import { brand } from "../foundation/brand";
 import { HELP_PHONE } from "../foundation/help";
 import { REDUCED_MOTION, Spring, easing, runFrames, timingValue } from "../foundation/motion";
@@ -37,6 +37,22 @@ export function confettiFrame(progress: number, height: number): { y: number; tu
     opacity: progress < 0.8 ? 1 : Math.max(0, (1 - progress) / 0.2),
   };
 }
+
+/**
+ * The seal's date, under the Q. A long date ("28 September 2026") is wider than the ring's inner
+ * circle is at that height, so the line is kept narrow and breaks before the year, both lines
+ * inside the ring.
+ */
+const SEAL_DATE: CSSProperties = {
+  maxWidth: 88,
+  fontSize: 10,
+  lineHeight: "12px",
+  letterSpacing: 0.5,
+  color: brand.gold,
+  textAlign: "center",
+  whiteSpace: "normal",
+  textWrap: "balance",
+};
 
 function NextPoint({ title, text }: { title: string; text: string }) {
   return (
@@ -149,7 +165,9 @@ export function PipSubmittedScreen() {
           }}
         >
           <span style={{ fontSize: 56, lineHeight: "60px", fontWeight: 700, color: brand.gold }}>Q</span>
-          <span style={{ fontSize: 10, letterSpacing: 2, color: brand.gold, whiteSpace: "nowrap" }}>{longDate(drawnAt)}</span>
+          <span data-part="seal-date" style={SEAL_DATE}>
+            {longDate(drawnAt)}
+          </span>
         </div>
       </div>
       <div

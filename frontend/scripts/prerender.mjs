@@ -6,6 +6,7 @@ import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import react from "@vitejs/plugin-react";
 import { build } from "vite";
+import { buildDefines } from "../build/build-settings.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "..");
@@ -75,10 +76,7 @@ try {
     plugins: [react()],
     // The first frame draws no icon glyph (they wait for the font), so the whole font stands in here.
     resolve: { alias: { "virtual:icon-font": "@material-symbols/font-400/material-symbols-outlined.woff2?url" } },
-    define: {
-      "import.meta.env.QUILLORY_BRIX_ORIGIN": JSON.stringify(process.env.QUILLORY_BRIX_ORIGIN || "http://127.0.0.1:4000"),
-      "import.meta.env.QUILLORY_LIVE_FORM_ORIGIN": JSON.stringify(process.env.QUILLORY_LIVE_FORM_ORIGIN || "https://apply-for-pip.service.gov.uk"),
-    },
+    define: buildDefines(process.env),
     build: { ssr: path.join(root, "build/frame-ssr.tsx"), outDir: tmp, emptyOutDir: true, rolldownOptions: { output: { entryFileNames: "frame.mjs" } } },
   });
   ({ renderFrame } = await import(pathToFileURL(path.join(tmp, "frame.mjs")).href));

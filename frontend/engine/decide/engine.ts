@@ -3,7 +3,8 @@
 import { cssString } from "../page-scripts";
 import type { Action, AnswerObject, Decision, EvidenceUpload, Look, TaskRow } from "../types";
 import { answerAt, answerText, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
-import { isSandbox, pageKey } from "./pages";
+import { isSandbox, pageKey, withoutFragment } from "./pages";
+import { enteredAs, oneLine } from "./values";
 
 export const MAX_TEXT = 5000;
 export const MAX_STEPS = 400;
@@ -142,8 +143,22 @@ export class Engine {
     });
   }
 
-  fillField(name: string, value: unknown): void {
-    this.actions.push({ do: "fill", selector: `main [name=${cssString(name)}]`, value: answerText(value) });
+  /** Fills the one-line box of this name. */
+  fillField(name: string, value: unknown, label: string = name): void {
+    this.fillLine(`main [name=${cssString(name)}]`, value, label);
+  }
+
+  /**
+   * Fills a one-line box. Such a box drops a line break, running the words together, so each break
+   * becomes a space, logged like any other value the form gets in its own form.
+   */
+  fillLine(selector: string, value: unknown, label: string, visible?: true): void {
+    const text = answerText(value);
+    const line = oneLine(text);
+    if (line !== text) this.log(enteredAs(label, text, line));
+    const action: Action = { do: "fill", selector, value: line };
+    if (visible) action.visible = true;
+    this.actions.push(action);
   }
 
   answerConditions(): Condition[] {
@@ -215,12 +230,6 @@ function declaration(engine: Engine): Decision {
   return { actions: [], stop: text, filled };
 }
 
-/** The address to load again after a service error: the same page by a plain GET, without its fragment. */
-function reloadAddress(url: string): string {
-  const hash = url.indexOf("#");
-  return hash < 0 ? url : url.slice(0, hash);
-}
-
 export function decideLook(engine: Engine, look: Look, dispatch: (stage: 1 | 2, key: string) => Handler | undefined): Decision {
   engine.actions = [];
   try {
@@ -244,7 +253,7 @@ export function decideLook(engine: Engine, look: Look, dispatch: (stage: 1 | 2, 
       engine.serviceErrorCount += 1;
       if (engine.serviceErrorCount > MAX_RELOADS) engine.stop('DWP keeps showing "Sorry, there is a problem with the service"');
       engine.log(`[PIP] DWP service error on "${key}" — reloading in 5s (try ${engine.serviceErrorCount} of ${MAX_RELOADS})`);
-      return { actions: [], reloadIn: RELOAD_DELAY, reloadUrl: reloadAddress(url) };
+      return { actions: [], reloadIn: RELOAD_DELAY, reloadUrl: withoutFragment(url) };
     }
     engine.serviceErrorCount = 0;
 

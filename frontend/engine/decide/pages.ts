@@ -7,6 +7,15 @@ export { STAGE_TWO_PREFIX };
 export const LIVE_ORIGIN: string = (import.meta.env.QUILLORY_LIVE_FORM_ORIGIN ?? "https://apply-for-pip.service.gov.uk").replace(/\/+$/, "");
 
 
+/**
+ * An address without its fragment: what a service-error page is loaded again from, by a fresh
+ * request (assigning an address that differs only in its fragment would be a jump within the page).
+ */
+export function withoutFragment(url: string): string {
+  const hash = url.indexOf("#");
+  return hash < 0 ? url : url.slice(0, hash);
+}
+
 const URL_PATTERN = /^(https?:\/\/[^/?#]*)([^?#]*)/;
 const IDENTIFIER = /[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}/g;
 

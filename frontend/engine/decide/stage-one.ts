@@ -5,7 +5,7 @@ import { cssString } from "../page-scripts";
 import type { Action, Look } from "../types";
 import { answerText, isRecord, normalisedText, type AnswerRecord } from "./answers";
 import { stringsOf, type Engine, type Handler } from "./engine";
-import { checkField, countryFromPostcode, FIELD_NORMALISERS, parseDate, splitAddress } from "./values";
+import { checkField, countryFromPostcode, FIELD_NORMALISERS, normaliseFor, parseDate, splitAddress } from "./values";
 
 export const CLAIMANT_ONLY_PAGES: ReadonlySet<string> = new Set([
   "eligibility/who-is-claiming",
@@ -73,6 +73,15 @@ export function answerFor(engine: Engine, entry: FormMapEntry, lookup: Lookup): 
   engine.stop(`${labelOf(entry)}: the AO's "${text}" is none of ${Object.keys(entry.values).join(", ")}`);
 }
 
+/**
+ * An answer as far as the field is concerned: one that its rule's normaliser empties (nothing but
+ * marks it drops) is no answer, so it gets the sandbox placeholder or pauses the run like a missing one.
+ */
+function given(answer: string, rule: string | undefined, separators?: RegExp): string {
+  const pieces = separators ? answer.replace(separators, " ") : answer;
+  return normaliseFor(pieces, rule).trim() === "" ? "" : answer;
+}
+
 const ADDRESS_PARTS = [
   ["address1", "building and street"],
   ["address2", ""],
@@ -115,7 +124,7 @@ export function fillStage1Page(engine: Engine, look: Look, entries: readonly For
         const postcodeAnswer = companion?.path !== undefined ? engine.text(lookup(companion.path), postcodeLabel) : "";
         const postcode = FIELD_NORMALISERS.postcode(answerText(engine.requireAnswer(postcodeAnswer, postcodeLabel, POSTCODE_PLACEHOLDER)));
         const addressAnswer = entry.path !== undefined ? engine.text(lookup(entry.path), label) : "";
-        const address = answerText(engine.requireAnswer(addressAnswer, label, ADDRESS_PLACEHOLDER));
+        const address = answerText(engine.requireAnswer(given(addressAnswer, "addressLine", /,/g), label, ADDRESS_PLACEHOLDER));
         problems.push(...fillAddress(engine, field, address, postcode, label));
         break;
       }
@@ -152,11 +161,11 @@ export function fillStage1Page(engine: Engine, look: Look, entries: readonly For
         const question = entry.question ?? "";
         const optional = /\(optional\)|if you have one/i.test(question);
         const answer = engine.text(answerFor(engine, entry, lookup), label);
-        const value = optional ? answer : answerText(engine.requireAnswer(answer, label, textPlaceholder(entry)));
+        const value = optional ? answer : answerText(engine.requireAnswer(given(answer, entry.rule), label, textPlaceholder(entry)));
         const checked = checkField(value, entry.rule, question, engine.log);
         if (checked.problem) problems.push(checked.problem);
-        if (entry.field !== undefined) engine.fillField(entry.field, checked.value);
-        else engine.actions.push({ do: "fill", selector: "main form input.govuk-input", visible: true, value: checked.value });
+        if (entry.field !== undefined) engine.fillField(entry.field, checked.value, question);
+        else engine.fillLine("main form input.govuk-input", checked.value, question, true);
         break;
       }
       default:

@@ -70,10 +70,10 @@ const conditionName: Handler = (engine) => {
     };
   }
   const condition = engine.currentCondition;
-  engine.fillField("conditionName", condition.name);
+  engine.fillField("conditionName", condition.name, "Condition name (conditions_medication_treatment.conditions)");
   engine.actions.push({ do: "key", selector: `main [name="conditionName"]`, key: "Escape" });
   const startLabel = `Approximate start date of "${condition.name}"`;
-  engine.fillField("approximateStartDate", engine.requireAnswer(engine.text(condition.start, startLabel), startLabel, "About 2 years ago"));
+  engine.fillField("approximateStartDate", engine.requireAnswer(engine.text(condition.start, startLabel), startLabel, "About 2 years ago"), startLabel);
   engine.clickContinue();
 };
 
@@ -110,17 +110,20 @@ const professionalDetails: Handler = (engine) => {
   const who = name || "the professional";
   const address = splitAddressSimple(engine.text(professional.address, `Address of ${who}`), engine.text(professional.postcode, `Postcode of ${who}`));
   const need = (value: unknown, label: string, placeholder: string) => answerText(engine.requireAnswer(engine.text(value, label), label, placeholder));
-  const values: [string, string][] = [
-    ["name", need(name, "Professional's name (health_professionals.main.name)", "Dr Sandbox")],
-    ["profession", need(professional.job_title, `Profession of ${who}`, "GP")],
-    ["phoneNumber", need(professional.phone, `Phone number of ${who}`, "01910000000")],
-    ["addressLine1", need(address.addressLine1, `Address of ${who}`, "1 Sandbox Street")],
-    ["addressLine2", address.addressLine2],
-    ["addressTown", need(address.addressTown, `Town of ${who}`, "Newcastle")],
-    ["addressPostcode", need(professional.postcode, `Postcode of ${who}`, "NE1 1AA")],
-    ["lastSpokeToThem", need(professional.last_spoke_to_them, `When the claimant last spoke to ${who}`, "About a month ago")],
+  // Field, answer, label, and the sandbox placeholder of a required answer.
+  const fields: [string, unknown, string, string | null][] = [
+    ["name", name, "Professional's name (health_professionals.main.name)", "Dr Sandbox"],
+    ["profession", professional.job_title, `Profession of ${who}`, "GP"],
+    ["phoneNumber", professional.phone, `Phone number of ${who}`, "01910000000"],
+    ["addressLine1", address.addressLine1, `Address of ${who}`, "1 Sandbox Street"],
+    ["addressLine2", address.addressLine2, `Address of ${who}`, null],
+    ["addressTown", address.addressTown, `Town of ${who}`, "Newcastle"],
+    ["addressPostcode", professional.postcode, `Postcode of ${who}`, "NE1 1AA"],
+    ["lastSpokeToThem", professional.last_spoke_to_them, `When the claimant last spoke to ${who}`, "About a month ago"],
   ];
-  for (const [field, value] of values) engine.fillField(field, value);
+  // Every answer is settled before anything is filled: a missing one pauses with the page untouched.
+  const values = fields.map(([field, value, label, placeholder]) => [field, placeholder === null ? answerText(value) : need(value, label, placeholder), label] as const);
+  for (const [field, value, label] of values) engine.fillField(field, value, label);
   if (name) engine.professionalsAdded.add(normalisedText(name));
   engine.clickContinue();
 };
@@ -265,11 +268,7 @@ const singleQuestion: Handler = (engine, key) => {
       break;
     }
     case "text":
-      engine.actions.push({
-        do: "fill",
-        selector: "main input.govuk-input",
-        value: answerText(engine.requireAnswer(engine.text(engine.answerAt(path), label), label, "Sandbox answer")),
-      });
+      engine.fillLine("main input.govuk-input", engine.requireAnswer(engine.text(engine.answerAt(path), label), label, "Sandbox answer"), label);
       break;
     default:
       engine.stop(`${label}: no handler for "${entry.type}" fields`);

@@ -48,6 +48,22 @@ export const FIELD_NORMALISERS: Readonly<Record<string, (text: string) => string
   nino: (text) => text.toUpperCase().replace(/\s/g, ""),
 };
 
+/** A text as a field rule's normaliser writes it; a rule without one leaves it as it is. */
+export function normaliseFor(text: string, rule: string | undefined): string {
+  const normalise = rule !== undefined && Object.hasOwn(FIELD_NORMALISERS, rule) ? FIELD_NORMALISERS[rule] : undefined;
+  return normalise ? normalise(text) : text;
+}
+
+/** A text for a one-line box, which would drop a line break: each break, with the blanks around it, becomes one space. */
+export function oneLine(text: string): string {
+  return text.replace(/\s*[\r\n\v\f\u0085\u2028\u2029]+\s*/g, " ");
+}
+
+/** The log line for a value the form gets in another form than the answer's. */
+export function enteredAs(label: string, text: string, next: string): string {
+  return `[PIP] ${label}: "${text}" entered as "${next}" — what the form accepts`;
+}
+
 export interface CheckedField {
   value: string;
   problem?: string;
@@ -64,9 +80,8 @@ export function checkField(
   log: (line: string) => void = () => {},
 ): CheckedField {
   const text = answerText(value);
-  const normalise = rule !== undefined && Object.hasOwn(FIELD_NORMALISERS, rule) ? FIELD_NORMALISERS[rule] : undefined;
-  const next = normalise ? normalise(text) : text;
-  if (next !== text) log(`[PIP] ${label}: "${text}" entered as "${next}" — what the form accepts`);
+  const next = normaliseFor(text, rule);
+  if (next !== text) log(enteredAs(label, text, next));
   const limits = fieldRule(rule);
   if (!limits || next === "") return { value: next };
   const length = [...next].length;

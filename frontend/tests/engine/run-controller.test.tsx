@@ -13,6 +13,7 @@ import {
 } from "../../engine/run-controller";
 import type { DecisionRunner, RunServices, AccountForRun } from "../../engine/run-services";
 import type { Action, Decision, EvidenceForRun, Look, TaskRow } from "../../engine/types";
+import { GATE_FAILED, GATE_REFUSED } from "../../engine/page-scripts";
 
 const ORIGIN = "http://127.0.0.1:4100";
 const KEY = "k3y";
@@ -195,12 +196,61 @@ describe("loading the form target", () => {
     await f.controller.loadForm();
     expect(state(f).form).toBeNull();
     expect(state(f).status).toBe(text);
-    // Starting without a target asks the account again.
+    // Starting without a target asks the account again, and starts once it gives one.
     f.account.pipForm = { origin: ORIGIN };
     await f.controller.startRun();
     await vi.runAllTimersAsync();
     expect(state(f).form).toEqual({ origin: ORIGIN, accessKey: null });
-    expect(f.inputs).toHaveLength(0);
+    expect(f.inputs).toHaveLength(1);
+    expect(state(f).runState).toBe("running");
+  });
+
+  test("after a failed load the first press of start reads the account, clears the failure line and starts", async () => {
+    const f = fixture();
+    const account = f.services.fetchAccount;
+    f.services.fetchAccount = () => Promise.reject(new Error("Can't reach BRIX at http://brix.test"));
+    await f.controller.loadForm();
+    expect(state(f).status).toBe("Can't reach BRIX at http://brix.test");
+    f.services.fetchAccount = account;
+    await f.controller.startRun();
+    expect(state(f).runState).toBe("running");
+    expect(f.inputs).toHaveLength(1);
+    expect(f.injected.at(-1)).toBe(`location.href = ${JSON.stringify(formUrl({ origin: ORIGIN, accessKey: KEY }))};\ntrue;`);
+  });
+
+  test("a successful load takes away the failure line of an earlier one, and only that line", async () => {
+    const f = fixture();
+    const account = f.services.fetchAccount;
+    f.services.fetchAccount = () => Promise.reject(new Error("Can't reach BRIX at http://brix.test"));
+    await f.controller.loadForm();
+    f.services.fetchAccount = account;
+    await f.controller.loadForm();
+    expect(state(f).status).toBe("");
+    expect(state(f).form).toEqual({ origin: ORIGIN, accessKey: KEY });
+    // A line written after the failure stays.
+    f.services.fetchAccount = () => Promise.reject(new Error("Sign in first"));
+    await f.controller.loadForm();
+    f.controller.log("[PIP] something else");
+    f.services.fetchAccount = account;
+    await f.controller.loadForm();
+    expect(state(f).status).toBe("[PIP] something else");
+  });
+
+  test("a press of start while the screen's load is on its way waits for it and starts once", async () => {
+    const f = fixture();
+    let answer!: (a: AccountForRun) => void;
+    let asked = 0;
+    f.services.fetchAccount = () => {
+      asked++;
+      return new Promise((resolve) => (answer = resolve));
+    };
+    const loading = f.controller.loadForm();
+    const starting = f.controller.startRun();
+    answer(f.account);
+    await Promise.all([loading, starting]);
+    expect(asked).toBe(1);
+    expect(f.inputs).toHaveLength(1);
+    expect(state(f).runState).toBe("running");
   });
 });
 
@@ -411,6 +461,26 @@ describe("decisions", () => {
     expect(f.calls.filled).toBe(2);
   });
 
+  test("the run is at the declaration only while paused on it: another pause, a load or a stop ends that", async () => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(3, 3)));
+    const filled: Decision = { actions: [], stop: "Your form is filled in.", filled: true };
+    const upload: Decision = { actions: [], stop: "The page shows an error: The file could not be uploaded" };
+    f.engines[0].queue.push(upload);
+    visit(f, look("/health-information/upload/x/file"));
+    expect([state(f).runState, state(f).formComplete, state(f).atDeclaration]).toEqual(["paused", true, false]);
+    f.engines[0].queue.push(filled);
+    visit(f, look("/health-information/submit-application/declaration"));
+    expect([state(f).runState, state(f).atDeclaration]).toEqual(["paused", true]);
+    loadStart(f, ORIGIN + "/health-information/task-list");
+    expect(state(f).atDeclaration).toBe(false);
+    f.engines[0].queue.push(filled);
+    post(f, look("/health-information/submit-application/declaration"));
+    expect(state(f).atDeclaration).toBe(true);
+    f.controller.stopRun();
+    expect(state(f).atDeclaration).toBe(false);
+  });
+
   test("done reports the submission once, ends the run at 100 percent and reads no more pages", async () => {
     const f = await started();
     visit(f, look("/health-information/task-list", rows(3, 5)));
@@ -455,6 +525,20 @@ describe("service-error reloads", () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(f.injected).toEqual([reloadOf(ORIGIN + "/health-information/add-condition")]);
     expect(state(f).runState).toBe("running");
+  });
+
+  // Assigning an address that differs from the page's only in its fragment is a jump within the page:
+  // no request, no load, and the run would wait for good.
+  test.each([
+    ["the decision's address", { reloadUrl: ORIGIN + "/health-information/add-condition?x=1" }],
+    ["the page's address when the decision has none", {}],
+  ])("a page whose address has a fragment is requested again without it: %s", async (_n, extra) => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], reloadIn: 5000, ...extra });
+    visit(f, look("/health-information/add-condition?x=1#conditionName"));
+    f.injected.length = 0;
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(f.injected).toEqual([reloadOf(ORIGIN + "/health-information/add-condition?x=1")]);
   });
 
   test.each([
@@ -513,6 +597,19 @@ describe("pages outside the form target", () => {
     loadStart(f, "https://evil.example/");
     f.controller.formEvents.onMessage({ nativeEvent: { data: JSON.stringify({ type: "error", message: "Call 0900" }) } });
     expect(state(f).status).not.toContain("0900");
+  });
+
+  test.each([
+    ["failed", TEXTS.gateFailed],
+    ["refused", TEXTS.gateRefused],
+  ])("the gate script's report that its request %s pauses the run with a clear text", async (what, text) => {
+    const f = await started();
+    visit(f, look("/sandbox-access#/eligibility/check-if-eligible"));
+    expect(state(f).runState).toBe("running");
+    f.controller.formEvents.onMessage({ nativeEvent: { data: JSON.stringify({ type: "error", message: what === "failed" ? GATE_FAILED : GATE_REFUSED }) } });
+    expect(state(f).runState).toBe("paused");
+    expect(state(f).status).toBe(text);
+    expect(f.engines[0].seen).toHaveLength(0);
   });
 
   test("the gate page on its way in is not read; the gate page after a refused key pauses with a message", async () => {

@@ -173,6 +173,20 @@ describe("form screen", () => {
     expect(router.push).toHaveBeenCalledWith("/pip-declaration");
   });
 
+  test.each([
+    ["paused on another page", { actions: [], stop: "The page shows an error: The selected file could not be uploaded" }],
+    ["still running", { actions: [] }],
+  ])("every section but the submit row Completed and the run %s: the status line and the run button stay", async (_n, decision) => {
+    await begin();
+    await start();
+    page("/health-information/task-list", rows(3, 3));
+    engine.queue.push(decision);
+    page("/health-information/upload/x/file");
+    expect(screen.queryByRole("button", { name: "Go to the declaration" })).toBeNull();
+    expect(screen.getByRole("button", { name: "Stop filling my form" })).toBeTruthy();
+    expect(screen.getByTestId("run-status").textContent).not.toBe("");
+  });
+
   test("with a stored declaration the bar says who signed it", async () => {
     localStorage.setItem(keyOf("pip_declaration"), JSON.stringify({ name: "Ada Lane", signedAt: "2025-03-06T10:00:00.000Z" }));
     await begin();

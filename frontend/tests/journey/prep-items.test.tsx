@@ -216,7 +216,7 @@ describe("GP item", { timeout: 20_000 }, () => {
 });
 
 describe("adjustments item", { timeout: 20_000 }, () => {
-  it("asks for yes or no before sending; counts the description down; sends the description with No", async () => {
+  it("asks for yes or no before sending, until one is chosen; counts the description down; sends no hidden description with No", async () => {
     const onSave = vi.fn(async (_a: Adjustments) => undefined);
     render(<AdjustmentsItem saved={null} onSave={onSave} />);
     await act(async () => fireEvent.click(button("Save to my claim")));
@@ -224,6 +224,7 @@ describe("adjustments item", { timeout: 20_000 }, () => {
     expect(onSave).not.toHaveBeenCalled();
 
     fireEvent.click(screen.getByRole("radio", { name: "Yes" }));
+    expect(screen.queryByRole("alert")).toBeNull();
     expect(screen.getByRole("radio", { name: "Yes" }).getAttribute("aria-checked")).toBe("true");
     expect(screen.getByText("You have 5000 characters remaining")).toBeTruthy();
     fireEvent.change(screen.getByLabelText("Tell us about your access needs or adjustments"), { target: { value: "A ground-floor room" } });
@@ -232,7 +233,18 @@ describe("adjustments item", { timeout: 20_000 }, () => {
     fireEvent.click(screen.getByRole("radio", { name: "No" }));
     expect(screen.queryByLabelText("Tell us about your access needs or adjustments")).toBeNull();
     await act(async () => fireEvent.click(button("Save to my claim")));
-    expect(onSave).toHaveBeenCalledWith({ needed: false, details: "A ground-floor room" });
+    expect(onSave).toHaveBeenCalledWith({ needed: false, details: "" });
+  });
+
+  it("a choice leaves a refusal's reason in place", async () => {
+    const onSave = vi.fn(async () => {
+      throw new Error("Adjustments are resting");
+    });
+    render(<AdjustmentsItem saved={null} onSave={onSave} />);
+    fireEvent.click(screen.getByRole("radio", { name: "No" }));
+    await act(async () => fireEvent.click(button("Save to my claim")));
+    fireEvent.click(screen.getByRole("radio", { name: "Yes" }));
+    expect(screen.getByRole("alert").textContent).toBe("Adjustments are resting");
   });
 
   it("a refused save keeps the answer and the description and shows the reason", async () => {

@@ -14,8 +14,11 @@ export interface FixtureServer {
   gatePosts: GatePost[];
   /** Ends the response of "/held" (a resource a page can wait on). */
   release(): void;
-  /** While set, every gate POST fails at the connection (the browser may retry a dropped request once). */
-  dropGatePosts(drop: boolean): void;
+  /**
+   * How the gate answers its POSTs from now on: 204 by default, another status, or "drop" to fail at
+   * the connection (the browser may retry a dropped request once).
+   */
+  answerGate(answer: number | "drop"): void;
   close(): Promise<void>;
 }
 
@@ -23,7 +26,7 @@ export async function startFixtureServer(): Promise<FixtureServer> {
   const pages = new Map<string, string>();
   const gatePosts: GatePost[] = [];
   const held: ServerResponse[] = [];
-  let dropGate = false;
+  let gateAnswer: number | "drop" = 204;
   const handle = (req: IncomingMessage, res: ServerResponse) => {
     const path = (req.url ?? "/").split(/[?#]/)[0];
     if (path === "/held") {
@@ -31,15 +34,16 @@ export async function startFixtureServer(): Promise<FixtureServer> {
       return;
     }
     if (path === "/sandbox-access" && req.method === "POST") {
-      if (dropGate) {
+      if (gateAnswer === "drop") {
         req.socket.destroy();
         return;
       }
+      const status = gateAnswer;
       let body = "";
       req.on("data", (d) => (body += d));
       req.on("end", () => {
         gatePosts.push({ contentType: req.headers["content-type"], body });
-        res.writeHead(204).end();
+        res.writeHead(status).end();
       });
       return;
     }
@@ -58,7 +62,7 @@ export async function startFixtureServer(): Promise<FixtureServer> {
     pages,
     gatePosts,
     release: () => held.splice(0).forEach((r) => r.writeHead(200, { "Content-Type": "image/gif" }).end()),
-    dropGatePosts: (drop) => (dropGate = drop),
+    answerGate: (answer) => (gateAnswer = answer),
     close: () =>
       new Promise<void>((resolve) => {
         held.splice(0).forEach((r) => r.destroy());

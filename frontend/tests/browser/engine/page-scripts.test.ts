@@ -1,7 +1,7 @@
 // The page scripts in a real browser, run in the form window of the shell stand-in.
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import { FORM_PAGE_INIT_SCRIPT } from "../../../engine/form-window";
-import { LOOK, TIDY_PAGE, accessGate, cssString, doScript } from "../../../engine/page-scripts";
+import { GATE_FAILED, GATE_REFUSED, LOOK, TIDY_PAGE, accessGate, cssString, doScript } from "../../../engine/page-scripts";
 import type { Action, Look, PageMessage } from "../../../engine/types";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import { govukPage, startFixtureServer, type FixtureServer } from "./fixture-server";
@@ -26,7 +26,7 @@ beforeEach(() => {
   foreign.pages.clear();
   site.gatePosts.length = 0;
   foreign.gatePosts.length = 0;
-  site.dropGatePosts(false);
+  site.answerGate(204);
 });
 
 /** Opens the form window on an address and waits until its page has loaded. */
@@ -317,14 +317,18 @@ describe("accessGate", () => {
     expect(new URL(form().url()).pathname).toBe("/elsewhere");
   });
 
-  test("a request that cannot be sent ends the script where it is", async () => {
-    site.dropGatePosts(true);
+  // The window stays on the gate page and the run hears why: the form never opened.
+  test.each([
+    ["cannot be sent", "drop" as const, GATE_FAILED],
+    ["is answered with a failure", 500, GATE_FAILED],
+    ["is refused", 403, GATE_REFUSED],
+  ])("a request that %s stays on the gate page and says so", async (_what, answer, message) => {
+    site.answerGate(answer);
     await gateFrom(site, "#/next");
-    // The failed request has been answered once the page's own request to the gate has failed too.
-    await form().evaluate(() => fetch("/sandbox-access", { method: "POST", body: "x" }).catch(() => undefined));
+    const m = parsed(await shell.waitForMessage((x) => x.startsWith("{")));
+    expect(m).toEqual({ type: "error", message });
     await settle();
     expect(new URL(form().url()).pathname).toBe("/sandbox-access");
-    expect(shell.messages.filter((m) => m.startsWith("{"))).toEqual([]);
   });
 
   test.each([null, undefined, ""])("no gate script for the key %j", (key) => {

@@ -108,10 +108,18 @@ describe("a new claimant's way from the home card to the call", () => {
     await button(adj, "Save to my claim").click();
     await adj.getByRole("alert").getByText("Choose yes or no").waitFor();
     await adj.getByRole("radio", { name: "Yes" }).click();
+    expect(await adj.getByRole("alert").count()).toBe(0);
     await adj.getByLabel("Tell us about your access needs or adjustments").fill("A ground-floor room, please.");
     await adj.getByText("You have 4972 characters remaining").waitFor();
     await button(adj, "Save to my claim").click();
     await adj.getByText("A ground-floor room, please.").waitFor();
+    // Changed to No, the description it hides is neither sent nor kept.
+    await button(adj, "Change it").click();
+    await adj.getByRole("radio", { name: "No" }).click();
+    await button(adj, "Save to my claim").click();
+    await adj.getByText("None needed").waitFor();
+    const sent = (await h.requests()).filter((r) => r.method === "PUT" && r.path.endsWith("/adjustments")).map((r) => JSON.parse(r.body));
+    expect(sent.at(-1)).toEqual({ needed: false, details: "" });
     await expect.poll(count).toBe("3 of 4");
 
     // Evidence: two files added, one removed, then none, then "no evidence".

@@ -320,6 +320,27 @@ describe("missing answers", () => {
     );
   });
 
+  // Marks that the name rule's normaliser drops: an answer of nothing else is no answer.
+  describe.each(MODES)("an answer that normalising empties, on the %s service", (mode, origin) => {
+    it.each([
+      ["a surname of accents alone", "/registration/personal-details-name", (a: AnswerObject) => ((a.claimant as AnswerObject).surname = "\u0301\u0300"), "surname", "Last name (claimant.surname)", "Sandbox answer"],
+      ["an address of accents alone", "/registration/personal-details-address", (a: AnswerObject) => ((a.claimant as AnswerObject).address_full = "\u0301, \u0302\n\u0303"), "address[address1]", "Address (claimant.address_full)", "1 Sandbox Street"],
+    ])("%s is missing", (_what, path, change, field, label, placeholder) => {
+      const answers = complete();
+      change(answers);
+      const run = engine(answers, origin);
+      const decision = run.decide(look(path, {}, origin));
+      if (mode === "live") {
+        expect(decision.stop).toBe(`${label}: no AO answer`);
+        expect(decision.actions.find((a) => a.selector === `main [name=${cssString(field)}]`)).toBeUndefined();
+      } else {
+        expect(decision.stop ?? "").not.toContain("Fix these");
+        expect(decision.actions).toContainEqual(fill(field, placeholder));
+        expect(run.lines.filter((line) => line.startsWith(`[DUMMY] ${label}: no AO answer`))).toHaveLength(1);
+      }
+    });
+  });
+
   it("on the live service the postcode page names the question and the answer path", () => {
     const answers = complete();
     delete (answers.claimant as AnswerObject).postcode;

@@ -405,3 +405,40 @@ describe("carrying on part-way through adding an item", () => {
     expect(decision).toEqual(fresh.decide(look(path)));
   });
 });
+
+// A one-line box drops a line break and runs the words together: the engine puts a space there and
+// says so. Text areas keep their line breaks.
+describe("line breaks in answers for one-line boxes", () => {
+  const conditionName = look("/health-information/add-condition/<id>/what-condition");
+  const aboutCondition = look("/health-information/add-condition/<id>/about-condition");
+  const professional = look("/health-information/add-health-professional/<id>/details");
+  const stageOneProfessional = look("/registration/about-your-health-health-professional-details");
+  const enteredAs = (label: string, text: string, line: string) => `[PIP] ${label}: "${text}" entered as "${line}" — what the form accepts`;
+
+  it.each([
+    ["a condition's name", conditionName, (a: AnswerObject) => ((a.conditions_medication_treatment as AnswerObject).conditions = [{ name: "Chronic\nfatigue  \r\n syndrome", start_date: "2019" }]),
+      "conditionName", "Chronic fatigue syndrome", enteredAs("Condition name (conditions_medication_treatment.conditions)", "Chronic\nfatigue  \r\n syndrome", "Chronic fatigue syndrome")],
+    ["a professional's name in stage two", professional, (a: AnswerObject) => (((a.health_professionals as AnswerObject).main as AnswerObject).name = "Dr Imogen\nHartley"),
+      "name", "Dr Imogen Hartley", enteredAs("Professional's name (health_professionals.main.name)", "Dr Imogen\nHartley", "Dr Imogen Hartley")],
+    ["when the claimant last spoke to a professional", professional, (a: AnswerObject) => (((a.health_professionals as AnswerObject).main as AnswerObject).last_spoke_to_them = "March\u20282025"),
+      "lastSpokeToThem", "March 2025", enteredAs("When the claimant last spoke to Dr Imogen Hartley", "March\u20282025", "March 2025")],
+    ["a professional's name in stage one", stageOneProfessional, (a: AnswerObject) => (((a.health_professionals as AnswerObject).main as AnswerObject).name = "Dr Imogen\nHartley"),
+      "name", "Dr Imogen Hartley", enteredAs("Name", "Dr Imogen\nHartley", "Dr Imogen Hartley")],
+  ])("%s gets a space for each line break, logged", (_what, page, change, field, value, line) => {
+    const answers = complete();
+    change(answers);
+    const run = engine(answers);
+    const decision = run.decide(page);
+    expect(decision.actions).toContainEqual(fill(field, value));
+    expect(run.lines).toContain(line);
+  });
+
+  it("a condition's description keeps its line breaks", () => {
+    const answers = complete();
+    (answers.conditions_medication_treatment as AnswerObject).conditions = [{ name: "Asthma", start_date: "2019", about: "Wheezing.\nWorse in winter." }];
+    const run = engine(answers);
+    run.decide(conditionName);
+    expect(run.decide(aboutCondition).actions[0].value).toBe("Wheezing.\nWorse in winter.");
+    expect(run.lines.some((l) => l.includes("entered as"))).toBe(false);
+  });
+});

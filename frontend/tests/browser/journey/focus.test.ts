@@ -1,0 +1,115 @@
+// Keyboard focus shows on every kind of control, in the light and the dark scheme: each control,
+// focused as from the keyboard, draws a ring whose colour stands out from the ground behind it.
+import { afterEach, describe, expect, test } from "vitest";
+import type { Locator, Page } from "playwright-core";
+import { settle } from "../account-home/helpers";
+import { launch, type Browser } from "../harness";
+import { useHarness } from "../setup";
+import { onRoute, PHONE, TOKEN } from "./steps";
+
+const h = useHarness();
+let browser: Browser | null = null;
+afterEach(async () => {
+  await browser?.close();
+  browser = null;
+});
+
+interface Ring {
+  focusVisible: boolean;
+  /** The best contrast of a ring colour (outline, or a shadow spread of 2px or more) against the ground. */
+  contrast: number;
+}
+
+/** Focuses an element as the keyboard would and measures its focus ring against what lies behind it. */
+function ringOf(el: Element): Ring {
+  (el as HTMLElement).focus({ focusVisible: true } as FocusOptions);
+  const rgb = (text: string): number[] | null => {
+    const m = /rgba?\(([\d.]+),\s*([\d.]+),\s*([\d.]+)(?:,\s*([\d.]+))?\)/.exec(text);
+    if (!m || (m[4] !== undefined && Number(m[4]) === 0)) return null;
+    return [Number(m[1]), Number(m[2]), Number(m[3])];
+  };
+  const luminance = ([r, g, b]: number[]) =>
+    [r, g, b].map((v) => (v / 255 <= 0.03928 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4)).reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+  const contrast = (a: number[], b: number[]) => {
+    const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+    return (x + 0.05) / (y + 0.05);
+  };
+  let ground: number[] = [255, 255, 255];
+  for (let node = el.parentElement; node; node = node.parentElement) {
+    const colour = rgb(getComputedStyle(node).backgroundColor);
+    if (colour) {
+      ground = colour;
+      break;
+    }
+  }
+  const style = getComputedStyle(el);
+  const rings: number[][] = [];
+  const outline = rgb(style.outlineColor);
+  if (style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 && outline) rings.push(outline);
+  for (const m of style.boxShadow.matchAll(/(rgba?\([^)]*\))\s+0px\s+0px\s+[\d.]+px\s+([\d.]+)px/g)) {
+    const colour = rgb(m[1]);
+    if (colour && Number(m[2]) >= 2) rings.push(colour);
+  }
+  return { focusVisible: el.matches(":focus-visible"), contrast: Math.max(0, ...rings.map((c) => contrast(c, ground))) };
+}
+
+async function rings(controls: [string, Locator][]): Promise<Record<string, Ring>> {
+  const out: Record<string, Ring> = {};
+  for (const [what, control] of controls) {
+    await control.waitFor();
+    out[what] = await control.evaluate(ringOf);
+  }
+  return out;
+}
+
+const visible = (names: string[]) => Object.fromEntries(names.map((n) => [n, { focusVisible: true, contrast: expect.toSatisfy((c: number) => c >= 3) }]));
+
+describe.each(["light", "dark"] as const)("%s", (scheme) => {
+  test("every kind of control shows where the keyboard is", async () => {
+    await h.reset();
+    await h.seed({ phone: PHONE, password: "abcdefgh1", firstName: "Tamsin", lastName: "Penhallow", sessionToken: TOKEN, claim: { stage: "not_started" } });
+    browser = await launch({ colorScheme: scheme, reducedMotion: "reduce" });
+    const page: Page = browser.page;
+
+    // The account screens: a framed text field, a link and a text button on light ground.
+    await h.open(page, "/manage-account", { storage: {} });
+    await settle(page, "manage-account");
+    const account = onRoute(page, "manage-account");
+    const seen: Record<string, Ring> = await rings([
+      ["account text field", account.getByLabel("Mobile number", { exact: true })],
+      ["link", account.getByRole("link", { name: "website" })],
+      ["account button", account.getByRole("button", { name: "Create an account instead" })],
+    ]);
+
+    // The call step, on navy: a text field, a text area, choices, a tick box and buttons.
+    await h.open(page, "/call-marlo", { storage: { brix_session_token: TOKEN, tour_seen: "yes" } });
+    await settle(page, "call-marlo");
+    const call = onRoute(page, "call-marlo");
+    await call.getByRole("radio", { name: "Yes" }).click();
+    Object.assign(
+      seen,
+      await rings([
+        ["call text field", call.getByLabel("National Insurance number")],
+        ["text area", call.getByLabel("Tell us about your access needs or adjustments")],
+        ["choice", call.getByRole("radio", { name: "No" })],
+        ["tick box", call.getByRole("checkbox", { name: "I have no evidence to add" })],
+        ["outline button", call.getByRole("button", { name: "Save to my claim" }).first()],
+        ["close", call.getByRole("button", { name: "Close" })],
+      ]),
+    );
+
+    // The declaration: the signature line and the statements' tick rows on white.
+    await h.open(page, "/pip-declaration", { storage: { brix_session_token: TOKEN, tour_seen: "yes" } });
+    await settle(page, "pip-declaration");
+    const declaration = onRoute(page, "pip-declaration");
+    Object.assign(
+      seen,
+      await rings([
+        ["signature", declaration.getByLabel("Type your full name to sign").first()],
+        ["statement", declaration.getByRole("checkbox").first()],
+      ]),
+    );
+
+    expect(seen).toEqual(visible(Object.keys(seen)));
+  }, 120_000);
+});
