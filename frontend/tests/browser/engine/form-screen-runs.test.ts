@@ -8,6 +8,7 @@ import { TEXTS } from "../../../engine/run-controller";
 import { useHarness } from "../setup";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import { govukPage, startFixtureServer, type FixtureServer } from "./fixture-server";
+import { keyOf } from "../../signed-in";
 
 const harness = useHarness();
 const PHONE = "07700900561";
@@ -47,7 +48,7 @@ async function openFormScreen(target: { origin: string; accessKey?: string }, be
   const logs: string[] = [];
   main.on("console", (m) => logs.push(m.text()));
   await before?.(main);
-  await harness.open(main, "/pip-form", { sessionToken: TOKEN, storage: { tour_seen: "true", pip_no_evidence: "true" } });
+  await harness.open(main, "/pip-form", { sessionToken: TOKEN, storage: { tour_seen: "true", [keyOf("pip_no_evidence", PHONE)]: "true" } });
   await main.getByRole("button", { name: "Begin your review" }).click();
   return { main, logs };
 }
