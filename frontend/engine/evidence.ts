@@ -1,9 +1,18 @@
 // The claimant's evidence files, kept on this device in IndexedDB until a run uploads them, the
-// "no evidence to add" choice, and the review-reminder hooks.
-import { PIP_NO_EVIDENCE_KEY, getItemAsync, setItemAsync } from "../foundation/storage";
+// "no evidence to add" choice, and the review-reminder hooks. Files and choice belong to the account
+// that made them: each account has a database and a choice of its own, and another account signed in on
+// the same computer sees none of them. The database and the choice kept before records were per account
+// ("quillory-evidence", "pip_no_evidence") cannot be told to be any account's and are read by none.
+import { requireSessionAccount } from "../foundation/account-api";
+import { PIP_NO_EVIDENCE_KEY, accountKey, getItemAsync, readSessionAccount, setItemAsync } from "../foundation/storage";
 import type { EvidenceEntry, EvidenceForRun, EvidenceUpload } from "./types";
 
 export const DB_NAME = "quillory-evidence";
+
+/** The database of one account's files. */
+export function evidenceDbName(account: string): string {
+  return accountKey(DB_NAME, account);
+}
 export const DB_VERSION = 1;
 export const STORE = "files";
 
@@ -33,11 +42,13 @@ export interface PickedFile {
   mimeType?: string | null;
 }
 
+/** The cached list and the account it is of. */
 let cached: EvidenceEntry[] = [];
+let cachedFor: string | null = null;
 
-function openDb(): Promise<IDBDatabase> {
+function openDb(account: string): Promise<IDBDatabase> {
   return new Promise((resolve, reject) => {
-    const req = indexedDB.open(DB_NAME, DB_VERSION);
+    const req = indexedDB.open(evidenceDbName(account), DB_VERSION);
     req.onupgradeneeded = () => {
       if (!req.result.objectStoreNames.contains(STORE)) req.result.createObjectStore(STORE, { keyPath: "name" });
     };
@@ -47,8 +58,8 @@ function openDb(): Promise<IDBDatabase> {
 }
 
 /** Runs `work` in one transaction on the store and gives the result it settles, once the transaction is committed. */
-async function withStore<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore, settle: (value: T) => void) => void): Promise<T> {
-  const db = await openDb();
+async function withStore<T>(account: string, mode: IDBTransactionMode, work: (store: IDBObjectStore, settle: (value: T) => void) => void): Promise<T> {
+  const db = await openDb(account);
   try {
     return await new Promise<T>((resolve, reject) => {
       const tx = db.transaction(STORE, mode);
@@ -73,8 +84,8 @@ async function withStore<T>(mode: IDBTransactionMode, work: (store: IDBObjectSto
   }
 }
 
-function readAll(): Promise<EvidenceFile[]> {
-  return withStore<EvidenceFile[]>("readonly", (store, settle) => {
+function readAll(account: string): Promise<EvidenceFile[]> {
+  return withStore<EvidenceFile[]>(account, "readonly", (store, settle) => {
     const req = store.getAll();
     req.onsuccess = () => settle(req.result as EvidenceFile[]);
   });
@@ -86,9 +97,10 @@ function entryOf(file: EvidenceFile): EvidenceEntry {
 
 const byName = (a: EvidenceEntry, b: EvidenceEntry) => a.name.localeCompare(b.name);
 
-async function refresh(): Promise<void> {
-  const files = await readAll();
+async function refresh(account: string): Promise<void> {
+  const files = await readAll(account);
   cached = files.map(entryOf).sort(byName);
+  cachedFor = account;
 }
 
 /** The first free name: the picked name, else "stem (n).ext" with n = 2, 3, … */
@@ -110,9 +122,9 @@ async function readPicked(file: PickedFile): Promise<{ bytes: Uint8Array; type: 
   return { bytes: new Uint8Array(await blob.arrayBuffer()), type: blob.type };
 }
 
-/** The cached list of stored files, sorted by name, as the last refresh left it. */
+/** The cached list of the signed-in account's files, sorted by name, as the last refresh left it. */
 export function listEvidence(): EvidenceEntry[] {
-  return cached;
+  return cachedFor !== null && cachedFor === readSessionAccount() ? cached : [];
 }
 
 /** A picked file for a browser `File` (the document picker's result on this platform). */
@@ -130,14 +142,15 @@ export async function addEvidence(file: PickedFile): Promise<void> {
   const type = file.mimeType || content.type;
   if (!ACCEPTED_TYPES.includes(type)) throw new Error(`${file.name}: the form takes PDF, Word, JPEG or PNG`);
   if (content.bytes.byteLength > MAX_BYTES) throw new Error(`${file.name} is over 5 MB`);
-  await withStore<void>("readwrite", (store) => {
+  const account = await requireSessionAccount();
+  await withStore<void>(account, "readwrite", (store) => {
     const keys = store.getAllKeys();
     keys.onsuccess = () => {
       const taken = new Set((keys.result as IDBValidKey[]).map(String));
       store.put({ name: uniqueName(file.name, taken), type, bytes: content.bytes } satisfies EvidenceFile);
     };
   });
-  await refresh();
+  await refresh(account);
 }
 
 /**
@@ -147,26 +160,29 @@ export async function addEvidence(file: PickedFile): Promise<void> {
  */
 export function removeEvidence(entry: EvidenceEntry): Promise<void> {
   cached = cached.filter((e) => e.name !== entry.name);
-  const deletion = withStore<void>("readwrite", (store) => {
-    store.delete(entry.name);
-  });
-  return deletion.then(
-    () => refresh(),
-    async (e: unknown) => {
-      await refresh().catch(() => undefined);
-      throw new Error(e instanceof Error ? e.message : String(e));
-    },
+  return requireSessionAccount().then((account) =>
+    withStore<void>(account, "readwrite", (store) => {
+      store.delete(entry.name);
+    }).then(
+      () => refresh(account),
+      async (e: unknown) => {
+        await refresh(account).catch(() => undefined);
+        throw new Error(e instanceof Error ? e.message : String(e));
+      },
+    ),
   );
 }
 
 /** Refreshes the cached list, then gives the claimant's "no evidence to add" choice. */
 export async function readNoEvidence(): Promise<boolean> {
-  await refresh();
-  return (await getItemAsync(PIP_NO_EVIDENCE_KEY)) === "true";
+  const account = await requireSessionAccount();
+  await refresh(account);
+  return (await getItemAsync(accountKey(PIP_NO_EVIDENCE_KEY, account))) === "true";
 }
 
-export function writeNoEvidence(none: boolean): Promise<void> {
-  return setItemAsync(PIP_NO_EVIDENCE_KEY, none ? "true" : "false");
+export async function writeNoEvidence(none: boolean): Promise<void> {
+  const account = await requireSessionAccount();
+  await setItemAsync(accountKey(PIP_NO_EVIDENCE_KEY, account), none ? "true" : "false");
 }
 
 /** Standard Base64 of a byte array, built in slices so a large file does not overflow the argument list. */
@@ -181,7 +197,7 @@ export function toBase64(bytes: Uint8Array): string {
 
 /** The stored files for a run, in key order; ready when files are stored or the claimant chose to add none. */
 export async function loadEvidenceForRun(): Promise<EvidenceForRun> {
-  const files = await readAll();
+  const files = await readAll(await requireSessionAccount());
   if (files.length === 0) return { ready: await readNoEvidence(), files: [] };
   const uploads: EvidenceUpload[] = files.map((f) => ({ name: f.name, type: f.type, base64: toBase64(new Uint8Array(f.bytes)) }));
   return { ready: true, files: uploads };

@@ -45,7 +45,9 @@ function lookPage(): void {
       error: summary ? squash(rendered(summary)) : null,
       taskRows,
       summaryListNames: Array.from(document.querySelectorAll("main dl dt")).map((dt) => rendered(dt).trim()),
-      bulletListNames: Array.from(document.querySelectorAll("main ul.govuk-list li")).map((li) => rendered(li).trim()),
+      // Bullet entries are read as written, only trimmed: a file's name there is compared exactly, and
+      // the rendered text would fold runs of spaces together.
+      bulletListNames: Array.from(document.querySelectorAll("main ul.govuk-list li")).map((li) => (li.textContent || "").trim()),
       dropdowns,
       tickboxes,
     };

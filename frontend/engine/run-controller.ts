@@ -161,12 +161,6 @@ export function sectionsComplete(rows: TaskRow[]): boolean {
   return sections.length > 0 && sections.every((r) => r.status.trim().toLowerCase() === "completed");
 }
 
-/** A stopped run's engine, kept so that carrying on resumes where it left off. */
-interface ParkedRunner {
-  runner: DecisionRunner;
-  origin: string;
-}
-
 export class RunController {
   readonly webView: { current: FormViewHandle | null } = { current: null };
   readonly formEvents: FormEvents;
@@ -182,7 +176,6 @@ export class RunController {
   private readonly listeners = new Set<() => void>();
 
   private runner: DecisionRunner | null = null;
-  private parked: ParkedRunner | null = null;
   private awaitingNavigation = false;
   private currentUrl = "";
   private filledReported = false;
@@ -303,20 +296,15 @@ export class RunController {
         ...answers,
         supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) },
       };
-      // Carrying on after a stop goes on with the stopped run's engine, which knows what it already
-      // added and uploaded, so nothing is done twice.
+      // A run, also one that carries on after a stop, is built from the answers and evidence as they
+      // stand now; what is already on the form the engine reads from the form's own lists.
       let runner: DecisionRunner;
-      if (resume && this.parked?.origin === form.origin) {
-        runner = this.parked.runner;
-      } else {
-        try {
-          runner = this.services.createRunner({ answers: amended, origin: form.origin, log: this.log, evidence: files });
-        } catch (err) {
-          this.log(messageOf(err));
-          return;
-        }
+      try {
+        runner = this.services.createRunner({ answers: amended, origin: form.origin, log: this.log, evidence: files });
+      } catch (err) {
+        this.log(messageOf(err));
+        return;
       }
-      this.parked = { runner, origin: form.origin };
       this.runner = runner;
       this.awaitingNavigation = false;
       this.filledReported = false;
@@ -344,7 +332,6 @@ export class RunController {
     this.generation++;
     this.startingToken = null;
     this.runner = null;
-    this.parked = null;
     this.awaitingNavigation = false;
     this.currentUrl = "";
     this.filledReported = false;
@@ -437,8 +424,7 @@ export class RunController {
       this.services.reportPipSubmitted().catch((err) => console.error(TEXTS.submittedFailed + messageOf(err)));
       void this.services.cancelReviewReminders().catch(() => undefined);
       this.runner = null;
-      this.parked = null;
-      const origin = this.snapshot.form?.origin ?? "";
+        const origin = this.snapshot.form?.origin ?? "";
       this.set({
         runState: "done",
         status: this.services.isSandbox(origin) ? TEXTS.submittedSandbox : TEXTS.submittedLive,

@@ -1,5 +1,5 @@
 import { callBrix, callBrixFor } from "./brix";
-import { clearSessionToken, readSessionToken, requireSessionToken, saveSessionToken } from "./storage";
+import { clearSessionToken, readSessionAccount, readSessionToken, rememberSessionAccount, requireSessionToken, saveSessionToken } from "./storage";
 
 export interface Address {
   line1: string;
@@ -86,9 +86,26 @@ export function resetPassword(phone: string, code: string, newPassword: string):
 const ACCOUNT_MEMBERS = ["firstName", "lastName", "phone", "address", "leadRef"] as const;
 const hasAddress = (a: Account) => typeof a.address === "object" && a.address !== null;
 
+/** The account of the stored session; the session's account is remembered for the records kept per account. */
 export async function fetchAccount(): Promise<Account> {
   const sessionToken = await requireSessionToken();
-  return callBrixFor<Account>("/api/mobile/account", { method: "GET", sessionToken }, ACCOUNT_MEMBERS, hasAddress);
+  const account = await callBrixFor<Account>("/api/mobile/account", { method: "GET", sessionToken }, ACCOUNT_MEMBERS, hasAddress);
+  if (typeof account.phone === "string" && account.phone !== "") rememberSessionAccount(sessionToken, account.phone);
+  return account;
+}
+
+/**
+ * The signed-in account that the records kept on this computer (evidence, the "no evidence" choice, the
+ * declaration) belong to: its phone number, the back end's sign-in identity. Fails with "Sign in first"
+ * without a session; asks the back end when the session's account is not known yet.
+ */
+export async function requireSessionAccount(): Promise<string> {
+  await requireSessionToken();
+  const known = readSessionAccount();
+  if (known) return known;
+  const { phone } = await fetchAccount();
+  if (typeof phone !== "string" || phone === "") throw new Error("Can't tell which account is signed in");
+  return phone;
 }
 
 export async function updateAccount(changes: AccountChanges): Promise<Account> {

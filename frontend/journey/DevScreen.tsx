@@ -6,7 +6,7 @@ import { brand } from "../foundation/brand";
 import { AccountButton } from "../foundation/form-kit";
 import { deleteItemAsync, DWP_PREP_TICKS_KEY } from "../foundation/storage";
 import { ScrollView, Spinner } from "../foundation/ui";
-import { DECLARATION_KEY } from "./declaration";
+import { forgetDeclaration } from "./declaration";
 import { fillAnswerObject, resetPipProgress } from "./requests";
 import { useSharedPipRunner } from "../engine/pip-runner";
 
@@ -15,15 +15,15 @@ export const DEV_ONLY = "Developer tools are for developer accounts only";
 export const FRESH = "Fresh: PIP progress wiped in BRIX and on this device";
 
 /**
- * Removes what the journey keeps on the device: the evidence files, the "no evidence" choice, the
- * declaration, the register step's ticks, and the review reminders. It finishes only when every file
+ * Removes what the journey keeps on the device: the signed-in account's evidence files, "no evidence"
+ * choice and declaration, the register step's ticks, and the review reminders. It finishes only when every file
  * is gone, so a removal that fails is reported rather than hidden behind a success line.
  */
 export async function wipeDeviceProgress(): Promise<void> {
   await readNoEvidence();
   await Promise.all(listEvidence().map((entry) => removeEvidence(entry)));
   await writeNoEvidence(false);
-  await deleteItemAsync(DECLARATION_KEY);
+  await forgetDeclaration();
   await deleteItemAsync(DWP_PREP_TICKS_KEY);
   await cancelReviewReminders();
 }

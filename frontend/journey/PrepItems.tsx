@@ -524,7 +524,7 @@ export function EvidenceItem({ files, noEvidence, error, onAdd, onRemove, onTogg
           <span style={navy.itemName}>I have no evidence to add</span>
         </Pressable>
       ) : null}
-      {error ? <p style={navy.error}>{error}</p> : null}
+      {error ? <p style={{ ...navy.error, whiteSpace: "pre-line" }}>{error}</p> : null}
     </ItemRow>
   );
 }

@@ -1,6 +1,9 @@
-// The signed declaration, one per device, kept in local storage until the developer reset removes it.
+// The signed declaration, one per account, kept in local storage until the developer reset removes it.
+// Another account signed in on the same computer sees none; a declaration stored before they were kept
+// per account (under the bare key) belongs to no known account and is read by none.
 import { useCallback, useEffect, useState } from "react";
-import { getItemAsync, PIP_DECLARATION_KEY, setItemAsync } from "../foundation/storage";
+import { requireSessionAccount } from "../foundation/account-api";
+import { accountKey, deleteItemAsync, getItemAsync, PIP_DECLARATION_KEY, setItemAsync } from "../foundation/storage";
 
 export interface Declaration {
   /** The full name as typed, without leading and trailing blanks. */
@@ -35,13 +38,20 @@ export function makeDeclaration(name: string, now: Date = new Date()): Declarati
   return { name: name.trim(), signedAt: now.toISOString() };
 }
 
-/** Stores a declaration (keys in the order name, signedAt), replacing any earlier one. */
+/** Stores the signed-in account's declaration (keys in the order name, signedAt), replacing any earlier one. */
 export async function storeDeclaration(declaration: Declaration): Promise<void> {
-  await setItemAsync(DECLARATION_KEY, JSON.stringify({ name: declaration.name, signedAt: declaration.signedAt }));
+  const key = accountKey(DECLARATION_KEY, await requireSessionAccount());
+  await setItemAsync(key, JSON.stringify({ name: declaration.name, signedAt: declaration.signedAt }));
 }
 
+/** The signed-in account's declaration, or null. */
 export async function readDeclaration(): Promise<Declaration | null> {
-  return parseDeclaration(await getItemAsync(DECLARATION_KEY));
+  return parseDeclaration(await getItemAsync(accountKey(DECLARATION_KEY, await requireSessionAccount())));
+}
+
+/** Removes the signed-in account's declaration. */
+export async function forgetDeclaration(): Promise<void> {
+  await deleteItemAsync(accountKey(DECLARATION_KEY, await requireSessionAccount()));
 }
 
 /**

@@ -59,15 +59,26 @@ export function useEvidence({ onEveryFocus = false, pick = pickDocuments }: Evid
     setError("");
     const picked = await pick(ACCEPTED_TYPES);
     if (picked.canceled) return;
-    try {
-      for (const asset of picked.assets) await addEvidence(asset);
-      if (picked.assets.length > 0) {
+    // Every acceptable file is added; each refused one is named with its reason, one to a line.
+    const refused: string[] = [];
+    let added = 0;
+    for (const asset of picked.assets) {
+      try {
+        await addEvidence(asset);
+        added++;
+      } catch (err) {
+        refused.push(textOf(err));
+      }
+    }
+    if (added > 0) {
+      try {
         await writeNoEvidence(false);
         if (live.current) setNoEvidence(false);
+      } catch (err) {
+        refused.push(textOf(err));
       }
-    } catch (err) {
-      if (live.current) setError(textOf(err));
     }
+    if (live.current && refused.length > 0) setError(refused.join("\n"));
     if (live.current) setFiles(listEvidence());
   }, [pick]);
 

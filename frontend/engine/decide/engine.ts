@@ -52,9 +52,9 @@ export class Engine {
   /** Normalised names of the items whose last page this run has filled. */
   conditionsAdded = new Set<string>();
   professionalsAdded = new Set<string>();
-  /** Evidence file names put on an upload page, and those the service has listed as uploaded. */
+  /** Evidence file names put on an upload page, and the service's last list of uploaded files (null until seen). */
   filesTried = new Set<string>();
-  filesListed = new Set<string>();
+  filesListed: string[] | null = null;
   declarationSeen = false;
 
   constructor(input: RunnerInput) {

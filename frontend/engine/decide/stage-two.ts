@@ -124,20 +124,53 @@ const professionalDetails: Handler = (engine) => {
 };
 
 /**
- * True when the service lists this evidence file among the uploaded ones: an entry that is the
- * file's name, or begins with it and a blank ("letter.pdf (120 KB)"), but not a longer name that
- * merely ends in it. A file listed some other way counts as missing, which pauses rather than
- * uploads it again.
+ * The name the service shows for an uploaded file: the name a form sends with the file (line breaks and
+ * double quotes written as %0D, %0A and %22, as browsers send them), trimmed as a list entry is read.
+ * Letter case and the spaces inside the name are kept: files that differ only there are different files.
  */
-function isListed(listed: ReadonlySet<string>, file: EvidenceUpload): boolean {
-  const name = normalisedText(file.name);
-  if (name === "") return false;
-  return [...listed].some((entry) => entry === name || entry.startsWith(`${name} `));
+export function shownName(name: string): string {
+  return name.replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22").trim();
 }
+
+/** What the service's list of uploaded files says about the run's evidence files. */
+export interface UploadedList {
+  /** Files the list does not show. */
+  missing: EvidenceUpload[];
+  /** Listed names that are none of the files' (a file removed since it went up, or one added by hand). */
+  extras: string[];
+  /** Listed names that stand for more than one file, with those files' names. */
+  ambiguous: { shown: string; files: string[] }[];
+  /** Files the list shows more than once, with how often. */
+  doubled: { name: string; times: number }[];
+}
+
+/** Ties each entry of the service's list to the one file whose shown name it is, by exact comparison. */
+export function readUploadedList(entries: readonly string[], files: readonly EvidenceUpload[]): UploadedList {
+  const byShown = new Map<string, EvidenceUpload[]>();
+  for (const file of files) {
+    const shown = shownName(file.name);
+    byShown.set(shown, [...(byShown.get(shown) ?? []), file]);
+  }
+  const counts = new Map<string, number>();
+  for (const entry of entries.map((e) => e.trim())) counts.set(entry, (counts.get(entry) ?? 0) + 1);
+  const result: UploadedList = { missing: [], extras: [], ambiguous: [], doubled: [] };
+  for (const [entry, times] of counts) {
+    const owners = byShown.get(entry) ?? [];
+    if (owners.length === 0) result.extras.push(entry);
+    else if (owners.length > 1) result.ambiguous.push({ shown: entry, files: owners.map((f) => f.name) });
+    else if (times > 1) result.doubled.push({ name: owners[0].name, times });
+  }
+  result.missing = files.filter((file) => !counts.has(shownName(file.name)));
+  return result;
+}
+
+const quoted = (names: readonly string[]) => names.map((name) => `"${name}"`).join(", ");
 
 const uploadPage: Handler = (engine) => {
   const files = engine.evidence;
-  const index = files.findIndex((file) => !engine.filesTried.has(file.name) && !isListed(engine.filesListed, file));
+  const listed = engine.filesListed;
+  const unlisted = listed ? readUploadedList(listed, files).missing : files;
+  const index = files.findIndex((file) => !engine.filesTried.has(file.name) && unlisted.includes(file));
   if (index >= 0) {
     const file = files[index];
     engine.filesTried.add(file.name);
@@ -153,29 +186,48 @@ const uploadPage: Handler = (engine) => {
     return;
   }
   if (files.length === 0) engine.stop("Upload page: no evidence on this phone — add it under Supporting information, or upload a file yourself");
-  const unlisted = files.filter((file) => !isListed(engine.filesListed, file));
   if (unlisted.length === 0) engine.stop(`All ${files.length} evidence files are on the form — add any other file yourself, or go back`);
-  engine.stop(`Upload page, but ${unlisted.map((f) => `"${f.name}"`).join(", ")} already went up without showing as uploaded. Check the uploaded files, add any that are missing yourself, or go back`);
+  engine.stop(`Upload page, but ${quoted(unlisted.map((f) => f.name))} already went up without showing as uploaded. Check the uploaded files, add any that are missing yourself, or go back`);
 };
 
 /**
- * The list of uploaded files: evidence files the service does not list yet are uploaded one by
- * one through its "upload another" link; a file already sent that is still missing pauses the run.
+ * The list of uploaded files. Each entry is tied to the one evidence file whose shown name it is;
+ * files not listed yet go up one by one through the service's "upload another" control (a link or a
+ * button). The run pauses, naming the files, when an entry stands for two files, when a file sent is
+ * still not listed, and, before moving on, when the form holds a file that is not among the evidence
+ * now (removed since it went up) or holds one twice.
  */
 const uploadedFiles: Handler = (engine, _key, look) => {
-  const listed = new Set([...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)].map(normalisedText));
-  engine.filesListed = listed;
-  const missing = engine.evidence.filter((file) => !isListed(listed, file));
-  if (missing.length === 0) return engine.clickContinue();
-  const names = missing.map((file) => `"${file.name}"`).join(", ");
-  if (missing.every((file) => engine.filesTried.has(file.name))) {
-    engine.stop(`${names} went up but the page doesn't list ${missing.length === 1 ? "it" : "them"}. Check the uploaded files, upload what is missing yourself, then continue`);
+  const entries = [...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)].map((e) => e.trim());
+  engine.filesListed = entries;
+  const list = readUploadedList(entries, engine.evidence);
+  if (list.ambiguous.length > 0) {
+    const which = list.ambiguous.map((a) => `"${a.shown}" could be any of ${quoted(a.files)}`).join("; ");
+    engine.stop(`The form lists files the runner can't tell apart: ${which}. Check the uploaded files, upload what is missing yourself, then continue`);
   }
-  engine.clickContinue({
-    selector: "main a",
-    text: "upload another",
-    missing: `Evidence not on the form yet: ${names}. Upload ${missing.length === 1 ? "it" : "them"} yourself, then continue`,
-  });
+  const missing = list.missing;
+  if (missing.length > 0) {
+    const names = quoted(missing.map((file) => file.name));
+    if (missing.every((file) => engine.filesTried.has(file.name))) {
+      engine.stop(`${names} went up but the page doesn't list ${missing.length === 1 ? "it" : "them"}. Check the uploaded files, upload what is missing yourself, then continue`);
+    }
+    return engine.clickContinue({
+      selector: "main a, main button",
+      text: "upload another",
+      missing: `Evidence not on the form yet: ${names}. Upload ${missing.length === 1 ? "it" : "them"} yourself, then continue`,
+    });
+  }
+  if (list.extras.length > 0) {
+    const one = list.extras.length === 1;
+    engine.stop(
+      `The form has ${quoted(list.extras)}, which ${one ? "is" : "are"} not among your evidence files now. If you removed ${one ? "it" : "them"}, remove ${one ? "it" : "them"} on the form too, then continue`,
+    );
+  }
+  if (list.doubled.length > 0) {
+    const which = list.doubled.map((d) => `"${d.name}" ${d.times} times`).join(", ");
+    engine.stop(`The form has ${which}. Remove the extra copies on the form, then continue`);
+  }
+  engine.clickContinue();
 };
 
 const FIXED: ReadonlyMap<string, Handler> = new Map<string, Handler>([

@@ -277,7 +277,7 @@ describe("starting a run", () => {
 });
 
 describe("resuming", () => {
-  test("on a page of the form it keeps the progress and the run's engine, and reads the page", async () => {
+  test("on a page of the form it keeps the progress, reads the page, and builds a new engine from the answers and evidence fetched now", async () => {
     const f = await started();
     visit(f, look("/health-information/task-list", rows(2, 4)));
     f.engines[0].queue.push({ actions: [fill] });
@@ -285,13 +285,21 @@ describe("resuming", () => {
     f.controller.stopRun();
     expect(f.controller.canResume).toBe(true);
     expect(state(f).status).toBe(TEXTS.stopped);
+    // Meanwhile the claimant corrects an answer and swaps their evidence.
+    f.answers = { claimant: { surname: "Lane-Corrected" } };
+    f.evidence = { ready: true, files: [{ name: "new.pdf", type: "application/pdf", base64: "JVBERg==" }] };
     f.injected.length = 0;
     await f.controller.startRun();
     expect(f.injected).toEqual([LOOK_SCRIPT]);
     expect(state(f).progress.completed).toBe(2);
-    expect(f.inputs).toHaveLength(1);
+    expect(f.inputs).toHaveLength(2);
+    expect(f.inputs[1]).toMatchObject({
+      answers: { claimant: { surname: "Lane-Corrected" }, supporting_evidence: { upload_now: true, files: ["new.pdf"] } },
+      evidence: f.evidence.files,
+    });
     post(f, look("/health-information/add-condition/x/what-condition"));
-    expect(f.engines[0].seen).toHaveLength(3);
+    expect(f.engines[0].seen).toHaveLength(2);
+    expect(f.engines[1].seen).toHaveLength(1);
   });
 
   test.each([
@@ -395,7 +403,7 @@ describe("decisions", () => {
     expect(state(f).runState).toBe("paused");
     expect(state(f).formComplete).toBe(true);
     await f.controller.startRun();
-    f.engines[0].queue.push(filled);
+    f.engines.at(-1)!.queue.push(filled);
     post(f, look("/health-information/submit-application/declaration"));
     await vi.runAllTimersAsync();
     expect(f.calls.filled).toBe(2);

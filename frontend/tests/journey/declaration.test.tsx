@@ -1,9 +1,15 @@
 import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { longDate } from "../../journey/dates";
-import { DECLARATION_KEY, parseDeclaration, useDeclaration, type Declaration } from "../../journey/declaration";
+import { DECLARATION_KEY as BARE_KEY, parseDeclaration, useDeclaration, type Declaration } from "../../journey/declaration";
+import { keyOf, OTHER_ACCOUNT, signInAs } from "../signed-in";
 
-beforeEach(() => localStorage.clear());
+const DECLARATION_KEY = keyOf(BARE_KEY);
+
+beforeEach(() => {
+  localStorage.clear();
+  signInAs();
+});
 afterEach(() => vi.useRealTimers());
 
 describe("longDate", { timeout: 20_000 }, () => {
@@ -97,5 +103,26 @@ describe("useDeclaration", { timeout: 20_000 }, () => {
     });
     await expect(act(() => latest().sign("Ann Lee"))).rejects.toThrow("The quota has been exceeded.");
     expect(latest().declaration).toBeNull();
+  });
+});
+
+describe("the declaration belongs to the account that signed it", { timeout: 20_000 }, () => {
+  it("another account reads none, the signer signed in again reads theirs, and one from before records were per account is nobody's", async () => {
+    localStorage.setItem(BARE_KEY, '{"name":"Somebody Earlier","signedAt":"2025-03-01T10:00:00.000Z"}');
+    const first = mount();
+    await act(async () => undefined);
+    expect(first.latest().declaration).toBeNull();
+    await act(() => first.latest().sign("Ann Lee"));
+    first.view.unmount();
+
+    signInAs(OTHER_ACCOUNT);
+    const other = mount();
+    await act(async () => undefined);
+    expect(other.latest().declaration).toBeNull();
+    other.view.unmount();
+
+    signInAs();
+    const again = mount();
+    await vi.waitFor(() => expect(again.latest().declaration?.name).toBe("Ann Lee"));
   });
 });

@@ -2,6 +2,7 @@
 import { act, render } from "@testing-library/react";
 import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { keyOf, signInAs } from "../signed-in";
 
 vi.mock("../../foundation/navigation", () => ({ useIsFocused: () => true }));
 
@@ -27,6 +28,7 @@ beforeEach(async () => {
     return new Response(bytes as BodyInit);
   });
   localStorage.clear();
+  signInAs();
   vi.resetModules();
   m = { hook: await import("../../journey/evidence-hook"), store: await import("../../engine/evidence"), dev: await import("../../journey/DevScreen") };
 });
@@ -49,7 +51,7 @@ describe("useEvidence", { timeout: 20_000 }, () => {
   it("reads the stored files and the choice when the screen opens", async () => {
     await m.store.addEvidence(asset("b.pdf"));
     await m.store.addEvidence(asset("a.png", 10, "image/png"));
-    localStorage.setItem("pip_no_evidence", "true");
+    localStorage.setItem(keyOf("pip_no_evidence"), "true");
     vi.resetModules();
     m = { hook: await import("../../journey/evidence-hook"), store: await import("../../engine/evidence"), dev: await import("../../journey/DevScreen") };
     const { now } = mount([]);
@@ -58,17 +60,27 @@ describe("useEvidence", { timeout: 20_000 }, () => {
     expect(now().ready).toBe(true);
   });
 
-  it("stores picked files until one fails, shows its message, keeps the ones before and clears the choice", async () => {
-    const { now } = mount([{ canceled: false, assets: [asset("one.pdf"), asset("big.pdf", 5242881), asset("three.pdf")] }]);
+  // Several files picked at once: every acceptable one is stored, each refused one named with its reason.
+  it.each<[string, () => ReturnType<typeof asset>[], string[], string, string]>([
+    [
+      "refused files among accepted ones",
+      () => [asset("one.pdf"), asset("big.pdf", 5242881), asset("notes.txt", 10, "text/plain"), asset("three.pdf")],
+      ["one.pdf", "three.pdf"],
+      "big.pdf is over 5 MB\nnotes.txt: the form takes PDF, Word, JPEG or PNG",
+      "false",
+    ],
+    ["every file refused", () => [asset("big.pdf", 5242881), asset("notes.txt", 10, "text/plain")], [], "big.pdf is over 5 MB\nnotes.txt: the form takes PDF, Word, JPEG or PNG", "true"],
+    ["one name twice", () => [asset("a.pdf"), asset("a.pdf")], ["a (2).pdf", "a.pdf"], "", "false"],
+  ])("picking several files at once: %s", async (_what, picked, stored, error, choice) => {
+    const { now } = mount([{ canceled: false, assets: picked() }]);
     await act(async () => undefined);
     act(() => now().toggleNoEvidence());
-    expect(now().ready).toBe(true);
     await act(() => now().add());
-    expect(names(now())).toEqual(["one.pdf"]);
-    expect(now().error).toBe("big.pdf is over 5 MB");
-    // The choice stays: not every picked file was stored.
-    expect(localStorage.getItem("pip_no_evidence")).toBe("true");
-    expect((await m.store.loadEvidenceForRun()).files.map((f) => f.name)).toEqual(["one.pdf"]);
+    expect(names(now())).toEqual(stored);
+    expect(now().error).toBe(error);
+    // The "no evidence" choice is cleared only when a file was stored.
+    expect(localStorage.getItem(keyOf("pip_no_evidence"))).toBe(choice);
+    expect((await m.store.loadEvidenceForRun()).files.map((f) => f.name).sort()).toEqual([...stored].sort());
   });
 
   it("adding files clears the \"no evidence\" choice; cancelling the picker changes nothing", async () => {
@@ -78,7 +90,7 @@ describe("useEvidence", { timeout: 20_000 }, () => {
     await act(() => now().add());
     expect(names(now())).toEqual(["one.pdf"]);
     expect(now().noEvidence).toBe(false);
-    expect(localStorage.getItem("pip_no_evidence")).toBe("false");
+    expect(localStorage.getItem(keyOf("pip_no_evidence"))).toBe("false");
     await act(() => now().add());
     expect(pick).toHaveBeenCalledTimes(2);
     expect(names(now())).toEqual(["one.pdf"]);
@@ -111,14 +123,14 @@ describe("wiping the device", { timeout: 20_000 }, () => {
   it("removes every file, the choice, the declaration and the ticks", async () => {
     await m.store.addEvidence(asset("one.pdf"));
     await m.store.addEvidence(asset("two.pdf"));
-    localStorage.setItem("pip_no_evidence", "true");
-    localStorage.setItem("pip_declaration", '{"name":"Ann","signedAt":"2025-03-04T10:00:00.000Z"}');
+    localStorage.setItem(keyOf("pip_no_evidence"), "true");
+    localStorage.setItem(keyOf("pip_declaration"), '{"name":"Ann","signedAt":"2025-03-04T10:00:00.000Z"}');
     localStorage.setItem("dwp_prep_ticks", '{"gp":true}');
     localStorage.setItem("brix_session_token", "tok-1");
     await m.dev.wipeDeviceProgress();
     expect(await m.store.loadEvidenceForRun()).toEqual({ ready: false, files: [] });
-    expect(localStorage.getItem("pip_no_evidence")).toBe("false");
-    expect(localStorage.getItem("pip_declaration")).toBeNull();
+    expect(localStorage.getItem(keyOf("pip_no_evidence"))).toBe("false");
+    expect(localStorage.getItem(keyOf("pip_declaration"))).toBeNull();
     expect(localStorage.getItem("dwp_prep_ticks")).toBeNull();
     expect(localStorage.getItem("brix_session_token")).toBe("tok-1");
   });

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { keyOf, signInAs } from "../signed-in";
 
 const router = { push: vi.fn(), replace: vi.fn(), back: vi.fn(), canGoBack: () => true };
 vi.mock("../../foundation/navigation", async () => {
@@ -116,7 +117,7 @@ async function start(): Promise<void> {
 
 beforeEach(() => {
   localStorage.clear();
-  localStorage.setItem("brix_session_token", "tok");
+  signInAs();
   accountCalls = 0;
   viewProps = null;
   router.push.mockReset();
@@ -173,7 +174,7 @@ describe("form screen", () => {
   });
 
   test("with a stored declaration the bar says who signed it", async () => {
-    localStorage.setItem("pip_declaration", JSON.stringify({ name: "Ada Lane", signedAt: "2025-03-06T10:00:00.000Z" }));
+    localStorage.setItem(keyOf("pip_declaration"), JSON.stringify({ name: "Ada Lane", signedAt: "2025-03-06T10:00:00.000Z" }));
     await begin();
     await start();
     page("/health-information/task-list", rows(3, 3));
@@ -238,7 +239,7 @@ describe("declaration", () => {
     fireEvent.change(screen.getByLabelText("Type your full name to sign"), { target: { value: "  Ada Lane " } });
     fireEvent.click(button);
     await waitFor(() => expect(router.back).toHaveBeenCalled());
-    const stored = JSON.parse(localStorage.getItem("pip_declaration")!);
+    const stored = JSON.parse(localStorage.getItem(keyOf("pip_declaration"))!);
     expect(Object.keys(stored)).toEqual(["name", "signedAt"]);
     expect(stored.name).toBe("Ada Lane");
   });

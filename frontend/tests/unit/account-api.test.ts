@@ -5,6 +5,7 @@ import {
   deleteAccount,
   fetchAccount,
   requestPasswordReset,
+  requireSessionAccount,
   resetPassword,
   signIn,
   signOut,
@@ -166,5 +167,33 @@ describe("account endpoints with a session", () => {
     if (sent) expect(calls[0]).toMatchObject({ method: "DELETE", url: "http://brix.test/api/mobile/account/session", auth: "Bearer tok-1", body: undefined });
     expect(localStorage.getItem("brix_session_token")).toBeNull();
     expect(localStorage.getItem("tour_seen")).toBe("yes");
+  });
+});
+
+describe("the signed-in account that records on this computer belong to", () => {
+  const reply = (phone: string) => [200, JSON.stringify({ firstName: "A", lastName: "B", phone, address: ADDRESS, leadRef: null })] as [number, string];
+
+  test("is learned once from the account and forgotten with the session; a new session learns its own", async () => {
+    localStorage.setItem("brix_session_token", "tok-1");
+    replies.push(reply("07700900001"));
+    await expect(requireSessionAccount()).resolves.toBe("07700900001");
+    await expect(requireSessionAccount()).resolves.toBe("07700900001");
+    expect(calls).toHaveLength(1);
+    replies.push([200, '{"leadRef":null,"sessionToken":"tok-2"}'], reply("07700900002"));
+    await signIn("07700900002", "pw");
+    await expect(requireSessionAccount()).resolves.toBe("07700900002");
+    await signOut();
+    await expect(requireSessionAccount()).rejects.toThrow("Sign in first");
+  });
+
+  test("an account reply for a session that has since ended is not taken for the new session's", async () => {
+    localStorage.setItem("brix_session_token", "tok-1");
+    // A new session begins while the account is asked for.
+    vi.mocked(fetch).mockImplementationOnce(async () => {
+      localStorage.setItem("brix_session_token", "tok-2");
+      return new Response(reply("07700900001")[1], { status: 200 });
+    });
+    await fetchAccount();
+    expect(localStorage.getItem("brix_session_account")).toBeNull();
   });
 });

@@ -99,7 +99,7 @@ describe("LOOK", () => {
         { name: "", href: "x", status: "In progress" },
       ],
       summaryListNames: ["Asthma", "Back pain"],
-      bulletListNames: ["Enter your name"],
+      bulletListNames: ["Enter   your\n             name"],
       dropdowns: { country: ["Scotland"] },
       tickboxes: [
         { value: "none", ticked: true },

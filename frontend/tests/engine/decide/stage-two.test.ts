@@ -3,6 +3,7 @@
 import { describe, expect, it } from "vitest";
 import { STAGE_TWO_TABLE } from "../../../formmap";
 import { answerAt, answerText, PLACEHOLDER_DOCUMENT, yesNoAnswer } from "../../../engine/decide";
+import { readUploadedList, shownName } from "../../../engine/decide/stage-two";
 import { cssString } from "../../../engine/page-scripts";
 import type { AnswerObject, TaskRow } from "../../../engine/types";
 import { complete, CONTINUE, engine, file, look, LIVE, MODES, SANDBOX, sparse } from "./helpers";
@@ -185,13 +186,15 @@ describe("evidence uploads", () => {
   const files = [file("letter.pdf"), file("report.pdf")];
   const uploadOf = (f: { name: string; type: string; base64: string }) => ({ do: "upload", selector: 'main input[type="file"]', name: f.name, type: f.type, base64: f.base64 });
 
-  it("uploads each file once, going back for the next through the list of uploaded files", () => {
+  const ANOTHER = { do: "click", selector: "main a, main button", text: "upload another" };
+
+  it("uploads each file once, going back for the next through the list's upload-another control, link or button", () => {
     const run = engine(complete(), LIVE, files);
     const at = (l: typeof upload) => ({ ...l, url: l.url.replace(SANDBOX, LIVE) });
     expect(run.decide(at(upload))).toEqual({ actions: [uploadOf(files[0]), CONTINUE] });
     expect(run.lines.at(-1)).toBe("[PIP] Uploading letter.pdf (1 of 2)");
     expect(run.decide(at(uploaded(["letter.pdf"])))).toEqual({
-      actions: [{ do: "click", selector: "main a", text: "upload another", missing: 'Evidence not on the form yet: "report.pdf". Upload it yourself, then continue' }],
+      actions: [{ ...ANOTHER, missing: 'Evidence not on the form yet: "report.pdf". Upload it yourself, then continue' }],
     });
     expect(run.decide(at(upload))).toEqual({ actions: [uploadOf(files[1]), CONTINUE] });
     expect(run.lines.at(-1)).toBe("[PIP] Uploading report.pdf (2 of 2)");
@@ -206,13 +209,66 @@ describe("evidence uploads", () => {
     expect(run.decide(upload).actions[0]).toEqual(uploadOf(PLACEHOLDER_DOCUMENT));
   });
 
-  it("tells a listed file from another whose name ends the same way", () => {
-    const both = [file("old letter.pdf"), file("letter.pdf")];
-    const run = engine(complete(), SANDBOX, both);
+  // Names that differ only in letter case or spacing, or where one begins with another, are other files.
+  const close = ["Scan.pdf", "scan.pdf", "scan  2.pdf", "scan 2.pdf", "scan.pdf.pdf", " scan.pdf"].map((n) => file(n));
+  it.each<[string, string[], string[], Partial<ReturnType<typeof readUploadedList>>]>([
+    ["nothing listed", [], close.map((f) => f.name), {}],
+    ["each listed name ties to its own file", ["Scan.pdf", "scan  2.pdf", "scan.pdf.pdf"], ["scan.pdf", "scan 2.pdf", " scan.pdf"], {}],
+    ["an entry is read trimmed, a name is not folded", ["  scan 2.pdf  ", "SCAN.PDF"], close.filter((f) => f.name !== "scan 2.pdf").map((f) => f.name), { extras: ["SCAN.PDF"] }],
+    ["a name listed twice", ["Scan.pdf", "Scan.pdf"], close.filter((f) => f.name !== "Scan.pdf").map((f) => f.name), { doubled: [{ name: "Scan.pdf", times: 2 }] }],
+    ["a size after the name is not the name", ["Scan.pdf (12 KB)"], close.map((f) => f.name), { extras: ["Scan.pdf (12 KB)"] }],
+  ])("the list of uploaded files: %s", (_what, entries, missing, more) => {
+    const list = readUploadedList(entries, close);
+    expect(list).toEqual({ missing: close.filter((f) => missing.includes(f.name)), extras: [], ambiguous: [], doubled: [], ...more });
+  });
+
+  it.each([
+    ['my "best" scan.pdf', "my %22best%22 scan.pdf"],
+    ["two\nlines.pdf", "two%0Alines.pdf"],
+    ["  spaced out.pdf ", "spaced out.pdf"],
+    ["Ünïcode  name.PDF", "Ünïcode  name.PDF"],
+  ])("the service shows %j as %j", (name, shown) => {
+    expect(shownName(name)).toBe(shown);
+  });
+
+  it("uploads files whose names differ only in case or spacing, or begin with another's, each once", () => {
+    const names = ["Letter.pdf", "letter.pdf", "letter  .pdf", "letter.pdf.pdf"];
+    const all = names.map((n) => file(n));
+    const run = engine(complete(), SANDBOX, all);
+    const listed: string[] = [];
+    for (const f of all) {
+      expect(run.decide(upload).actions[0]).toEqual(uploadOf(f));
+      listed.push(f.name);
+      const next = run.decide(uploaded([...listed]));
+      expect(next.actions).toEqual([listed.length < all.length ? expect.objectContaining(ANOTHER) : CONTINUE]);
+    }
+  });
+
+  it("pauses, naming the files, when a listed name stands for two of them", () => {
+    const run = engine(complete(), SANDBOX, [file("a.pdf"), file(" a.pdf")]);
     run.decide(upload);
-    expect(run.decide(uploaded(["Old letter.pdf (12 KB)"])).actions[0]).toMatchObject({ text: "upload another" });
-    expect(run.decide(upload).actions[0]).toEqual(uploadOf(both[1]));
-    expect(run.decide(uploaded(["old letter.pdf (12 KB)", "letter.pdf (3 KB)"]))).toEqual({ actions: [CONTINUE] });
+    expect(run.decide(uploaded(["a.pdf"]))).toEqual({
+      actions: [],
+      stop: `The form lists files the runner can't tell apart: "a.pdf" could be any of "a.pdf", " a.pdf". Check the uploaded files, upload what is missing yourself, then continue`,
+    });
+  });
+
+  it("uploads what is missing first, then pauses naming a file on the form that is no longer among the evidence", () => {
+    const run = engine(complete(), SANDBOX, [file("kept.pdf"), file("new.pdf")]);
+    expect(run.decide(uploaded(["kept.pdf", "removed.pdf"])).actions).toEqual([expect.objectContaining(ANOTHER)]);
+    expect(run.decide(upload).actions[0]).toEqual(uploadOf(file("new.pdf")));
+    expect(run.decide(uploaded(["kept.pdf", "removed.pdf", "new.pdf"]))).toEqual({
+      actions: [],
+      stop: `The form has "removed.pdf", which is not among your evidence files now. If you removed it, remove it on the form too, then continue`,
+    });
+  });
+
+  it("pauses when the form holds a file twice", () => {
+    const run = engine(complete(), SANDBOX, [file("kept.pdf")]);
+    expect(run.decide(uploaded(["kept.pdf", "kept.pdf"]))).toEqual({
+      actions: [],
+      stop: `The form has "kept.pdf" 2 times. Remove the extra copies on the form, then continue`,
+    });
   });
 
   it("a file that went up but is not listed pauses the run instead of going up again", () => {

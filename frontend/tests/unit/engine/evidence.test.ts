@@ -2,6 +2,7 @@
 // the no-evidence flag and what a run is handed.
 import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { ACCOUNT, keyOf, OTHER_ACCOUNT, signInAs } from "../../signed-in";
 
 type Evidence = typeof import("../../../engine/evidence");
 let ev: Evidence;
@@ -24,6 +25,7 @@ beforeEach(async () => {
     return new Response(c.bytes as BodyInit, { headers: { "Content-Type": c.type } });
   });
   localStorage.clear();
+  signInAs();
   vi.resetModules();
   ev = await import("../../../engine/evidence");
 });
@@ -137,13 +139,13 @@ describe("the no-evidence flag and the run's evidence", () => {
     ["files, no flag", ["a.pdf"], null, { ready: true, files: [{ name: "a.pdf", type: "application/pdf", base64: "BwcH" }] }],
   ])("%s", async (_what, names, flag, expected) => {
     for (const n of names) await ev.addEvidence(pick(n));
-    if (flag !== null) localStorage.setItem("pip_no_evidence", flag);
+    if (flag !== null) localStorage.setItem(keyOf("pip_no_evidence"), flag);
     expect(await ev.loadEvidenceForRun()).toEqual(expected);
   });
 
   test("the flag is written as text and read back", async () => {
     await ev.writeNoEvidence(true);
-    expect(localStorage.getItem("pip_no_evidence")).toBe("true");
+    expect(localStorage.getItem(keyOf("pip_no_evidence"))).toBe("true");
     expect(await ev.readNoEvidence()).toBe(true);
     await ev.writeNoEvidence(false);
     expect(await ev.readNoEvidence()).toBe(false);
@@ -155,6 +157,54 @@ describe("the no-evidence flag and the run's evidence", () => {
     await ev.addEvidence(pick("scan.png", bytes, "image/png"));
     const [file] = (await ev.loadEvidenceForRun()).files;
     expect(file.base64).toBe(Buffer.from(bytes).toString("base64"));
+  });
+});
+
+describe("records kept per account", () => {
+  async function fillAccount(): Promise<void> {
+    await ev.addEvidence(pick("mine.pdf"));
+    await ev.writeNoEvidence(true);
+  }
+
+  test("another account sees no file and no choice of the first; the first, signed in again, keeps both", async () => {
+    await fillAccount();
+    localStorage.removeItem("brix_session_token");
+    signInAs(OTHER_ACCOUNT);
+    expect(ev.listEvidence()).toEqual([]);
+    expect(await ev.readNoEvidence()).toBe(false);
+    expect(await ev.loadEvidenceForRun()).toEqual({ ready: false, files: [] });
+    await ev.addEvidence(pick("theirs.pdf"));
+    signInAs(ACCOUNT);
+    expect(ev.listEvidence()).toEqual([]);
+    expect(await ev.readNoEvidence()).toBe(true);
+    expect(ev.listEvidence().map((e) => e.name)).toEqual(["mine.pdf"]);
+    expect((await ev.loadEvidenceForRun()).files.map((f) => f.name)).toEqual(["mine.pdf"]);
+  });
+
+  test("records from before they were kept per account are handed to no account", async () => {
+    localStorage.setItem("pip_no_evidence", "true");
+    await new Promise<void>((resolve, reject) => {
+      const req = indexedDB.open("quillory-evidence", 1);
+      req.onupgradeneeded = () => req.result.createObjectStore("files", { keyPath: "name" });
+      req.onsuccess = () => {
+        const tx = req.result.transaction("files", "readwrite");
+        tx.objectStore("files").put({ name: "left.pdf", type: "application/pdf", bytes: new Uint8Array([1]) });
+        tx.oncomplete = () => (req.result.close(), resolve());
+        tx.onerror = () => reject(tx.error);
+      };
+      req.onerror = () => reject(req.error);
+    });
+    expect(await ev.readNoEvidence()).toBe(false);
+    expect(ev.listEvidence()).toEqual([]);
+    expect(await ev.loadEvidenceForRun()).toEqual({ ready: false, files: [] });
+  });
+
+  test("signed out, nothing is read or stored", async () => {
+    localStorage.removeItem("brix_session_token");
+    await expect(ev.loadEvidenceForRun()).rejects.toThrow("Sign in first");
+    await expect(ev.addEvidence(pick("a.pdf"))).rejects.toThrow("Sign in first");
+    await expect(ev.writeNoEvidence(true)).rejects.toThrow("Sign in first");
+    expect(ev.listEvidence()).toEqual([]);
   });
 });
 
