@@ -24,7 +24,7 @@ import { after, before, test } from 'node:test';
 
 import { By } from 'selenium-webdriver';
 
-import { answerClaimantPage, CLAIMANT_PAGES, ROADS, TYPED_DETAILS } from '../../devstack/claim-service/test-support/claimant.mjs';
+import { answerClaimantPage, choicesNotRecorded, CLAIMANT_PAGES, ROADS, TYPED_DETAILS } from '../../devstack/claim-service/test-support/claimant.mjs';
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
 import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, invoke, startApp, startBrix, switchToWindow, waitFor, within } from '../lib/app.js';
 import { compareRecordedClaim } from '../lib/claim-compare.js';
@@ -458,10 +458,7 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       assert.deepEqual(differences, [], `the recorded claim differs from the answers:\n${differences.join('\n')}`);
       assert.ok(checked > 90, `only ${checked} fields compared`);
       // The claimant's own choices on this road, and the engine's page that only this road leads to.
-      const posted = Object.values(recorded.answers);
-      for (const [name, value] of Object.entries({ ...ROAD.choices.choose, ...ROAD.choices.type })) {
-        assert.ok(posted.some((fields) => fields[name] === value), `the claimant's ${name}=${value} recorded`);
-      }
+      assert.deepEqual(choicesNotRecorded(recorded.answers, ROAD.choices), [], "the claimant's choices recorded");
       for (const path of ROAD.reaches) assert.ok(recorded.posts.some((p) => p.path === path && p.outcome === 'accepted'), `${path} answered`);
       // Every evidence file once, with its own bytes.
       const byName = (a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0);

@@ -20,3 +20,5 @@ export interface Road {
 }
 export declare const ROADS: Record<'default' | 'helper' | 'bank' | 'braille' | 'signLanguage' | 'nationality' | 'eea', Road>;
 export declare function answerClaimantPage(typed: [string, string][], road?: RoadChoices): string[];
+/** The choices of a road that the recorded answers (by page) hold on no page, each as "name=value". */
+export declare function choicesNotRecorded(answers: Record<string, Record<string, string | string[]>>, choices: RoadChoices): string[];

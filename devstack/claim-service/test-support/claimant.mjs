@@ -104,6 +104,18 @@ export const ROADS = {
 };
 
 /**
+ * The choices of a road that a recorded claim (the sandbox's `answers`, by page) holds on no page,
+ * each as "name=value"; a box the road leaves empty is not looked for.
+ */
+export function choicesNotRecorded(answers, choices) {
+  const { choose = {}, select = {}, type = {}, tick = {} } = choices;
+  const wanted = [...Object.entries({ ...choose, ...select, ...type }).filter(([, v]) => v !== ''), ...Object.entries(tick)];
+  const sorted = (v) => JSON.stringify(Array.isArray(v) ? [...v].sort() : v);
+  const pages = Object.values(answers);
+  return wanted.filter(([name, value]) => !pages.some((fields) => sorted(fields[name]) === sorted(value))).map(([name, value]) => `${name}=${JSON.stringify(value)}`);
+}
+
+/**
  * Runs in the form page with TYPED_DETAILS and a road's choices as its arguments; gives what it did,
  * one line per step. Radio groups left open take the road's choice, else "no" when the page offers it
  * (which keeps to the shortest road), else their first option; tick-box groups the road's boxes, else

@@ -4,7 +4,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
 import { startSandbox, type RunningSandbox } from "../../../../devstack/claim-service/test-support/index.mjs";
 import { answersFixture, type AnswerFixtureName } from "../../../../devstack/brix/src/fixtures";
-import { CLAIMANT_PAGES, ROADS, type Road } from "../../../../devstack/claim-service/test-support/claimant.mjs";
+import { CLAIMANT_PAGES, choicesNotRecorded, ROADS } from "../../../../devstack/claim-service/test-support/claimant.mjs";
 import { compareClaim, describeDifference } from "../../../scripts/claim-compare";
 import { answerAsClaimant, type ClaimantAnswer } from "../claimant-stand-in";
 import { expectNoSeriousViolations } from "../account-home/helpers";
@@ -248,16 +248,6 @@ describe("a whole run against the sandbox", () => {
   );
 });
 
-/** The choices of a road that the service did not record on any page. */
-function unrecorded(recorded: { answers: Record<string, Record<string, string | string[]>> }, road: Road): string[] {
-  const { choose = {}, select = {}, type = {}, tick = {} } = road.choices;
-  const wanted: [string, string | string[]][] = [...Object.entries({ ...choose, ...select, ...type }).filter(([, v]) => v !== ""), ...Object.entries(tick)];
-  const same = (got: string | string[] | undefined, want: string | string[]) =>
-    JSON.stringify(Array.isArray(got) ? [...got].sort() : got) === JSON.stringify(Array.isArray(want) ? [...want].sort() : want);
-  const pages = Object.values(recorded.answers);
-  return wanted.filter(([name, value]) => !pages.some((fields) => same(fields[name], value))).map(([name, value]) => `${name}=${JSON.stringify(value)}`);
-}
-
 // The claimant's other roads, each in a run of its own beside the others (its own sandbox, claimant
 // and browser), with answers that stretch every loop: four professionals, four conditions, one with
 // an empty name, one text over the form's cut. Each ends on the declaration page.
@@ -282,7 +272,7 @@ describe.concurrent("the claimant's other roads against the sandbox", () => {
         const { checked, differences } = compareClaim(recorded, answers);
         expect(differences.map(describeDifference)).toEqual([]);
         expect(checked).toBeGreaterThan(90);
-        expect(unrecorded(recorded, road)).toEqual([]);
+        expect(choicesNotRecorded(recorded.answers, road.choices)).toEqual([]);
         const accepted = new Set(recorded.posts.filter((p) => p.outcome === "accepted").map((p) => p.path));
         expect(road.reaches.filter((p) => !accepted.has(p))).toEqual([]);
         expect(errors).toEqual([]);
