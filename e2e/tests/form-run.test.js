@@ -56,8 +56,9 @@ test('sign in, open the form screen, start a run in the form window, see it move
   await press(driver, button('Skip'), 'the tour’s skip button');
   await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
 
-  // The claimant has said there is no evidence to add; then the form screen, opened afresh.
-  await driver.executeScript('localStorage.setItem("pip_no_evidence", "true")');
+  // The claimant has said there is no evidence to add (a choice kept per account); then the form
+  // screen, opened afresh.
+  await driver.executeScript(`localStorage.setItem("pip_no_evidence:${PHONE_KEY}", "true")`);
   await driver.get('quillory://localhost/pip-form');
   await press(driver, button('Begin your review'), 'the review cover');
   await visible(driver, byText('*', 'The form is open in its own window.'), 'the form view');

@@ -15,7 +15,7 @@
 // of your own, for example
 //   unshare -n bash -c 'ip link set lo up && xvfb-run -a npm test'
 import assert from 'node:assert/strict';
-import { createHash, randomBytes } from 'node:crypto';
+import { randomBytes } from 'node:crypto';
 import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -25,6 +25,7 @@ import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 
 import { answerClaimantPage, choicesNotRecorded, CLAIMANT_PAGES, ROADS, TYPED_DETAILS } from '../../devstack/claim-service/test-support/claimant.mjs';
+import { CLOSE_NAMED_EVIDENCE, sha256 } from '../../devstack/claim-service/test-support/evidence-files.mjs';
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
 import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, invoke, startApp, startBrix, switchToWindow, waitFor, within } from '../lib/app.js';
 import { compareRecordedClaim } from '../lib/claim-compare.js';
@@ -54,12 +55,8 @@ const ANSWERS = answersFixture('loops');
 const ROAD = ROADS.helper;
 // The evidence files the claimant adds, named as the answers name them: alike but for letter case or
 // spacing, and one whose name begins with another's. Each has bytes of its own.
-const EVIDENCE = LOOPS_EVIDENCE_NAMES.map((name, i) => ({
-  name,
-  type: 'application/pdf',
-  bytes: Buffer.from(`%PDF-1.4\n% evidence ${i + 1}: ${name}\n%%EOF\n`),
-}));
-const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+const EVIDENCE = CLOSE_NAMED_EVIDENCE;
+assert.deepEqual(EVIDENCE.map((f) => f.name), LOOPS_EVIDENCE_NAMES);
 // One key for the sandbox's gate and the stand-in's form target, new for each run of the test.
 const ACCESS_KEY = `e2e-${randomBytes(12).toString('hex')}`;
 

@@ -300,7 +300,7 @@ export class RunController {
       // stand now; what is already on the form the engine reads from the form's own lists.
       let runner: DecisionRunner;
       try {
-        runner = this.services.createRunner({ answers: amended, origin: form.origin, log: this.log, evidence: files });
+        runner = this.services.createRunner({ answers: amended, origin: form.origin, log: this.log, evidence: files, carriedOn: resume });
       } catch (err) {
         this.log(messageOf(err));
         return;

@@ -18,6 +18,8 @@ export interface RunnerInput {
   origin: string;
   log: (line: string) => void;
   evidence: EvidenceUpload[];
+  /** The run carries on after a stop on the page the form window shows. */
+  carriedOn?: boolean;
 }
 
 /** The account as far as the run controller reads it. */

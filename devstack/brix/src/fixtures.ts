@@ -284,7 +284,7 @@ function sparse(): JsonObject {
 }
 
 /** The evidence file names of the "loops" fixture: alike in case, in spacing, and one beginning with another. */
-export const LOOPS_EVIDENCE_NAMES = ["GP letter.pdf", "gp letter.pdf", "GP  letter.pdf", "GP letter.pdf (scan).pdf"];
+export const LOOPS_EVIDENCE_NAMES = ["GP letter.pdf", "gp letter.pdf", "GP  letter.pdf", "GP letter.pdf.pdf"];
 
 /** A text of exactly `length` characters, made of whole sentences and a cut one. */
 function longText(length: number): string {

@@ -28,6 +28,8 @@ export interface RunnerInput {
   origin: string;
   log?: (line: string) => void;
   evidence?: EvidenceUpload[];
+  /** The run carries on after a stop, on whatever page the form window shows. */
+  carriedOn?: boolean;
 }
 
 export type Handler = (engine: Engine, key: string, look: Look) => void;
@@ -38,6 +40,7 @@ export class Engine {
   readonly log: (line: string) => void;
   readonly evidence: EvidenceUpload[];
   readonly sandbox: boolean;
+  readonly carriedOn: boolean;
 
   actions: Action[] = [];
   stepCount = 0;
@@ -63,6 +66,18 @@ export class Engine {
     this.log = input.log ?? ((line: string) => console.log(line));
     this.evidence = Array.isArray(input.evidence) ? input.evidence : [];
     this.sandbox = isSandbox(input.origin);
+    this.carriedOn = input.carriedOn === true;
+  }
+
+  /**
+   * A run that carries on after a stop knows nothing of an item the stopped run was adding: on the first
+   * page it reads, a page in the middle of adding one pauses rather than fill it with a guess (which
+   * could put an item on the form twice).
+   */
+  pauseMidwayOnCarryOn(what: string): void {
+    if (this.carriedOn && this.stepCount === 1) {
+      this.stop(`Filling carried on part-way through adding ${what}. Finish this page yourself and press its button — filling carries on after`);
+    }
   }
 
   answerAt(path: string): unknown {

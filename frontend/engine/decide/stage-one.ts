@@ -203,6 +203,7 @@ export const professionalsQuestion: Handler = (engine) => {
  */
 export function professionalForDetails(engine: Engine): AnswerRecord {
   if (engine.currentProfessional) return engine.currentProfessional;
+  engine.pauseMidwayOnCarryOn("a health professional");
   const all = engine.answerProfessionals();
   const listed = engine.professionalsListed;
   const unlisted = listed ? all.filter((p) => !listed.has(normalisedText(p.name)) && !engine.professionalsAdded.has(normalisedText(p.name))) : all;

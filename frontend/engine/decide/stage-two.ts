@@ -58,6 +58,7 @@ const conditionsSummary: Handler = (engine, _key, look) => {
 
 const conditionName: Handler = (engine) => {
   if (!engine.currentCondition) {
+    engine.pauseMidwayOnCarryOn("a condition");
     const conditions = engine.answerConditions();
     const listed = engine.conditionsListed;
     const unlisted = listed ? conditions.filter((c) => !listed.has(normalisedText(c.name)) && !engine.conditionsAdded.has(normalisedText(c.name))) : conditions;
@@ -77,6 +78,7 @@ const conditionName: Handler = (engine) => {
 };
 
 const conditionAbout: Handler = (engine) => {
+  if (!engine.currentCondition) engine.pauseMidwayOnCarryOn("a condition");
   const condition = engine.currentCondition ?? { name: "" };
   const label = `About "${condition.name || "this condition"}"`;
   const text = answerText(engine.requireAnswer(engine.text(condition.about, label), label, "Sandbox answer: the AO keeps condition names only."));
@@ -169,6 +171,7 @@ const quoted = (names: readonly string[]) => names.map((name) => `"${name}"`).jo
 const uploadPage: Handler = (engine) => {
   const files = engine.evidence;
   const listed = engine.filesListed;
+  if (!listed) engine.pauseMidwayOnCarryOn("an evidence file");
   const unlisted = listed ? readUploadedList(listed, files).missing : files;
   const index = files.findIndex((file) => !engine.filesTried.has(file.name) && unlisted.includes(file));
   if (index >= 0) {

@@ -293,9 +293,11 @@ describe("resuming", () => {
     expect(f.injected).toEqual([LOOK_SCRIPT]);
     expect(state(f).progress.completed).toBe(2);
     expect(f.inputs).toHaveLength(2);
+    expect(f.inputs[0]).toMatchObject({ carriedOn: false });
     expect(f.inputs[1]).toMatchObject({
       answers: { claimant: { surname: "Lane-Corrected" }, supporting_evidence: { upload_now: true, files: ["new.pdf"] } },
       evidence: f.evidence.files,
+      carriedOn: true,
     });
     post(f, look("/health-information/add-condition/x/what-condition"));
     expect(f.engines[0].seen).toHaveLength(2);

@@ -55,6 +55,11 @@ test("a file picked by hand is stored, survives a reload, and reaches a run byte
   writeFileSync(notes, "plain words");
 
   await browser.page.goto(`${site.origin}/pick`);
+  // The files are kept for the signed-in account.
+  await browser.page.evaluate(() => {
+    localStorage.setItem("brix_session_token", "picker-token");
+    localStorage.setItem("brix_session_account", "07700900001");
+  });
   expect(await pickAndAdd(letter)).toBeNull();
   expect(await pickAndAdd(letter)).toBeNull();
   expect(await pickAndAdd(notes)).toBe("notes.txt: the form takes PDF, Word, JPEG or PNG");

@@ -14,6 +14,7 @@ import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import type { CDPSession, Page } from "playwright-core";
 import { NAVIGATION_WAIT_MS, TEXTS } from "../../../engine/run-controller";
 import { WINDOW_CLOSED } from "../../../engine/FormWindowView";
+import { keyOf } from "../../signed-in";
 
 const harness = useHarness();
 const PHONE = "07700900555";
@@ -72,7 +73,7 @@ async function startRun(who: Claimant, answers: AnswerFixtureName, opened: (shel
   main.on("console", (m) => logs.push(m.text()));
   const errors = collectErrors(main);
   await prepare?.(main);
-  await harness.open(main, "/pip-form", { sessionToken: who.token, storage: { tour_seen: "true", pip_no_evidence: "true" } });
+  await harness.open(main, "/pip-form", { sessionToken: who.token, storage: { tour_seen: "true", [keyOf("pip_no_evidence", who.phone)]: "true" } });
   await main.getByRole("button", { name: "Begin your review" }).click();
   await main.getByRole("button", { name: "Start filling my form" }).click();
   return { main, logs, errors, shell: own };

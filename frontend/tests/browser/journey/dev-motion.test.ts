@@ -3,6 +3,7 @@ import type { Page } from "playwright-core";
 import { launch } from "../harness";
 import { settle, useBrowserPerFile } from "../account-home/helpers";
 import { apiCalls, onRoute, PHONE, seedAndOpen } from "./steps";
+import { keyOf } from "../../signed-in";
 
 let page: Page;
 const h = useBrowserPerFile((opened) => {
@@ -10,18 +11,21 @@ const h = useBrowserPerFile((opened) => {
   page.setDefaultTimeout(10_000);
 });
 
+const DECLARATION = keyOf("pip_declaration", PHONE);
+const NO_EVIDENCE = keyOf("pip_no_evidence", PHONE);
+const EVIDENCE_DB = keyOf("quillory-evidence", PHONE);
 const DEVICE_JOURNEY = {
-  pip_declaration: '{"name":"Tamsin Penhallow","signedAt":"2025-03-04T10:00:00.000Z"}',
+  [DECLARATION]: '{"name":"Tamsin Penhallow","signedAt":"2025-03-04T10:00:00.000Z"}',
   dwp_prep_ticks: '{"personal":true,"gp":true,"abroad":false,"stays":false}',
-  pip_no_evidence: "true",
+  [NO_EVIDENCE]: "true",
 };
 
-/** Stores one evidence file in the device's evidence database. */
+/** Stores one evidence file in the account's evidence database. */
 function storeEvidenceFile(p: Page) {
   return p.evaluate(
-    () =>
+    (db) =>
       new Promise<void>((resolve, reject) => {
-        const req = indexedDB.open("quillory-evidence", 1);
+        const req = indexedDB.open(db, 1);
         req.onupgradeneeded = () => req.result.createObjectStore("files", { keyPath: "name" });
         req.onsuccess = () => {
           const tx = req.result.transaction("files", "readwrite");
@@ -34,14 +38,15 @@ function storeEvidenceFile(p: Page) {
         };
         req.onerror = () => reject(req.error);
       }),
+    EVIDENCE_DB,
   );
 }
 
 function storedEvidenceNames(p: Page) {
   return p.evaluate(
-    () =>
+    (db) =>
       new Promise<string[]>((resolve, reject) => {
-        const req = indexedDB.open("quillory-evidence", 1);
+        const req = indexedDB.open(db, 1);
         req.onupgradeneeded = () => req.result.createObjectStore("files", { keyPath: "name" });
         req.onsuccess = () => {
           const get = req.result.transaction("files").objectStore("files").getAllKeys();
@@ -52,15 +57,12 @@ function storedEvidenceNames(p: Page) {
         };
         req.onerror = () => reject(req.error);
       }),
+    EVIDENCE_DB,
   );
 }
 
 const deviceState = (p: Page) =>
-  p.evaluate(() => ({
-    pip_declaration: localStorage.getItem("pip_declaration"),
-    dwp_prep_ticks: localStorage.getItem("dwp_prep_ticks"),
-    pip_no_evidence: localStorage.getItem("pip_no_evidence"),
-  }));
+  p.evaluate((keys) => Object.fromEntries(keys.map((key) => [key, localStorage.getItem(key)])), Object.keys(DEVICE_JOURNEY));
 
 describe("developer tools", () => {
   it("are refused to an account that is not a developer's", async () => {
@@ -94,7 +96,7 @@ describe("developer tools", () => {
 
     await dev.getByRole("button", { name: "Reset" }).click();
     await dev.getByText("Fresh: PIP progress wiped in BRIX and on this device").waitFor();
-    expect(await deviceState(page)).toEqual({ pip_declaration: null, dwp_prep_ticks: null, pip_no_evidence: "false" });
+    expect(await deviceState(page)).toEqual({ [DECLARATION]: null, dwp_prep_ticks: null, [NO_EVIDENCE]: "false" });
     expect(await storedEvidenceNames(page)).toEqual([]);
     expect((await h.control<{ status: { stage: string } }>("PATCH", `/__standin/accounts/${PHONE}/claim`, {})).status).toEqual({ stage: "not_registered" });
     expect(await page.evaluate(() => localStorage.getItem("brix_session_token"))).not.toBeNull();

@@ -3,7 +3,8 @@
 import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { settle, useBrowserPerFile } from "../account-home/helpers";
-import { onRoute, seedAndOpen } from "./steps";
+import { onRoute, PHONE, seedAndOpen } from "./steps";
+import { keyOf } from "../../signed-in";
 
 let page: Page;
 const h = useBrowserPerFile((opened) => {
@@ -79,7 +80,7 @@ const cases: [string, Case][] = [
     kept: async (s) => expect(await s.getByRole("radio", { name: "No" }).getAttribute("aria-checked")).toBe("true"),
   }],
   ["the call, connection dropped", {
-    route: "call-marlo", claim: { stage: "not_started", ...READY_ITEMS }, storage: { pip_no_evidence: "true" }, path: "/api/mobile/pip-dial", method: "POST",
+    route: "call-marlo", claim: { stage: "not_started", ...READY_ITEMS }, storage: { [keyOf("pip_no_evidence", PHONE)]: "true" }, path: "/api/mobile/pip-dial", method: "POST",
     fault: { kind: "drop", times: 5 }, // the browser may retry a dropped request
     act: async (s) => s.getByRole("button", { name: "Ask Marlo to call me" }),
     expected: (api) => `Can't reach BRIX at ${api}`,

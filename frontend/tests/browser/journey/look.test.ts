@@ -5,7 +5,8 @@ import type { Page } from "playwright-core";
 import { launch } from "../harness";
 import { expectNoSeriousViolations, settle } from "../account-home/helpers";
 import { useHarness } from "../setup";
-import { journeyShot, onRoute, seedAndOpen } from "./steps";
+import { journeyShot, onRoute, PHONE, seedAndOpen } from "./steps";
+import { keyOf } from "../../signed-in";
 
 const h = useHarness();
 beforeEach(async () => {
@@ -47,7 +48,7 @@ const VIEWS: View[] = [
     name: "call-saved",
     route: "call-marlo",
     account: { claim: { stage: "not_started", ...SAVED } },
-    storage: { pip_no_evidence: "true" },
+    storage: { [keyOf("pip_no_evidence", PHONE)]: "true" },
     ready: (p) => onRoute(p, "call-marlo").getByText("4 of 4").waitFor(),
   },
   {

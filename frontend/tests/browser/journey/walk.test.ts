@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { settle, useBrowserPerFile } from "../account-home/helpers";
 import { apiCalls, hubView, onRoute, pdf, PHONE, seedAndOpen } from "./steps";
+import { keyOf } from "../../signed-in";
 
 let page: Page;
 const h = useBrowserPerFile((opened) => (page = opened));
@@ -136,7 +137,7 @@ describe("a new claimant's way from the home card to the call", () => {
     await expect.poll(count).toBe("3 of 4");
     await ev.getByRole("checkbox", { name: "I have no evidence to add" }).click();
     await expect.poll(count).toBe("4 of 4");
-    expect(await page.evaluate(() => localStorage.getItem("pip_no_evidence"))).toBe("true");
+    expect(await page.evaluate((key) => localStorage.getItem(key), keyOf("pip_no_evidence", PHONE))).toBe("true");
 
     // The call, then the ringing phone.
     await h.clearRequests();

@@ -44,9 +44,9 @@ export function sparse(): AnswerObject {
   return answersFixture("sparse") as AnswerObject;
 }
 
-export function engine(answers: AnswerObject, origin: string = SANDBOX, evidence: EvidenceUpload[] = []) {
+export function engine(answers: AnswerObject, origin: string = SANDBOX, evidence: EvidenceUpload[] = [], carriedOn = false) {
   const lines: string[] = [];
-  const runner = createRunner({ answers, origin, log: (line) => lines.push(line), evidence });
+  const runner = createRunner({ answers, origin, log: (line) => lines.push(line), evidence, carriedOn });
   return { decide: runner.decide, lines };
 }
 

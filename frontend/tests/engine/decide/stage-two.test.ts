@@ -373,3 +373,35 @@ describe("single-question pages", () => {
     }
   });
 });
+
+// A run carried on after a stop starts on whatever page the form window shows, with a new engine.
+describe("carrying on part-way through adding an item", () => {
+  const ID = "0b1c2d3e-4f50-4a6b-8c9d-0e1f2a3b4c5d";
+  const pages: [string, string, string][] = [
+    ["a condition's name", `/health-information/add-condition/${ID}/what-condition`, "a condition"],
+    ["a condition's description", `/health-information/add-condition/${ID}/about-condition`, "a condition"],
+    ["a professional's details", `/health-information/add-health-professional/${ID}/details`, "a health professional"],
+    ["an upload", `/health-information/upload/${ID}/file`, "an evidence file"],
+  ];
+  it.each(pages)("on %s as its first page pauses instead of guessing which item it was", (_what, path, item) => {
+    expect(engine(complete(), SANDBOX, [file("a.pdf")], true).decide(look(path))).toEqual({
+      actions: [],
+      stop: `Filling carried on part-way through adding ${item}. Finish this page yourself and press its button — filling carries on after`,
+    });
+  });
+
+  it.each(pages)("on %s after reading the form's own list fills it as a fresh run would", (_what, path) => {
+    const summary = path.includes("condition")
+      ? look("/health-information/your-health/check-your-conditions", { summaryListNames: [] })
+      : path.includes("professional")
+        ? look("/health-information/health-professionals/your-health-care-professionals", { summaryListNames: [] })
+        : look("/health-information/submit-application/uploaded-files", { bulletListNames: [] });
+    const carried = engine(complete(), SANDBOX, [file("a.pdf")], true);
+    carried.decide(summary);
+    const fresh = engine(complete(), SANDBOX, [file("a.pdf")]);
+    fresh.decide(summary);
+    const decision = carried.decide(look(path));
+    expect(decision.stop).toBeUndefined();
+    expect(decision).toEqual(fresh.decide(look(path)));
+  });
+});
