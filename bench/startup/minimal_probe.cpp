@@ -1,5 +1,5 @@
 // The reference: a minimal WebKitGTK program that opens one window on one
-// embedded page served through a custom scheme.
+// embedded page served through a custom scheme, with the engine's default settings.
 #include <string>
 
 #include <gtk/gtk.h>
@@ -27,9 +27,9 @@ int main() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 480, 860);
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
-  g_signal_connect(view, "load-changed", G_CALLBACK(quillory::bench::report_on_finish), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
+  quillory::bench::Reporter::watch(window, view);
   webkit_web_view_load_uri(view, "minimal://localhost/");
   gtk_main();
 }

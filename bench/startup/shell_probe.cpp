@@ -1,11 +1,5 @@
-// The shell's own start-up, with one addition: when the window `main` has
-// finished its first load, print the monotonic time and the peak RSS, and exit.
-#include <sys/resource.h>
-
-#include <cstdio>
-#include <ctime>
-#include <cstdlib>
-
+// The shell's own start-up, with one addition: the window `main` reports its
+// first finished load and its first painted frame (probe.h).
 #include <webkit2/webkit2.h>
 
 #include <quillory/framework/gtk_backend.h>
@@ -18,7 +12,8 @@ int main() {
   auto setup = parts.setup;
   parts.setup = [setup](quillory::framework::App& app) -> std::optional<std::string> {
     auto* gtk = dynamic_cast<quillory::framework::GtkBackend*>(&app.backend());
-    if (gtk) g_signal_connect(gtk->web_view("main"), "load-changed", G_CALLBACK(quillory::bench::report_on_finish), nullptr);
+    if (WebKitWebView* view = gtk ? gtk->web_view("main") : nullptr)
+      quillory::bench::Reporter::watch(gtk_widget_get_toplevel(GTK_WIDGET(view)), view);
     return setup(app);
   };
   quillory::shell::run_app_with(std::move(parts));

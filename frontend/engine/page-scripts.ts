@@ -1,8 +1,8 @@
 // The scripts the engine runs in the form window's pages. Each in-page routine below is ordinary,
 // type-checked code that touches nothing outside itself; its source text is wrapped into a call made at
 // once, with its data written after the code as JSON, and the text ends with "true;". So a script
-// declares no globals, can run any number of times in one page, and its first characters (which the
-// shell's log shows) are always the same code, never an answer, a page text or a key.
+// declares no globals, can run any number of times in one page, and its first characters are always
+// the same code, never an answer, a page text or a key (the shell's log holds only a script's length).
 import type { Action, Look, PageMessage, TaskRow, Tickbox } from "./types";
 
 declare global {

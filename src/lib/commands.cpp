@@ -1,6 +1,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -40,6 +43,79 @@ void open_form_in_order(App& app, const Invoke& invoke, std::uint64_t number);
 
 std::string json_string(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The kinds of page message the front end's engine sends ({"type": …, …}); the log
+// names these types and no other, since a page can put any text in a type.
+constexpr std::string_view kEngineMessageTypes[] = {"look", "error"};
+
+// Reads what a page message is without keeping any of its text: the kind of its
+// JSON value ("text" when it is not JSON) and, for an object, the string value of
+// its "type" key. It walks the text once, with no tree and no recursion, so a
+// long or deeply nested message costs no more than its length.
+class MessageKindReader final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  std::string_view kind = "text";
+  std::optional<std::string> type;
+
+  bool null() override { return value("JSON null"); }
+  bool boolean(bool) override { return value("JSON boolean"); }
+  bool number_integer(number_integer_t) override { return value("JSON number"); }
+  bool number_unsigned(number_unsigned_t) override { return value("JSON number"); }
+  bool number_float(number_float_t, const string_t&) override { return value("JSON number"); }
+  bool string(string_t& text) override {
+    if (type_value_next_) type = std::move(text);
+    return value("JSON string");
+  }
+  bool binary(binary_t&) override { return value("JSON value"); }
+  bool start_object(std::size_t) override { return open("JSON object"); }
+  bool start_array(std::size_t) override { return open("JSON array"); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    type_value_next_ = depth_ == 1 && top_is_object_ && name == "type";
+    if (type_value_next_) type.reset();  // a later "type" key stands, as in the page's own reading
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  int depth_ = 0;
+  bool top_is_object_ = false;
+  bool type_value_next_ = false;
+
+  bool value(std::string_view what) {
+    if (depth_ == 0) kind = what;
+    type_value_next_ = false;
+    return true;
+  }
+  bool open(std::string_view what) {
+    if (depth_ == 0) top_is_object_ = what == "JSON object";
+    value(what);
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+};
+
+// What the log says of a page message: its kind, the type of an engine message,
+// and its length in characters, never its text. A message carries what the page
+// shows and what the engine met there (the claimant's answers among them), and
+// the log is a plain file.
+std::string page_message_summary(std::string_view message) {
+  MessageKindReader reader;
+  bool json = nlohmann::json::sax_parse(message.begin(), message.end(), &reader, nlohmann::json::input_format_t::json,
+                                        true);
+  std::string kind = json ? std::string(reader.kind) : "text";
+  if (json && reader.kind == "JSON object" && reader.type) {
+    for (std::string_view engine : kEngineMessageTypes) {
+      if (*reader.type == engine) kind += fmt::format(", type \"{}\"", engine);
+    }
+  }
+  return fmt::format("{}, {} chars", kind, framework::char_count(message));
 }
 
 framework::WindowBuilder form_window(std::string href, std::string init_script) {
@@ -120,8 +196,8 @@ void inject_form(App& app, const Invoke& invoke) {
   if (!script.value) return invoke.responder.reject(script.error);
   if (!app.has_window(kForm)) return invoke.responder.reject("the form window is closed");
   const std::string& text = *script.value;
-  QLOG(Level::Info, kLogTarget, "inject_form: {} chars, starts {}", framework::char_count(text),
-       framework::debug_quote(framework::first_chars(text, 60)));
+  // Only the length: a script carries the claimant's answers and files.
+  QLOG(Level::Info, kLogTarget, "inject_form: {} chars", framework::char_count(text));
   if (auto error = app.evaluate_script(kForm, std::move(*script.value))) {
     QLOG(Level::Error, kLogTarget, "inject_form failed: {}", *error);
     return invoke.responder.reject(*error);
@@ -132,9 +208,7 @@ void inject_form(App& app, const Invoke& invoke) {
 void page_message(App& app, const Invoke& invoke) {
   auto message = framework::read_string_arg(invoke, "message");
   if (!message.value) return invoke.responder.reject(message.error);
-  // Quoted like the script preview: a page's line breaks and control characters cannot make lines
-  // that look like the shell's own records.
-  QLOG(Level::Info, kLogTarget, "form page message: {}", framework::debug_quote(framework::first_chars(*message.value, 160)));
+  QLOG(Level::Info, kLogTarget, "form page message: {}", page_message_summary(*message.value));
   (void)app.emit_to(kMain, "form-message", json_string(*message.value));
   invoke.responder.resolve(nullptr);
 }

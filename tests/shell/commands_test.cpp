@@ -35,22 +35,21 @@ TEST_F(Commands, InjectWithoutWindowIsRefusedSilently) {
   EXPECT_THAT(scripts_in("form"), IsEmpty());
 }
 
-TEST_F(Commands, InjectLogsALengthAndAQuotedPreview) {
-  const std::string s59(59, 'a');
+// Scripts carry the claimant's answers (fill actions, evidence files as Base64):
+// the log holds a script's length in characters and nothing of its text.
+TEST_F(Commands, InjectLogsOnlyTheScriptsLength) {
   struct Case {
     const char* name;
     std::string script;
     std::string logged;
   } cases[] = {
-      {"empty", "", "inject_form: 0 chars, starts \"\""},
-      {"59 chars", s59, "inject_form: 59 chars, starts \"" + s59 + "\""},
-      {"60 chars", s59 + "b", "inject_form: 60 chars, starts \"" + s59 + "b\""},
-      {"61 chars", s59 + "bc", "inject_form: 61 chars, starts \"" + s59 + "b\""},
-      {"60th outside the BMP", s59 + "\U0001F600xyz", "inject_form: 63 chars, starts \"" + s59 + "\U0001F600\""},
-      {"escapes", "a\"b\\c\nd\re\tf", "inject_form: 11 chars, starts \"a\\\"b\\\\c\\nd\\re\\tf\""},
-      {"NUL, control, combining mark", std::string("x\0y\x01z", 5) + "e\u0301",
-       "inject_form: 7 chars, starts \"x\\0y\\u{1}ze\\u{301}\""},
-      {"accents and non-Latin letters stay", "é ü ж 中", "inject_form: 7 chars, starts \"é ü ж 中\""},
+      {"empty", "", "inject_form: 0 chars"},
+      {"an NI number in a selector at the start",
+       R"(document.querySelector("input[value='QQ123456C']").click();)", "inject_form: 59 chars"},
+      {"a condition's name in a fill action",
+       R"(([{"do":"fill","selector":"#condition-name","value":"Fibromyalgia"}]);)", "inject_form: 70 chars"},
+      {"an evidence file's name, a line break and a character outside the BMP",
+       "upload(\"letter-from-Dr-Okafor.pdf\")\n\U0001F600", "inject_form: 37 chars"},
   };
   open("https://www.gov.uk/");
   for (const auto& c : cases) {
@@ -80,28 +79,62 @@ TEST_F(Commands, InjectThatCannotBeHandedOverLogsAnErrorAndAnswersIt) {
   EXPECT_EQ(answer->text, "the event loop has ended");
   auto lines = log_lines();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "[app_lib][INFO] inject_form: 1 chars, starts \"y\"");
+  EXPECT_EQ(lines[lines.size() - 2], "[app_lib][INFO] inject_form: 1 chars");
   EXPECT_EQ(lines.back(), "[app_lib][ERROR] inject_form failed: the event loop has ended");
 }
 
-TEST_F(Commands, PageMessageLogsAPreviewAndRelaysTheWholeText) {
+// A page message carries what the page shows and what the engine met there: the
+// log holds its kind, the type of the engine's own messages and its length, never
+// its text, while the window `main` receives it whole.
+TEST_F(Commands, PageMessageLogsItsKindAndLengthAndRelaysTheWholeText) {
+  std::string long_text;
+  for (int i = 0; i < 200; ++i) long_text += static_cast<char>('a' + i % 26);
+  long_text[10] = '\n';
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct Case {
+    const char* name;
+    std::string message;
+    std::string logged;
+  } cases[] = {
+      {"a look naming a condition",
+       R"({"type":"look","look":{"url":"https://www.gov.uk/conditions","title":"Fibromyalgia - Your conditions",)"
+       R"("summaryListNames":["Fibromyalgia"]}})",
+       R"(JSON object, type "look", 139 chars)"},
+      {"an error naming an NI number in a selector",
+       R"({"type":"error","message":"Nothing on the page matches input[value='QQ123456C']"})",
+       R"(JSON object, type "error", 81 chars)"},
+      {"an error naming an evidence file, outside the BMP",
+       "{\"type\":\"error\",\"message\":\"\\\"letter-from-Dr-Okafor \U0001F600.pdf\\\" is not an option\"}",
+       R"(JSON object, type "error", 77 chars)"},
+      {"a type that is not the engine's", R"({"type":"Fibromyalgia","condition":"QQ123456C"})", "JSON object, 47 chars"},
+      {"the last type key stands", R"({"type":"look","type":"QQ123456C"})", "JSON object, 34 chars"},
+      {"a type that is not a string", R"({"type":["look"]})", "JSON object, 17 chars"},
+      {"a type inside a member", R"({"look":{"type":"look"}})", "JSON object, 24 chars"},
+      {"an array", R"(["Fibromyalgia","QQ123456C"])", "JSON array, 28 chars"},
+      {"a string", R"("QQ123456C")", "JSON string, 11 chars"},
+      {"a number", "12.5", "JSON number, 4 chars"},
+      {"not JSON, with a line break", long_text, "text, 200 chars"},
+      {"JSON followed by more text", R"({"type":"look"} Fibromyalgia)", "text, 28 chars"},
+      {"empty", "", "text, 0 chars"},
+      {"nested far deeper than any caller", deep, "JSON array, 200000 chars"},
+  };
   listen_in_main("form-message", 7);
   open("https://www.gov.uk/");
-  std::string message;
-  for (int i = 0; i < 200; ++i) message += static_cast<char>('a' + i % 26);
-  message[10] = '\n';  // a line break cannot start a line of the log
-  auto answer = await(call("form", "https://www.gov.uk/start", "page_message", {{"message", message}}));
-  EXPECT_TRUE(answer.ok) << answer.text;
-  EXPECT_EQ(answer.text, "null");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_->scripts.clear();
+    auto before = log_lines().size();
+    auto answer = await(call("form", "https://www.gov.uk/start", "page_message", {{"message", c.message}}));
+    EXPECT_TRUE(answer.ok) << answer.text;
+    EXPECT_EQ(answer.text, "null");
+    auto lines = log_lines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), "[app_lib][INFO] form page message: " + c.logged);
 
-  auto lines = log_lines();
-  ASSERT_GE(lines.size(), 1u);
-  EXPECT_EQ(lines.back(), "[app_lib][INFO] form page message: \"" + message.substr(0, 10) + "\\n" + message.substr(11, 149) + "\"");
-
-  auto scripts = scripts_in("main");
-  ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_NE(scripts[0].find("__dispatch(\"form-message\"," + nlohmann::json(message).dump() + ")"), std::string::npos)
-      << scripts[0];
+    auto scripts = scripts_in("main");
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_NE(scripts[0].find("__dispatch(\"form-message\"," + nlohmann::json(c.message).dump() + ")"), std::string::npos);
+  }
 }
 
 TEST_F(Commands, PageMessageThatIsNotJsonIsRelayedUnread) {
@@ -125,7 +158,7 @@ TEST_F(Commands, PageMessageWithALoneSurrogateIsRelayedWhole) {
   auto scripts = scripts_in("main");
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_NE(scripts[0].find("(\"form-message\",\"before \xEF\xBF\xBD after\")"), std::string::npos) << scripts[0];
-  EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: \"before \xEF\xBF\xBD after\"");
+  EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: text, 14 chars");
 }
 
 TEST_F(Commands, OpenAddressHandsOverOnlyTelephoneNumbersAndWebPages) {

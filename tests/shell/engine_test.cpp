@@ -226,6 +226,23 @@ TEST_F(Engine, MainWindowIsConfiguredAndItsOriginKeepsStorage) {
             "\"opened\"");
 }
 
+// Both windows draw their pages without GPU compositing, which a page sees as
+// 3D transforms not being rendered; a window opened while the environment sets
+// the engine's own compositing switch is left to the engine's default.
+TEST_F(Engine, WindowsDrawWithoutGpuCompositingUnlessTheEnvironmentChooses) {
+  const std::string composited = "return matchMedia('(-webkit-transform-3d)').matches;";
+  EXPECT_EQ(eval("main", composited), "false");
+  open_form(server_->origin() + "/page");
+  EXPECT_EQ(eval("form", composited), "false");
+
+  struct Switch {
+    Switch() { setenv("WEBKIT_FORCE_COMPOSITING_MODE", "1", 1); }
+    ~Switch() { unsetenv("WEBKIT_FORCE_COMPOSITING_MODE"); }
+  } engine_switch;
+  open_form(server_->origin() + "/page");
+  EXPECT_EQ(eval("form", composited), "true");
+}
+
 TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
   const std::string url = server_->origin() + "/start";
   ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
@@ -247,13 +264,12 @@ TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
 TEST_F(Engine, PageMessageReachesMainWhole) {
   open_form(server_->origin() + "/page");
   std::string message = "{\"type\":\"look\",\"text\":\"" + std::string(180, 'x') + " \u00e9\U0001F600\"}";
-  const std::string preview = R"("{\"type\":\"look\",\"text\":\")" + std::string(160 - 23, 'x') + "\"";
   EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage(" + nlohmann::json(message).dump() + ");"), "null");
   auto events = wait_events(1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["event"], "form-message");
   EXPECT_EQ(events[0]["payload"], message);
-  EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: " + preview);
+  EXPECT_EQ(log_lines().back(), R"([app_lib][INFO] form page message: JSON object, type "look", 208 chars)");
 }
 
 TEST_F(Engine, APageLoadStartsWithTheAddressOfThePageBeingLoaded) {

@@ -31,6 +31,28 @@ struct Window {
   GtkBackend::Impl* impl = nullptr;
 };
 
+// The engine's own switches for GPU compositing. When the environment sets either
+// (to any value), the claimant or their system has chosen how pages are drawn, and
+// the engine's default and its own reading of the switch decide.
+constexpr const char* kEngineCompositingSwitches[] = {"WEBKIT_FORCE_COMPOSITING_MODE",
+                                                       "WEBKIT_DISABLE_COMPOSITING_MODE"};
+
+// Settings for a new web view. Pages are drawn without GPU compositing: on a
+// software GL driver (a virtual display, many older or remote desktops) the
+// engine's GPU raster thread can crash the page, and compositing is the largest
+// cost in memory and time at start-up. The choice is made on each view, not
+// through the process's environment, so that what the app launches (the address
+// opener) inherits nothing of it.
+WebKitSettings* new_view_settings() {
+  WebKitSettings* settings = webkit_settings_new();
+  bool chosen_elsewhere = false;
+  for (const char* name : kEngineCompositingSwitches) chosen_elsewhere = chosen_elsewhere || g_getenv(name);
+  if (!chosen_elsewhere) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  return settings;
+}
+
 std::string view_uri(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri ? uri : "";
@@ -309,10 +331,12 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
                    G_CALLBACK(on_bridge_message), window.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel, nullptr);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context,
+  WebKitSettings* settings = new_view_settings();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context, "settings", settings,
                                             "user-content-manager", content, "is-controlled-by-automation",
                                             impl_->automated ? TRUE : FALSE, nullptr));
-  g_object_unref(content);  // the view holds it
+  g_object_unref(settings);  // the view holds them
+  g_object_unref(content);   // the view holds it
   window->view = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window.get());
