@@ -110,9 +110,13 @@ export const ROADS = {
 export function choicesNotRecorded(answers, choices) {
   const { choose = {}, select = {}, type = {}, tick = {} } = choices;
   const wanted = [...Object.entries({ ...choose, ...select, ...type }).filter(([, v]) => v !== ''), ...Object.entries(tick)];
-  const sorted = (v) => JSON.stringify(Array.isArray(v) ? [...v].sort() : v);
+  // A group of boxes of which one is ticked is recorded as that one value, not as a list.
+  const same = (got, want) =>
+    Array.isArray(want)
+      ? JSON.stringify((got === undefined ? [] : [got].flat()).sort()) === JSON.stringify([...want].sort())
+      : got === want;
   const pages = Object.values(answers);
-  return wanted.filter(([name, value]) => !pages.some((fields) => sorted(fields[name]) === sorted(value))).map(([name, value]) => `${name}=${JSON.stringify(value)}`);
+  return wanted.filter(([name, value]) => !pages.some((fields) => same(fields[name], value))).map(([name, value]) => `${name}=${JSON.stringify(value)}`);
 }
 
 /**

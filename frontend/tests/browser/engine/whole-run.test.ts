@@ -115,8 +115,9 @@ async function drive(
   until: () => Promise<boolean>,
   claimant: (form: Page) => Promise<ClaimantAnswer> = answerAsClaimant,
   own: ShellStandIn = shell!,
+  limitMs = RUN_LIMIT_MS,
 ): Promise<string[]> {
-  const deadline = Date.now() + RUN_LIMIT_MS;
+  const deadline = Date.now() + limitMs;
   const STALL_MS = 45_000;
   const pauses: string[] = [];
   let lastPaused = "";
@@ -251,20 +252,22 @@ describe("a whole run against the sandbox", () => {
 
 // The claimant's other roads, each in a run of its own beside the others (its own sandbox, claimant
 // and browser), with answers that stretch every loop: four professionals, four conditions, one with
-// an empty name, one text over the form's cut. Each ends on the declaration page.
+// an empty name, one text over the form's cut. Each ends on the declaration page. Runs side by side
+// share the machine, so each may take longer than a run alone; one that stops moving still fails soon.
 const OTHER_ROADS = Object.entries(ROADS).filter(([name]) => name !== "default");
+const ROAD_LIMIT_MS = 2 * RUN_LIMIT_MS;
 
 describe.concurrent("the claimant's other roads against the sandbox", () => {
   test.for(OTHER_ROADS.map(([name, road], i) => [name, road, i] as const))(
     "the %s road: the run pauses on that road's claimant pages only, and the claim is recorded field by field",
-    { timeout: 2 * RUN_LIMIT_MS },
+    { timeout: ROAD_LIMIT_MS + 60_000 },
     async ([, road, i], { expect }) => {
       const own = await startSandbox();
       let opened: ShellStandIn | null = null;
       try {
         const who = { phone: `0770090070${i}`, token: `whole-run-road-token-000${i}`, leadRef: `QB-21${i}0`, sandbox: own };
         const { main, errors } = await startRun(who, "loops", (s) => (opened = s));
-        const pauses = await drive(main, async () => false, (form) => answerAsClaimant(form, road.choices), opened!);
+        const pauses = await drive(main, async () => false, (form) => answerAsClaimant(form, road.choices), opened!, ROAD_LIMIT_MS);
         expect([...pauses].sort()).toEqual([...CLAIMANT_PAGES.filter((p) => !road.skips.includes(p)), ...road.pauses].sort());
 
         const recorded = await own.claim();
