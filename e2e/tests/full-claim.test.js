@@ -1,11 +1,14 @@
 // A whole claim through the real executable: a demo claimant signs in, registers with the DWP (the
 // claim line handed to the desktop's address handler) and prepares and asks for the call in the
-// window `main`; the call's answers arrive; the form screen
-// starts a run that fills the claim-service sandbox in the window `form`; wherever the run pauses for
-// the claimant, the test answers the page there as a person would; the declaration is signed in
-// `main`, the claimant submits the form in `form`, and `main` shows the submitted screen. Then the
-// sandbox's record must equal the answer object field by field, the stand-in back end must hold one
-// "filled" and one "submitted" report, and the app's log must hold no answer value and no access key.
+// window `main`, adding several evidence files; the call's answers arrive (every loop stretched); the
+// form screen starts a run that fills the claim-service sandbox in the window `form`; wherever the run
+// pauses for the claimant, the test answers the page there as a person would, on a road other than
+// the shortest (someone helping with the claim), and once a page script fails there; the declaration
+// is signed in `main`, the claimant submits the form in `form`, and `main` shows the submitted screen.
+// Then the run must have paused on that road's claimant pages only, the sandbox's record must equal
+// the answer object field by field and hold each evidence file once with its bytes, the stand-in back
+// end must hold one "filled" and one "submitted" report, and the app's log must hold no answer value
+// (the failed script's included) and no access key.
 //
 // The form window's pages may post page messages only from port 4100, and the front end of the test
 // build calls the back end on port 4000, so both ports are fixed: run this inside a network namespace
@@ -21,10 +24,12 @@ import { after, before, test } from 'node:test';
 
 import { By } from 'selenium-webdriver';
 
-import { answerClaimantPage, TYPED_DETAILS } from '../../devstack/claim-service/test-support/claimant.mjs';
+import { answerClaimantPage, choicesNotRecorded, CLAIMANT_PAGES, ROADS, TYPED_DETAILS } from '../../devstack/claim-service/test-support/claimant.mjs';
+import { CLOSE_NAMED_EVIDENCE, sha256 } from '../../devstack/claim-service/test-support/evidence-files.mjs';
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
 import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, invoke, startApp, startBrix, switchToWindow, waitFor, within } from '../lib/app.js';
 import { compareRecordedClaim } from '../lib/claim-compare.js';
+import { engineScripts } from '../lib/engine-scripts.js';
 
 // The demo claimant the stand-in seeds (devstack/brix/README.md).
 const PHONE = '07700 900417';
@@ -40,10 +45,18 @@ const CLAIM_LIMIT_MS = 480000;
 const STALL_MS = 60000;
 
 const require = createRequire(import.meta.url);
-const { answersFixture } = require(join(REPO, 'devstack', 'brix', 'dist', 'fixtures.js'));
+const { answersFixture, LOOPS_EVIDENCE_NAMES } = require(join(REPO, 'devstack', 'brix', 'dist', 'fixtures.js'));
 
-// The claimant's answers as the call leaves them: the stand-in's complete answers, given whole.
-const ANSWERS = answersFixture('complete');
+// The claimant's answers as the call leaves them: the stand-in's answers with every loop stretched
+// (four professionals, four conditions, one named only by its condition_name, a text over the form's
+// cut), given whole.
+const ANSWERS = answersFixture('loops');
+// The claimant's road through the pages only they answer: someone helps them with the claim.
+const ROAD = ROADS.helper;
+// The evidence files the claimant adds, named as the answers name them: alike but for letter case or
+// spacing, and one whose name begins with another's. Each has bytes of its own.
+const EVIDENCE = CLOSE_NAMED_EVIDENCE;
+assert.deepEqual(EVIDENCE.map((f) => f.name), LOOPS_EVIDENCE_NAMES);
 // One key for the sandbox's gate and the stand-in's form target, new for each run of the test.
 const ACCESS_KEY = `e2e-${randomBytes(12).toString('hex')}`;
 
@@ -200,6 +213,7 @@ const LISTEN_SCRIPT = `
       try {
         const m = JSON.parse(e.payload);
         if (m && m.type === 'look') heard.events.push({ look: m.look.url });
+        if (m && m.type === 'error') heard.failures = (heard.failures || 0) + 1;
       } catch {}
     }),
   ]).then(() => done(true), (e) => done(String(e)));`;
@@ -227,6 +241,7 @@ const RUN_STATE_SCRIPT = `
  */
 async function driveRun(driver) {
   const answered = [];
+  const pauses = [];
   let handled = -1;
   let lastAnswered = '';
   let seen = { looks: 0, at: Date.now() };
@@ -239,10 +254,13 @@ async function driveRun(driver) {
       await new Promise((r) => setTimeout(r, 100));
       continue;
     }
-    if (new URL(state.url).pathname === DECLARATION) return answered;
+    if (new URL(state.url).pathname === DECLARATION) return { answered, pauses };
     if (state.url === lastAnswered) throw new Error(`the run paused again on ${state.url}: ${state.status}\nclaimant: ${answered.join('\n')}`);
     handled = state.looks;
     lastAnswered = state.url;
+    // Once, on the first page the run leaves to the claimant, a page script fails there first.
+    if (answered.length === 0) await failAScript(driver);
+    pauses.push(new URL(state.url).pathname);
     answered.push(`${state.url}: ${(await answerInForm(driver, state.looks)).join(', ')}`);
     await switchToWindow(driver, 'main');
   }
@@ -261,8 +279,48 @@ async function answerInForm(driver, turn) {
     15000,
     'the form page to be as the run left it',
   );
-  return driver.executeScript(`return (${answerClaimantPage})(arguments[0]);`, TYPED_DETAILS);
+  return driver.executeScript(`return (${answerClaimantPage})(arguments[0], arguments[1]);`, TYPED_DETAILS, ROAD.choices);
 }
+
+// An action of the engine's own kind that finds nothing on the page, sent as the run sends its
+// actions: the page script fails and posts its error, which names the claimant's answers as the
+// engine's failing actions do (a selector with the National Insurance number, a condition's name and
+// an evidence file's name in the text of what is missing).
+function failingScript() {
+  const ni = ANSWERS.claimant.ni_number;
+  const condition = ANSWERS.conditions_medication_treatment.conditions[1].condition_name;
+  return engineScripts().doScript([
+    {
+      do: 'choose',
+      selector: `main input[type="radio"][value="${ni}"]`,
+      missing: `About "${condition}" with "${EVIDENCE[0].name}": the page has no "${ni}" option`,
+    },
+  ]);
+}
+
+/** Sends the failing script to the form page the run paused on, and waits until `main` hears it fail. */
+async function failAScript(driver) {
+  await switchToWindow(driver, 'main');
+  assert.deepEqual(await invoke(driver, 'inject_form', { script: failingScript() }), { ok: null });
+  await waitFor(async () => (await driver.executeScript('return window.__claimTest.failures || 0')) === 1, 15000, 'the page script to fail');
+}
+
+// The desktop's file dialog, played in the window `main`: the next file input the page opens is given
+// these files ({name, type, base64}) as a claimant picking them all at once would.
+const FILE_DIALOG_SCRIPT = `
+  const files = arguments[0];
+  const click = HTMLInputElement.prototype.click;
+  HTMLInputElement.prototype.click = function () {
+    if (this.type !== 'file') return click.call(this);
+    HTMLInputElement.prototype.click = click;
+    const list = new DataTransfer();
+    for (const f of files) {
+      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+      list.items.add(new File([bytes], f.name, { type: f.type }));
+    }
+    this.files = list.files;
+    this.dispatchEvent(new Event('change', { bubbles: true }));
+  };`;
 
 // ------------------------------------------------------------------------------------------------
 // Values that must never reach the app's log: the access key, the password, and each distinctive
@@ -336,7 +394,12 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       await find(driver, item('adjustments'), 'text', 'A ground-floor room, please.');
       await ready(3);
 
-      await tick(driver, item('evidence'), '/I have no evidence to add$/');
+      // The evidence: the desktop's file dialog, played in the page, hands over every file at once.
+      await driver.executeScript(FILE_DIALOG_SCRIPT, EVIDENCE.map((f) => ({ name: f.name, type: f.type, base64: f.bytes.toString('base64') })));
+      await press(driver, item('evidence'), 'button', '/Add a file$/');
+      const listed = async () => driver.executeScript(`return [...document.querySelectorAll(arguments[0])].map((el) => el.textContent)`, `${item('evidence')} [data-part="file"]`);
+      await waitFor(async () => (await listed()).length === EVIDENCE.length, 20000, 'the evidence files listed');
+      for (const f of EVIDENCE) assert.ok((await listed()).some((text) => text.includes(f.name)), `"${f.name}" listed`);
       await ready(4);
       await press(driver, route('call-marlo'), 'button', 'Ask Marlo to call me');
       await find(driver, `${route('call-marlo')} [data-part="ringing-moment"]`, 'text', 'Marlo is ringing you now');
@@ -357,11 +420,12 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       // The run: the sandbox in the window `form`, filled by the engine, the claimant where it pauses.
       assert.equal(await driver.executeAsyncScript(LISTEN_SCRIPT), true);
       await press(driver, route('pip-form'), 'button', 'Start filling my form');
-      const answered = await driveRun(driver);
+      const { answered, pauses } = await driveRun(driver);
       await find(driver, route('pip-form'), 'button', 'Go to the declaration', 30000);
       await waitFor(async () => (await reports()).filled.length === 1, 15000, 'the "filled" report');
       assert.equal((await reports()).submitted.length, 0);
-      assert.ok(answered.length > 0, 'the run paused for the claimant at least once');
+      // The run paused on the claimant's pages of this road, and on no other page.
+      assert.deepEqual([...pauses].sort(), [...CLAIMANT_PAGES.filter((p) => !ROAD.skips.includes(p)), ...ROAD.pauses].sort(), `the claimant:\n${answered.join('\n')}`);
 
       // The declaration, signed in `main` while the form window waits on the form's declaration page.
       await press(driver, route('pip-form'), 'button', 'Go to the declaration');
@@ -389,7 +453,17 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       assert.notEqual(recorded.submitted, null, 'the sandbox has the submitted claim');
       const { checked, differences } = await compareRecordedClaim(recorded, ANSWERS);
       assert.deepEqual(differences, [], `the recorded claim differs from the answers:\n${differences.join('\n')}`);
-      assert.ok(checked > 30, `only ${checked} fields compared`);
+      assert.ok(checked > 90, `only ${checked} fields compared`);
+      // The claimant's own choices on this road, and the engine's page that only this road leads to.
+      assert.deepEqual(choicesNotRecorded(recorded.answers, ROAD.choices), [], "the claimant's choices recorded");
+      for (const path of ROAD.reaches) assert.ok(recorded.posts.some((p) => p.path === path && p.outcome === 'accepted'), `${path} answered`);
+      // Every evidence file once, with its own bytes.
+      const byName = (a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0);
+      assert.deepEqual(
+        recorded.uploads.map((u) => [u.name, u.sha256]).sort(byName),
+        EVIDENCE.map((f) => [f.name, sha256(f.bytes)]).sort(byName),
+        'the uploads the sandbox holds',
+      );
 
       // The app's log, once the app has ended and written all it will, holds no secret.
       await app.end();
@@ -403,7 +477,10 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
         .filter((line) => /^\[\d{4}-\d{2}-\d{2}\]\[[\d:]{8}\]\[/.test(line))
         .join('\n');
       assert.match(printed, /open_form /, "the app's printed records cover the run");
-      const secrets = [ACCESS_KEY, PASSWORD, ...distinctiveAnswers(ANSWERS)];
+      // The answers' distinctive texts, and those the failed page script named: every condition's
+      // name, every evidence file's name, the National Insurance number.
+      const conditionNames = ANSWERS.conditions_medication_treatment.conditions.map((c) => c.name || c.condition_name);
+      const secrets = [...new Set([ACCESS_KEY, PASSWORD, ...distinctiveAnswers(ANSWERS), ...conditionNames, ...EVIDENCE.map((f) => f.name)])];
       for (const [what, text] of [['log file', fileText], ['printed records', printed]]) {
         const leaked = secrets.filter((s) => text.includes(s));
         const lines = leaked.map((s) => text.split('\n').find((l) => l.includes(s)));

@@ -1,7 +1,8 @@
 // Compares what a claim service recorded with an answer object, field by field. The expected values
 // are not kept by hand: each page of the claim form map is put to the decision engine, and the values
 // its actions would type, choose, select or tick are what the recorded claim must hold.
-import { answerAt, answerText, createRunner } from "../engine/decide";
+import { answerAt, answerText, createRunner, yesNoAnswer, type Runner } from "../engine/decide";
+import { Engine } from "../engine/decide/engine";
 import type { Action, AnswerObject, Look } from "../engine/types";
 import { ELIGIBILITY_WIZARD, PIP_FORM_MAP } from "../formmap";
 import type { FormMapEntry } from "../formmap/types";
@@ -20,10 +21,14 @@ export interface Difference extends ExpectedField {
   recorded: FieldValue | undefined;
 }
 
-/** The part of the sandbox's recorded claim the comparison reads: the accepted fields of each page. */
+/**
+ * The part of the sandbox's recorded claim the comparison reads: the accepted fields of each page, and
+ * every accepted visit of each page by its path pattern (":id" for an item's identifier), one entry
+ * per item of a loop.
+ */
 export interface RecordedAnswers {
   answers: Record<string, Record<string, FieldValue>>;
-  conditions?: { conditionName?: string }[];
+  visits?: Record<string, { id: string | null; values: Record<string, FieldValue> }[]>;
 }
 
 // Any origin but the live one: the engine is only asked for its actions, never pointed at a page.
@@ -35,18 +40,33 @@ const SKIPPED_TYPES = new Set(["repeat", "upload", "button"]);
  */
 export const ONLY_FIELD = "(the page's one field)";
 
+const REGISTRATION_PROFESSIONAL = "/registration/about-your-health-health-professional-details";
+const REGISTRATION_PROFESSIONALS_QUESTION = "/registration/about-your-health-your-health-care-professionals";
+const PROFESSIONALS_QUESTION = "/health-information/health-professionals/health-care-professionals";
+const PROFESSIONAL = "/health-information/add-health-professional/<id>/details";
+const CONDITIONS_SUMMARY = "/health-information/your-health/check-your-conditions";
+const CONDITION_PAGES = ["/health-information/add-condition/<id>/what-condition", "/health-information/add-condition/<id>/about-condition"];
+// An identifier as the service hands them out, for the looks of a loop's pages.
+const ITEM_ID = "00000000-0000-4000-8000-000000000000";
+
+/**
+ * Whether the service asks the entry's question for these answers. A yes/no condition reads the
+ * answer as the engine reads yes/no answers (true, "yes", "True"… all count as yes).
+ */
 function when(entry: FormMapEntry, answers: AnswerObject): boolean {
   if (!entry.when) return true;
   const value = answerAt(answers, entry.when.path);
-  const text = typeof value === "boolean" ? String(value) : answerText(value);
   const is = entry.when.is;
-  return Array.isArray(is) ? is.includes(text) : text === String(is);
+  if (typeof is === "boolean") return yesNoAnswer(value) === (is ? "yes" : "no");
+  const text = answerText(value);
+  return Array.isArray(is) ? is.includes(text) : text === is;
 }
 
 function pagesOf(entries: readonly FormMapEntry[]): Map<string, FormMapEntry[]> {
   const pages = new Map<string, FormMapEntry[]>();
   for (const entry of entries) {
-    if (entry.url.includes("<id>") || SKIPPED_TYPES.has(entry.type)) continue;
+    // A loop's pages are filled once per item: compared item by item (compareLoops).
+    if (entry.url.includes("<id>") || entry.url === REGISTRATION_PROFESSIONAL || SKIPPED_TYPES.has(entry.type)) continue;
     const list = pages.get(entry.url) ?? [];
     list.push(entry);
     pages.set(entry.url, list);
@@ -74,7 +94,7 @@ function syntheticLook(url: string, entries: readonly FormMapEntry[], answers: A
     .filter((e) => e.type === "checkbox" && e.values?.true !== undefined)
     .map((e) => ({ value: e.values!.true, ticked: false }));
   if (tickboxes.length > 0) tickboxes.push({ value: "none", ticked: false });
-  return { url: ORIGIN + url, title: "", error: null, taskRows: [], summaryListNames: [], bulletListNames: [], dropdowns, tickboxes };
+  return { url: ORIGIN + url.replace("<id>", ITEM_ID), title: "", error: null, taskRows: [], summaryListNames: [], bulletListNames: [], dropdowns, tickboxes };
 }
 
 function entryForField(entries: readonly FormMapEntry[], field: string): FormMapEntry | undefined {
@@ -85,8 +105,8 @@ function entryForField(entries: readonly FormMapEntry[], field: string): FormMap
  * The fields one page's actions set, by field name. An action that names no field (a page of one
  * question) sets the field of the page's last map entry, the one the engine answers there.
  */
-function fieldsFromActions(actions: readonly Action[], entries: readonly FormMapEntry[], last: FormMapEntry): Map<string, FieldValue> {
-  const single = last.field ?? ONLY_FIELD;
+function fieldsFromActions(actions: readonly Action[], entries: readonly FormMapEntry[], last: FormMapEntry | undefined): Map<string, FieldValue> {
+  const single = last?.field ?? ONLY_FIELD;
   const fields = new Map<string, FieldValue>();
   const ticked: string[] = [];
   for (const a of actions) {
@@ -110,20 +130,127 @@ function fieldsFromActions(actions: readonly Action[], entries: readonly FormMap
   return fields;
 }
 
+/** The fields the runner's decision on one page sets, given the page's map entries that are asked. */
+function decidedFields(runner: Runner, url: string, asked: readonly FormMapEntry[], answers: AnswerObject, last = asked.at(-1)): Map<string, FieldValue> {
+  return fieldsFromActions(runner.decide(syntheticLook(url, asked, answers)).actions, asked, last);
+}
+
+const newRunner = (answers: AnswerObject): Runner => createRunner({ answers, origin: ORIGIN, log: () => undefined });
+
 /** Every field the engine would fill for these answers, on every simple page of the map. */
 export function expectedFields(answers: AnswerObject): ExpectedField[] {
   const expected: ExpectedField[] = [];
   for (const [url, entries] of pagesOf([...ELIGIBILITY_WIZARD, ...PIP_FORM_MAP])) {
     const asked = entries.filter((e) => when(e, answers));
     if (asked.length === 0) continue;
-    const runner = createRunner({ answers, origin: ORIGIN, log: () => undefined });
-    const decision = runner.decide(syntheticLook(url, asked, answers));
-    for (const [field, value] of fieldsFromActions(decision.actions, asked, entries.at(-1)!)) {
+    for (const [field, value] of decidedFields(newRunner(answers), url, asked, answers, entries.at(-1))) {
       const entry = field === ONLY_FIELD ? entries.at(-1) : entryForField(entries, field);
       expected.push({ path: entry?.path ?? "(fixed)", page: url, field, value });
     }
   }
   return expected;
+}
+
+/** The items of a loop the engine fills, one after the other, each with the fields of its pages. */
+interface LoopItem {
+  label: string;
+  fields(page: string): Map<string, FieldValue>;
+}
+
+const mapEntries = (url: string) => PIP_FORM_MAP.filter((e) => e.url === url);
+
+/**
+ * The professionals the engine adds, in its own order (its own reader of the answers): each one's
+ * fields as the engine fills them on the registration page or the health-information page, decided
+ * for answers that hold that professional alone.
+ */
+function professionalItems(answers: AnswerObject): LoopItem[] {
+  const engine = new Engine({ answers, origin: ORIGIN, log: () => undefined });
+  const question = decidedFields(newRunner(answers), REGISTRATION_PROFESSIONALS_QUESTION, mapEntries(REGISTRATION_PROFESSIONALS_QUESTION), answers);
+  // The engine adds them only after answering yes to the question.
+  if (question.get("tellus") !== "yes") return [];
+  const whole = answerAt(answers, "health_professionals");
+  return engine.answerProfessionals().map((professional, i) => {
+    const alone = { ...answers, health_professionals: { ...(whole as object), main: professional, further: [] } };
+    return {
+      label: `health_professionals: professional ${i + 1} ("${answerText(professional.name)}")`,
+      fields: (page) => decidedFields(newRunner(alone), page, page === REGISTRATION_PROFESSIONAL ? mapEntries(page) : [], alone),
+    };
+  });
+}
+
+/** The conditions the engine adds (its own reader: a record's name, else its condition_name), in order. */
+function conditionItems(answers: AnswerObject): LoopItem[] {
+  const engine = new Engine({ answers, origin: ORIGIN, log: () => undefined });
+  return engine.answerConditions().map((condition, i) => {
+    const alone = {
+      ...answers,
+      conditions_medication_treatment: {
+        ...(answerAt(answers, "conditions_medication_treatment") as object),
+        conditions: [{ name: condition.name, approximate_start_date: condition.start, about: condition.about }],
+      },
+    };
+    return {
+      label: `conditions_medication_treatment.conditions: condition ${i + 1} ("${condition.name}")`,
+      fields: (page) => {
+        // The pages of one condition follow each other: the about page is for the condition just named.
+        const runner = newRunner(alone);
+        if (page !== CONDITION_PAGES[0]) decidedFields(runner, CONDITION_PAGES[0], [], alone);
+        return decidedFields(runner, page, [], alone);
+      },
+    };
+  });
+}
+
+/** A recorded loop item: the page it was given on and its fields, in the order the items were added. */
+interface RecordedItem {
+  pages: Map<string, Record<string, FieldValue>>;
+}
+
+function recordedItems(recorded: RecordedAnswers, pages: readonly string[]): RecordedItem[] {
+  const items: RecordedItem[] = [];
+  const byId = new Map<string, RecordedItem>();
+  for (const page of pages) {
+    for (const visit of recorded.visits?.[page.replace("<id>", ":id")] ?? []) {
+      let item = visit.id === null ? undefined : byId.get(visit.id);
+      if (!item) {
+        item = { pages: new Map() };
+        items.push(item);
+        if (visit.id !== null) byId.set(visit.id, item);
+      }
+      item.pages.set(page, visit.values);
+    }
+  }
+  return items;
+}
+
+/**
+ * Compares a loop item by item, in order: every field of every page of each item, and no item more or
+ * fewer than the engine adds. `pages` are the loop's pages; an item given on one page of a choice
+ * (registration or health information) is compared on that page.
+ */
+function compareLoop(recorded: RecordedItem[], expected: LoopItem[], pagesOfItem: (item: RecordedItem) => string[], what: string): { checked: number; differences: Difference[] } {
+  const differences: Difference[] = [];
+  let checked = 0;
+  expected.forEach((item, i) => {
+    const got = recorded[i];
+    if (!got) {
+      differences.push({ path: item.label, page: what, field: "(the item)", value: "(added)", recorded: undefined });
+      return;
+    }
+    for (const page of pagesOfItem(got)) {
+      const values = got.pages.get(page) ?? {};
+      for (const [field, value] of item.fields(page)) {
+        checked++;
+        if (!same(values[field], value)) differences.push({ path: item.label, page, field, value, recorded: values[field] });
+      }
+    }
+  });
+  for (const extra of recorded.slice(expected.length)) {
+    const [page, values] = [...extra.pages][0];
+    differences.push({ path: `${what}: one more than the answers give`, page, field: "(the item)", value: "(none)", recorded: JSON.stringify(values) });
+  }
+  return { checked, differences };
 }
 
 function same(a: FieldValue | undefined, b: FieldValue): boolean {
@@ -162,19 +289,18 @@ export function compareClaim(
     const got = page?.[field];
     if (!same(got, e.value)) differences.push({ ...e, field, recorded: got });
   }
-  // The conditions, added one by one through their own pages, by name and in order.
-  const list = answerAt(answers, "conditions_medication_treatment.conditions");
-  const wanted = (Array.isArray(list) ? list : []).map((c) => answerText(c !== null && typeof c === "object" ? ((c as Record<string, unknown>).name ?? (c as Record<string, unknown>).condition_name) : c)).filter((n) => n !== "");
-  const added = (recorded.conditions ?? []).map((c) => c.conditionName ?? "");
-  wanted.forEach((name, i) => {
-    if (added[i] !== name) {
-      differences.push({ path: `conditions_medication_treatment.conditions.${i}.name`, page: "/health-information/add-condition/<id>/what-condition", field: "conditionName", value: name, recorded: added[i] });
-    }
-  });
-  for (let i = wanted.length; i < added.length; i++) {
-    differences.push({ path: "conditions_medication_treatment.conditions", page: "/health-information/add-condition/<id>/what-condition", field: "conditionName", value: "(no more conditions)", recorded: added[i] });
-  }
-  return { checked: checked + Math.max(wanted.length, added.length), differences, notVisited: [...notVisited] };
+  // The loops, item by item and in order, where the claim's road reached them.
+  if (recorded.answers[REGISTRATION_PROFESSIONALS_QUESTION] || recorded.answers[PROFESSIONALS_QUESTION]) {
+    const loop = compareLoop(recordedItems(recorded, [REGISTRATION_PROFESSIONAL, PROFESSIONAL]), professionalItems(answers), (item) => [...item.pages.keys()], "health professionals");
+    checked += loop.checked;
+    differences.push(...loop.differences);
+  } else notVisited.add(REGISTRATION_PROFESSIONALS_QUESTION);
+  if (recorded.answers[CONDITIONS_SUMMARY]) {
+    const loop = compareLoop(recordedItems(recorded, CONDITION_PAGES), conditionItems(answers), () => CONDITION_PAGES, "conditions");
+    checked += loop.checked;
+    differences.push(...loop.differences);
+  } else notVisited.add(CONDITIONS_SUMMARY);
+  return { checked, differences, notVisited: [...notVisited] };
 }
 
 /** One line per difference: the answer path, the page and field, what was expected and what is there. */
@@ -182,3 +308,13 @@ export function describeDifference(d: Difference): string {
   const shown = (v: FieldValue | undefined) => (v === undefined ? "(nothing)" : JSON.stringify(v));
   return `${d.path}: ${d.page} field "${d.field}" expected ${shown(d.value)}, recorded ${shown(d.recorded)}`;
 }
+
+/**
+ * The fields the engine fills on `page` for each item of a loop, in order: for a record that a
+ * faithful service would keep, and for checks of single values.
+ */
+export function expectedItemFields(answers: AnswerObject, loop: "professionals" | "conditions", page: string): Map<string, FieldValue>[] {
+  return (loop === "professionals" ? professionalItems(answers) : conditionItems(answers)).map((item) => item.fields(page));
+}
+
+export const LOOP_PAGES = { registrationProfessional: REGISTRATION_PROFESSIONAL, professional: PROFESSIONAL, conditions: CONDITION_PAGES } as const;

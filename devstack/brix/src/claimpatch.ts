@@ -23,9 +23,9 @@ function date(value: Json, key: string): string | null {
  * test can fill the form with answers of its own).
  */
 export function answersFrom(value: Json | undefined): Json {
-  if (isAnswerFixtureName(value)) return answersFixture(value as "complete" | "sparse");
+  if (isAnswerFixtureName(value)) return answersFixture(value);
   if (isObject(value)) return JSON.parse(JSON.stringify(value)) as Json;
-  return bad('"answers" must be "complete", "sparse", an answer object or null');
+  return bad('"answers" must be "complete", "sparse", "loops", an answer object or null');
 }
 
 /**

@@ -42,7 +42,7 @@ export function findPractice(odsCode: string): GpPractice | undefined {
   return GP_PRACTICES.find((p) => p.odsCode === odsCode);
 }
 
-export const ANSWER_FIXTURES = ["complete", "sparse"] as const;
+export const ANSWER_FIXTURES = ["complete", "sparse", "loops"] as const;
 export type AnswerFixtureName = (typeof ANSWER_FIXTURES)[number];
 
 function activity(
@@ -283,9 +283,60 @@ function sparse(): JsonObject {
   };
 }
 
+/** The evidence file names of the "loops" fixture: alike in case, in spacing, and one beginning with another. */
+export const LOOPS_EVIDENCE_NAMES = ["GP letter.pdf", "gp letter.pdf", "GP  letter.pdf", "GP letter.pdf.pdf"];
+
+/** A text of exactly `length` characters, made of whole sentences and a cut one. */
+function longText(length: number): string {
+  const sentence = "On bad days the pain in my hands wakes me and I cannot grip, dress or cook without help. ";
+  return sentence.repeat(Math.ceil(length / sentence.length)).slice(0, length);
+}
+
+/**
+ * The complete claimant with every loop stretched and the forms of answer "complete" leaves out: the
+ * professionals question as a boolean, four professionals, four conditions (one with an empty `name`
+ * beside its `condition_name`, one told in a text longer than the form's 5,000-character cut) and
+ * several evidence files whose names differ only in case or spacing or begin with another's.
+ */
+function loops(): JsonObject {
+  const full = complete();
+  const professionals = full.health_professionals as JsonObject;
+  const further = professionals.further as JsonObject[];
+  const conditions = (full.conditions_medication_treatment as JsonObject).conditions as JsonObject[];
+  return {
+    ...full,
+    meta: { ...(full.meta as JsonObject), notes: "Fictional claimant with long loops and the rarer forms of answer." },
+    health_professionals: {
+      ...professionals,
+      any_to_tell_us_about: true,
+      further: [
+        ...further,
+        {
+          name: "Priya Anand",
+          job_title: "Occupational therapist",
+          phone: "01632 960247",
+          address: "Poole Hospital, Longfleet Road, Poole, Dorset",
+          postcode: "BH15 2JB",
+          last_spoke_to_them: "December 2024",
+        },
+      ],
+    },
+    conditions_medication_treatment: {
+      ...(full.conditions_medication_treatment as JsonObject),
+      conditions: [
+        { ...conditions[0], about: longText(5037) },
+        { name: "", condition_name: "Fibromyalgia", start_date: "2019", description: "Widespread pain and tiredness; poor sleep makes it worse." },
+        conditions[2],
+        { name: "Carpal tunnel syndrome", approximate_start_date: "2021", about: "Numb fingers at night; I drop things." },
+      ],
+    },
+    supporting_evidence: { upload_now: true, files: [...LOOPS_EVIDENCE_NAMES] },
+  };
+}
+
 /** A fresh copy of the named fixture, so callers may change it freely. */
 export function answersFixture(name: AnswerFixtureName): Json {
-  return name === "complete" ? complete() : sparse();
+  return name === "complete" ? complete() : name === "loops" ? loops() : sparse();
 }
 
 export function isAnswerFixtureName(name: unknown): name is AnswerFixtureName {

@@ -28,11 +28,23 @@ export interface Upload {
   sha256: string;
 }
 
+/** One accepted visit of a page: the item it was for (a loop page's identifier), and its fields. */
+export interface Visit {
+  id: string | null;
+  values: Values;
+}
+
 export interface Claim {
   id: string;
   created: string;
   /** The answers last accepted on each page, by the page's path, every field verbatim by its name. */
   answers: Record<string, Values>;
+  /**
+   * Every accepted visit of each page, in order, by the page's path pattern (":id" standing for an
+   * item's identifier). A page of one item keeps one entry per item: a later visit of the same item
+   * replaces that item's fields where it stands. So a loop's pages hold every item, not only the last.
+   */
+  visits: Record<string, Visit[]>;
   conditions: Condition[];
   professionals: Professional[];
   /** Upload pages handed out but not used yet, by identifier. */
@@ -73,6 +85,7 @@ export function newClaim(id: string, now: Date): Claim {
     id,
     created: now.toISOString(),
     answers: {},
+    visits: {},
     conditions: [],
     professionals: [],
     uploadSlots: [],
@@ -99,4 +112,13 @@ export function list(values: Values | undefined, name: string): string[] {
   const v = values?.[name];
   if (v === undefined) return [];
   return Array.isArray(v) ? v : [v];
+}
+
+/** Records an accepted visit of a page (see `Claim.visits`). */
+export function recordVisit(claim: Claim, pattern: string, id: string | undefined, values: Values): void {
+  const visits = (claim.visits[pattern] ??= []);
+  const entry = { id: id ?? null, values: { ...values } };
+  const same = id === undefined ? -1 : visits.findIndex((v) => v.id === id);
+  if (same >= 0) visits[same] = entry;
+  else visits.push(entry);
 }

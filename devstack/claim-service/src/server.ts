@@ -6,7 +6,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from "node:net";
 import path from "node:path";
 import { BodyError, parseMultipart, parseUrlEncoded, readBody, type UploadedFile } from "./body";
-import { defaultConfig, newClaim, text, type Claim, type Config, type Values } from "./claim";
+import { defaultConfig, newClaim, recordVisit, text, type Claim, type Config, type Values } from "./claim";
 import { fieldsOf, findPage, validateFields, type Ctx, type Errors, type PageDef } from "./pages";
 import { GOVUK_DIST, PUBLIC, renderMessage, renderPage } from "./render";
 
@@ -381,6 +381,7 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
     claim.posts.push({ path: p, outcome: "accepted" });
     // Every field posted is kept verbatim by name, buttons' own values included.
     if (Object.keys(values).length > 0) claim.answers[p] = values;
+    recordVisit(claim, page.path, ctx.id, values);
     if (page.multipart) {
       const f = files.find((x) => x.field === "file" && x.filename !== "")!;
       claim.uploads.push({

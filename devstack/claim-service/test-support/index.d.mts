@@ -35,6 +35,11 @@ export interface RecordedClaim {
   created: string;
   /** The answers last accepted on each page, by path, every field verbatim by name. */
   answers: Record<string, Record<string, string | string[]>>;
+  /**
+   * Every accepted visit of each page by its path pattern (":id" for an item's identifier), in order;
+   * a page of one item keeps one entry per item with its latest fields.
+   */
+  visits: Record<string, { id: string | null; values: Record<string, string | string[]> }[]>;
   conditions: { id: string; conditionName?: string; approximateStartDate?: string; aboutCondition?: string }[];
   professionals: { id: string; from: 'registration' | 'health-information'; name: string; fields: Record<string, string | string[]> }[];
   uploadSlots: string[];

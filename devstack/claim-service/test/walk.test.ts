@@ -196,6 +196,18 @@ test("a complete claim walked page by page is recorded exactly as posted", async
     ["registration", PROF2.name, PROF2],
     ["health-information", PROF3.name, PROF3],
   ]);
+  // A loop's pages keep every item, each under its own identifier, not only the last one posted.
+  const visits = (p: string) => claim.visits[p] as { id: string | null; values: Record<string, string> }[];
+  assert.deepEqual(visits(R("about-your-health-health-professional-details")).map((v) => v.values), [PROF1, PROF2]);
+  assert.deepEqual(visits(`${HI}/add-health-professional/:id/details`).map((v) => [v.id, v.values]), [[claim.professionals[2].id, PROF3]]);
+  assert.deepEqual(
+    visits(`${HI}/add-condition/:id/what-condition`).map((v) => [v.id, v.values.conditionName]),
+    claim.conditions.map((x: any) => [x.id, x.conditionName]),
+  );
+  assert.deepEqual(
+    visits(`${HI}/add-condition/:id/about-condition`).map((v) => [v.id, v.values.aboutCondition]),
+    claim.conditions.map((x: any) => [x.id, x.aboutCondition]),
+  );
   assert.deepEqual(
     claim.uploads.map((u: any) => [u.name, u.type, u.size, u.sha256]),
     [
@@ -208,4 +220,22 @@ test("a complete claim walked page by page is recorded exactly as posted", async
   assert.equal(Object.keys(claim.sections).length, 18);
   assert.ok(claim.posts.every((p: any) => p.outcome === "accepted"));
   assert.equal(sectionsOpened.size, 18);
+});
+
+test("a loop item's page answered again keeps one record of that item, with its latest answers, where it stood", async () => {
+  const c: Client = await client(sb.origin);
+  const ids: string[] = [];
+  for (const name of ["Asthma", "Migraine"]) {
+    const page = await c.answer(`${HI}/your-health/check-your-conditions`, { action: "add" });
+    ids.push(page.split("/")[3]);
+    await c.answer(page, { conditionName: name, approximateStartDate: "2020" });
+  }
+  await c.answer(`${HI}/add-condition/${ids[0]}/what-condition`, { conditionName: "Severe asthma", approximateStartDate: "2018" });
+  const claim = await c.claim();
+  assert.deepEqual(
+    claim.visits[`${HI}/add-condition/:id/what-condition`].map((v: any) => [v.id, v.values.conditionName]),
+    [[ids[0], "Severe asthma"], [ids[1], "Migraine"]],
+  );
+  // The existing record of the page stays as it was: the last answers posted on that address.
+  assert.equal(claim.answers[`${HI}/add-condition/${ids[0]}/what-condition`].conditionName, "Severe asthma");
 });

@@ -1,20 +1,42 @@
 import { describe, expect, test } from "vitest";
 import { answersFixture } from "../../../devstack/brix/src/fixtures";
-import { ONLY_FIELD, compareClaim, describeDifference, expectedFields, type RecordedAnswers } from "../../scripts/claim-compare";
+import {
+  LOOP_PAGES,
+  ONLY_FIELD,
+  compareClaim,
+  describeDifference,
+  expectedFields,
+  expectedItemFields,
+  type FieldValue,
+  type RecordedAnswers,
+} from "../../scripts/claim-compare";
 
-const complete = answersFixture("complete") as Record<string, unknown>;
+type Answers = Record<string, unknown>;
+const complete = answersFixture("complete") as Answers;
+const loops = answersFixture("loops") as Answers;
 
-/** What a faithful service would record for these answers. */
-function faithful(answers: Record<string, unknown>): RecordedAnswers {
-  const recorded: RecordedAnswers = { answers: {}, conditions: [] };
+const asSent = (v: FieldValue) => (Array.isArray(v) ? v : v.replace(/\n/g, "\r\n"));
+const record = (fields: Map<string, FieldValue>) => Object.fromEntries([...fields].map(([k, v]) => [k, asSent(v)]));
+const pattern = (page: string) => page.replace("<id>", ":id");
+
+/** What a faithful service would record for these answers: every page, every item of each loop. */
+function faithful(answers: Answers): RecordedAnswers {
+  const recorded: RecordedAnswers = { answers: {}, visits: {} };
   for (const e of expectedFields(answers)) {
     const page = (recorded.answers[e.page] ??= {});
-    page[e.field === ONLY_FIELD ? "answer" : e.field] = Array.isArray(e.value) ? e.value : e.value.replace(/\n/g, "\r\n");
+    page[e.field === ONLY_FIELD ? "answer" : e.field] = asSent(e.value);
   }
-  const list = (answers.conditions_medication_treatment as { conditions: (string | { name?: string; condition_name?: string })[] }).conditions;
-  recorded.conditions = list.map((c) => ({ conditionName: typeof c === "string" ? c : (c.name ?? c.condition_name) }));
+  // The conditions' summary page, whose button adds each condition and then goes on.
+  recorded.answers["/health-information/your-health/check-your-conditions"] = { action: "continue" };
+  const professionals = expectedItemFields(answers, "professionals", LOOP_PAGES.registrationProfessional);
+  recorded.visits![LOOP_PAGES.registrationProfessional] = professionals.map((f) => ({ id: null, values: record(f) }));
+  for (const page of LOOP_PAGES.conditions) {
+    recorded.visits![pattern(page)] = expectedItemFields(answers, "conditions", page).map((f, i) => ({ id: `condition-${i}`, values: record(f) }));
+  }
   return recorded;
 }
+
+const visitsOf = (r: RecordedAnswers, page: string) => r.visits![pattern(page)];
 
 describe("claim comparison", () => {
   test("the expected fields come from the map and the engine, with the values the engine types", () => {
@@ -25,8 +47,49 @@ describe("claim comparison", () => {
     expect(fields.some((f) => f.page.startsWith("/health-information/") && f.path.endsWith(".explanation"))).toBe(true);
   });
 
-  test("a faithful record has no differences", () => {
-    expect(compareClaim(faithful(complete), complete).differences).toEqual([]);
+  test.each([["complete", complete], ["loops", loops]])("a faithful record of the %s answers has no differences", (_n, answers) => {
+    expect(compareClaim(faithful(answers), answers).differences).toEqual([]);
+  });
+
+  test.each([
+    ["the text yes", "yes"],
+    ["true", true],
+    ["the text True", "True"],
+  ])("a professionals answer of %s counts as yes: every professional is compared, each with its own details", (_n, any) => {
+    const answers = { ...loops, health_professionals: { ...(loops.health_professionals as Answers), any_to_tell_us_about: any } };
+    const names = expectedItemFields(answers, "professionals", LOOP_PAGES.registrationProfessional).map((f) => f.get("name"));
+    expect(names).toEqual(["Dr Imogen Hartley", "Samir Okafor", "Dr Helen Marsh-Whitby", "Priya Anand"]);
+    const recorded = faithful(answers);
+    visitsOf(recorded, LOOP_PAGES.registrationProfessional)[2].values.phoneNumber = "01632 000000";
+    const { differences } = compareClaim(recorded, answers);
+    expect(differences.map(describeDifference)).toEqual([
+      'health_professionals: professional 3 ("Dr Helen Marsh-Whitby"): /registration/about-your-health-health-professional-details field "phoneNumber" expected "01632 960233", recorded "01632 000000"',
+    ]);
+  });
+
+  test("a condition whose name is empty goes by its condition_name, and the conditions after it stay in line", () => {
+    const names = expectedItemFields(loops, "conditions", LOOP_PAGES.conditions[0]).map((f) => f.get("conditionName"));
+    expect(names).toEqual(["Rheumatoid arthritis", "Fibromyalgia", "Anxiety", "Carpal tunnel syndrome"]);
+    expect(compareClaim(faithful(loops), loops).differences).toEqual([]);
+  });
+
+  test("a text over the form's limit is expected cut to its first 5,000 characters", () => {
+    const about = expectedItemFields(loops, "conditions", LOOP_PAGES.conditions[1])[0].get("aboutCondition") as string;
+    expect(about).toHaveLength(5000);
+    const recorded = faithful(loops);
+    visitsOf(recorded, LOOP_PAGES.conditions[1])[0].values.aboutCondition = about + "x";
+    expect(compareClaim(recorded, loops).differences).toHaveLength(1);
+  });
+
+  test.each([
+    ["an item missing", (r: RecordedAnswers) => visitsOf(r, LOOP_PAGES.registrationProfessional).splice(1, 1), /professional 2 .*"\(the item\)" expected "\(added\)"|professional 2 .*field "name"/],
+    ["an item too many", (r: RecordedAnswers) => visitsOf(r, LOOP_PAGES.conditions[0]).push({ id: "again", values: { conditionName: "Gout" } }), /conditions: one more than the answers give/],
+    ["two items swapped", (r: RecordedAnswers) => visitsOf(r, LOOP_PAGES.conditions[0]).reverse(), /condition 1 .*"conditionName" expected "Rheumatoid arthritis", recorded "Carpal tunnel syndrome"/],
+  ])("a loop compared item by item in order: %s is a difference", (_n, spoil, line) => {
+    const recorded = faithful(loops);
+    spoil(recorded);
+    const lines = compareClaim(recorded, loops).differences.map(describeDifference);
+    expect(lines.some((l) => line.test(l)), lines.join("\n")).toBe(true);
   });
 
   test("a page the service never recorded was not on the claim's road: listed, not a difference", () => {
@@ -40,7 +103,6 @@ describe("claim comparison", () => {
   test.each([
     ["a changed field", (r: RecordedAnswers) => (r.answers["/registration/personal-details-name"].surname = "Fairwether"), "claimant.surname", "Fairwether"],
     ["a field missing from a recorded page", (r: RecordedAnswers) => delete r.answers["/registration/personal-details-contact-details"].mobile, "claimant.phone", undefined],
-    ["a condition added twice", (r: RecordedAnswers) => r.conditions!.push({ conditionName: "again" }), "conditions_medication_treatment.conditions", "again"],
   ])("%s is reported with its answer path", (_n, spoil, path, recordedValue) => {
     const recorded = faithful(complete);
     spoil(recorded);
