@@ -87,8 +87,9 @@ run: build brix claim-service
 # every suite with its result and time; the exit status is non-zero if any failed.
 #
 #   build-test ──┬─ test-cpp                      build-san ─── test-asan ─── test-fuzz
-#                └─ test-e2e (after the sandbox's own suite, which rebuilds the sandbox it starts)
-#   build-release                                 test-brix ─ test-claim-service ─ test-frontend ─ test-browser
+#                ├─ test-e2e (after the sandbox's own suite, which rebuilds the sandbox it starts)
+#                └─ build-release (after build-test, whose suites take longest, so it gets the cores first)
+#   test-brix ─ test-claim-service ─ test-frontend ─ test-browser
 #
 # Suites that run several processes of their own (ctest, vitest, the fuzzers) take SUITE_JOBS each.
 export TEST_LOGS ?= test-logs
@@ -110,7 +111,7 @@ test: deps
 test-suites: s-build-release s-test-cpp s-test-e2e s-test-fuzz s-test-browser
 s-build-test:
 	-@$(SUITE) build-test $(MAKE) --no-print-directory build-test-only
-s-build-release:
+s-build-release: | s-build-test
 	-@$(SUITE) build-release $(MAKE) --no-print-directory build-release-only
 s-build-san:
 	-@$(SUITE) build-san $(MAKE) --no-print-directory build-san-only
