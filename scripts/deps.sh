@@ -8,7 +8,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   nlohmann-json3-dev libfmt-dev libbrotli-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core
+  xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core iproute2
   chromium chromium-driver nodejs npm
   python3-fonttools python3-brotli
   libclang-rt-dev llvm

@@ -1,6 +1,6 @@
 // The "/api/mobile/" endpoints, as the app's back-end client calls them.
 import type { IncomingMessage, ServerResponse } from "node:http";
-import { FaultQueue } from "./faults";
+import type { ApiContext } from "./context";
 import { answersFixture, findPractice, searchPractices } from "./fixtures";
 import {
   HttpError,
@@ -14,8 +14,6 @@ import {
   type Json,
   type JsonObject,
 } from "./http";
-import { RequestLog } from "./requestlog";
-import type { Config } from "./server";
 import {
   CODE_INTERVAL_MS,
   CODE_LIFETIME_MS,
@@ -36,15 +34,7 @@ import {
   type Address,
   type Claim,
   type PendingCode,
-  Store,
 } from "./store";
-
-export interface ApiContext {
-  config: Config;
-  store: Store;
-  log: RequestLog;
-  faults: FaultQueue;
-}
 
 export const API_PREFIX = "/api/mobile/";
 export const TEXTS = {

@@ -2,8 +2,9 @@
 // request log, the outbox of texted codes and the form reports. It answers only on its own
 // loopback listener, sends no CORS headers and refuses anything a web page could send it.
 import type { IncomingMessage, ServerResponse } from "node:http";
-import { TEXTS, accountView, statusView, type ApiContext } from "./api";
+import { TEXTS, accountView, statusView } from "./api";
 import { answersFrom, applyClaimPatch } from "./claimpatch";
+import type { ApiContext } from "./context";
 import { parseFault } from "./faults";
 import { HttpError, isObject, parseJson, requireObject, sendEmpty, sendError, sendJson, type Json, type JsonObject } from "./http";
 import { addAccount, loadSeeds, parseFormTarget, parseLeadRef, parseRole } from "./seeds";

@@ -1,6 +1,6 @@
 // Accounts and claim leads the stand-in starts with, and the shared way of adding an account that
 // the control surface uses too.
-import type { ApiContext } from "./api";
+import type { ApiContext } from "./context";
 import { HttpError, isObject, type Json, type JsonObject } from "./http";
 import { applyClaimPatch } from "./claimpatch";
 import {

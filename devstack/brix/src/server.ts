@@ -1,8 +1,10 @@
 // The stand-in back end: the API listener ("/api/mobile/…", with CORS for the configured origins)
-// and the test control listener ("/__standin/…", no CORS), both on 127.0.0.1 only.
+// and the test control listener ("/__standin/…", no CORS), both on 127.0.0.1 only. This module
+// assembles the stand-in from the others; none of them imports it.
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
-import { handleApi, type ApiContext } from "./api";
+import { handleApi } from "./api";
+import type { ApiContext, Config } from "./context";
 import { handleControl } from "./control";
 import { FaultQueue } from "./faults";
 import { HttpError, MAX_BODY_BYTES, readBody, sendError } from "./http";
@@ -50,18 +52,6 @@ export interface StandIn {
   api: string;
   control: string;
   close(): Promise<void>;
-}
-
-export interface Config {
-  allowOrigins: Set<string>;
-  scryptCost: number;
-  formOrigin: string;
-  formAccessKey: string;
-  liveOrigin: string;
-  sessionIdleMs: number;
-  callTopics: number;
-  now: () => number;
-  onText?: (phone: string, text: string) => void;
 }
 
 /** A serialised origin: scheme, "://", host and optional port, nothing more. Never "*" or "null". */
