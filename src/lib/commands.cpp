@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -139,7 +141,40 @@ void page_message(App& app, const Invoke& invoke) {
   invoke.responder.resolve(nullptr);
 }
 
+namespace {
+// Top-level names that never lead to a public site: loopback (RFC 6761), link-local
+// and private networks (RFC 6762, RFC 8375, ICANN's private-use name and the common
+// home-router ones), and names reserved for tests, examples, onion and ".alt" routing
+// and reverse look-ups.
+constexpr std::string_view kPrivateSuffixes[] = {"localhost", "local",   "internal", "home.arpa", "lan",
+                                                 "home",      "corp",    "intranet", "test",      "invalid",
+                                                 "example",   "onion",   "alt",      "arpa"};
+
+bool has_suffix_label(std::string_view host, std::string_view suffix) {
+  return host == suffix || (host.size() > suffix.size() && host.ends_with(suffix) &&
+                            host[host.size() - suffix.size() - 1] == '.');
+}
+
+// A host name in public DNS: at least two labels, none empty, no address literal
+// (the parser gives IPv6 in brackets and every IPv4 form in dotted digits) and
+// no private or reserved top-level name.
+bool is_public_name(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);  // the fully qualified form
+  if (host.empty() || host.size() > 253 || host.front() == '[') return false;
+  if (host.find('.') == std::string_view::npos || host.starts_with('.') ||
+      host.find("..") != std::string_view::npos)
+    return false;
+  std::string_view last = host.substr(host.rfind('.') + 1);
+  if (std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  return std::none_of(std::begin(kPrivateSuffixes), std::end(kPrivateSuffixes),
+                      [&](std::string_view suffix) { return has_suffix_label(host, suffix); });
+}
+}  // namespace
+
 CheckedAddress check_address(std::string_view url) {
+  // Checked before parsing: a page's link is never this long.
+  if (url.size() > kMaxOpenAddressLength)
+    return {std::nullopt, fmt::format("cannot open this address: it is longer than {} characters", kMaxOpenAddressLength)};
   auto parsed = config::parse_url(url);
   if (!parsed.url) return {std::nullopt, fmt::format("cannot open this address: {}", parsed.error)};
   const config::Url& address = *parsed.url;
@@ -161,6 +196,8 @@ CheckedAddress check_address(std::string_view url) {
   if (address.scheme == "https") {
     if (!address.username.empty() || !address.password.empty())
       return {std::nullopt, "cannot open this address: it carries a user name or password"};
+    if (!address.host || !is_public_name(*address.host))
+      return {std::nullopt, "cannot open this address: its host is not a public name"};
     return {address.href(), {}};
   }
   return {std::nullopt, fmt::format("only tel: and https: addresses can be opened, not {}:", address.scheme)};

@@ -63,6 +63,8 @@ void page_message(framework::App& app, const framework::Invoke& invoke);
 // Hands an address that the app's own pages open for the claimant (a tel: number
 // or an https: page) to the desktop's handler for its scheme.
 void open_address(framework::App& app, const framework::Invoke& invoke);
+// The longest address open_address takes, in bytes of its text.
+inline constexpr std::size_t kMaxOpenAddressLength = 2048;
 // The check open_address makes: the address to hand over, or the refusal's text.
 struct CheckedAddress {
   std::optional<std::string> address;
