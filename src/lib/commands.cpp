@@ -59,6 +59,19 @@ framework::WindowBuilder form_window(std::string href, std::string init_script) 
 }
 }  // namespace
 
+framework::MessageLimits message_limits() {
+  framework::MessageLimits limits;
+  limits.commands = {
+      // An address and the short start-up script that gives each page its bridge.
+      {"open_form", 64 * 1024},
+      {"close_form", 1024},
+      {"inject_form", kMaxInjectFormMessageBytes},
+      {"page_message", kMaxPageMessageBytes},
+      {"open_address", kMaxOpenAddressLength + 1024},
+  };
+  return limits;
+}
+
 std::string form_load_payload(std::string_view url, bool finished) {
   return fmt::format("{{\"url\":{},\"finished\":{}}}", json_string(url), finished);
 }
@@ -117,8 +130,8 @@ void close_form(App& app, const Invoke& invoke) {
   invoke.responder.resolve(nullptr);
 }
 
-void inject_form(App& app, const Invoke& invoke) {
-  auto script = framework::read_string_arg(invoke, "script");
+void inject_form(App& app, Invoke& invoke) {
+  auto script = framework::take_string_arg(invoke, "script");
   if (!script.value) return invoke.responder.reject(script.error);
   if (!app.has_window(kForm)) return invoke.responder.reject("the form window is closed");
   const std::string& text = *script.value;
@@ -131,13 +144,13 @@ void inject_form(App& app, const Invoke& invoke) {
   invoke.responder.resolve(nullptr);
 }
 
-void page_message(App& app, const Invoke& invoke) {
-  auto message = framework::read_string_arg(invoke, "message");
+void page_message(App& app, Invoke& invoke) {
+  auto message = framework::take_string_arg(invoke, "message");
   if (!message.value) return invoke.responder.reject(message.error);
   // Quoted like the script preview: a page's line breaks and control characters cannot make lines
   // that look like the shell's own records.
   QLOG(Level::Info, kLogTarget, "form page message: {}", framework::debug_quote(framework::first_chars(*message.value, 160)));
-  (void)app.emit_to(kMain, "form-message", json_string(*message.value));
+  (void)app.emit_text_to(kMain, "form-message", std::move(*message.value));
   invoke.responder.resolve(nullptr);
 }
 
