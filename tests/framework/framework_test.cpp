@@ -196,11 +196,11 @@ TEST(Text, ReadsJsonAsTheLibraryReadsItsWellFormedText) {
       R"({"a":"x\u00e9\n","b":[1,-0,2.5e3,18446744073709551615,18446744073709551616,-9223372036854775809]})",
       R"( { "k" : [ true , false , null , {} , [] ] } )", R"({"a":1,"a":2})", R"("\"\\\/\b\f\n\r\t")",
       R"(["\ud83d\ude00","a\ud800b","\udc00","\ud800\ud83d\ude00","\u0000"])",
-      "[\"\xC3\xA9\xF0\x9F\x98\x80\"]", "[\"a\xED\xA0\x80z\xFF\x80\xF0\x9F\x98\"]", "\xEF\xBB\xBF[1]", "0",
+      "[\"\xC3\xA9\xF0\x9F\x98\x80\"]", "[\"a\xED\xA0\x80z\xFF\x80\xF0\x9F\x98\"]", "\xEF\xBB\xBF[1]", "0", std::string("[1] \0x]", 6),
       // Refused alike:
       "", " ", "[1,]", "[,1]", "{\"a\" 1}", "{1:2}", "[01]", "[1.]", "[.5]", "[+1]", "[1e]", "[-]", "tru", "nullx",
       "[1 2]", "[\"a\nb\"]", "[\"\\x\"]", "[\"\\u12G4\"]", "[\"\\\xC3\xA9\"]", "[\"open", "[1]]", "{\"a\":1",
-      "[1]\x00", "\xEF\xBB[1]", "\xFF[1]", "[\"a\"\xFF]", "\\ud800",
+      std::string("[1,\0]", 5), "\xEF\xBB[1]", "\xFF[1]", "[\"a\"\xFF]", "\\ud800",
   };
   for (const auto& text : texts) {
     SCOPED_TRACE(text);

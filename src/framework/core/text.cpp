@@ -120,7 +120,8 @@ class Reader {
       for (;;) {
         skip_space();
         if (open.empty()) {
-          if (at_ != s_.size()) return std::nullopt;
+          // Only space may follow; a NUL ends the text, as it does for the JSON library.
+          if (at_ != s_.size() && s_[at_] != '\0') return std::nullopt;
           return value;
         }
         Open& top = open.back();
