@@ -218,7 +218,9 @@ TEST(Text, WritesJsonStringsAsTheLibraryDoes) {
                            std::string("\xC3\xA9\xF0\x9F\x98\x80 \xE2\x80\xA8"), std::string("\0", 1)}) {
     std::string out = "<";
     append_json_string(out, text);
-    EXPECT_EQ(out, "<" + nlohmann::json(text).dump());
+    std::string expected = "<";
+    expected += nlohmann::json(text).dump();
+    EXPECT_EQ(out, expected);
   }
   std::string out;
   append_json_string(out, "a\xFF" "b");
