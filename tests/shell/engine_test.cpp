@@ -364,8 +364,8 @@ TEST_F(Engine, MalformedAndHugeCallsAreAnswered) {
 
 TEST_F(Engine, ADeepMessageFromAPageIsRefusedAndTheAppStaysUp) {
   open_form(server_->origin() + "/page");
-  // Far deeper than the shell's stack could follow, were anything to recurse on it.
-  EXPECT_EQ(eval("form", "let deep = 0; for (let i = 0; i < 30000; i++) deep = [deep];"
+  // As deep as once overflowed the stack of a Debug or sanitizer build while the message was copied.
+  EXPECT_EQ(eval("form", "let deep = 0; for (let i = 0; i < 20000; i++) deep = [deep];"
                          "try { await __QUILLORY__.invoke('page_message', {message: 'x', deep}); return 'sent'; }"
                          " catch (e) { return e; }"),
             "\"bridge message refused: nested more than 64 levels deep\"");
