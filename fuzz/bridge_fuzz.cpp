@@ -66,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   replace_all(message, "@KEY@", h.app->bridge_key());
   const std::string label = page_url.starts_with("quillory:") ? "main" : "form";
 
+  // The bridge's reader gives what the JSON library gives for the text made well-formed.
+  if (!qf::json_nested_deeper_than(message, qf::kMaxBridgeMessageDepth)) {
+    const auto expected = nlohmann::json::parse(qf::well_formed_json(message), nullptr, false);
+    const auto read = qf::read_json(message);
+    FUZZ_CHECK(read.has_value() == !expected.is_discarded(), message, read ? read->dump() : "nothing");
+    if (read) FUZZ_CHECK(read->dump() == expected.dump(), message, read->dump());
+  }
+
   int answers = 0;
   bool ok = false;
   std::string answer;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -153,6 +154,9 @@ Component compile_component(std::string_view text, char delimiter, Canonicalise 
     char c = text[i];
     if (c == '\\') {
       if (i + 1 >= text.size()) refuse(source, "pattern ends with an escape");
+      // A parsed address holds a "?" only inside its query, where it needs no escape:
+      // an escaped one elsewhere could never match.
+      if (text[i + 1] == '?') refuse(source, "an escaped \"?\" is not supported");
       literal += text[++i];
       after_group = false;
     } else if (c == '*') {
@@ -176,6 +180,14 @@ Component compile_component(std::string_view text, char delimiter, Canonicalise 
   }
   flush();
   return component;
+}
+
+bool all_literal(const Component& c) {
+  return std::all_of(c.parts.begin(), c.parts.end(), [](const Part& p) { return p.kind == Part::Kind::Literal; });
+}
+
+bool is_literal(const Component& c, std::string_view text) {
+  return c.parts.size() == 1 && c.parts[0].kind == Part::Kind::Literal && c.parts[0].text == text;
 }
 
 Component any_component() { return Component{{{Part::Kind::Any, {}}}, 0}; }
@@ -275,6 +287,12 @@ UrlPattern::UrlPattern(std::string_view source) : source_(source), compiled_(std
   c.pathname = pathname && !pathname->empty() && *pathname != "/"
                    ? compile_component(*pathname, '/', encode_like_parser, source)
                    : any_component();
+  // A data: address is its media type, a comma and the data; written out in full
+  // without the comma, it is no such address.
+  if (!hostname && is_literal(c.protocol, "data") && all_literal(c.pathname) &&
+      std::none_of(c.pathname.parts.begin(), c.pathname.parts.end(),
+                   [](const Part& p) { return p.text.find(',') != std::string::npos; }))
+    refuse(source, "a data: address needs a comma");
   c.search = search && !search->empty() ? compile_component(*search, 0, encode_like_parser, source)
                                         : any_component();
   c.hash = hash && !hash->empty() ? compile_component(*hash, 0, encode_like_parser, source) : any_component();

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -130,6 +132,19 @@ framework::WindowBuilder form_window(std::string href, std::string init_script) 
 }
 }  // namespace
 
+framework::MessageLimits message_limits() {
+  framework::MessageLimits limits;
+  limits.commands = {
+      // An address and the short start-up script that gives each page its bridge.
+      {"open_form", 64 * 1024},
+      {"close_form", 1024},
+      {"inject_form", kMaxInjectFormMessageBytes},
+      {"page_message", kMaxPageMessageBytes},
+      {"open_address", kMaxOpenAddressLength + 1024},
+  };
+  return limits;
+}
+
 std::string form_load_payload(std::string_view url, bool finished) {
   return fmt::format("{{\"url\":{},\"finished\":{}}}", json_string(url), finished);
 }
@@ -188,8 +203,8 @@ void close_form(App& app, const Invoke& invoke) {
   invoke.responder.resolve(nullptr);
 }
 
-void inject_form(App& app, const Invoke& invoke) {
-  auto script = framework::read_string_arg(invoke, "script");
+void inject_form(App& app, Invoke& invoke) {
+  auto script = framework::take_string_arg(invoke, "script");
   if (!script.value) return invoke.responder.reject(script.error);
   if (!app.has_window(kForm)) return invoke.responder.reject("the form window is closed");
   const std::string& text = *script.value;
@@ -202,15 +217,48 @@ void inject_form(App& app, const Invoke& invoke) {
   invoke.responder.resolve(nullptr);
 }
 
-void page_message(App& app, const Invoke& invoke) {
-  auto message = framework::read_string_arg(invoke, "message");
+void page_message(App& app, Invoke& invoke) {
+  auto message = framework::take_string_arg(invoke, "message");
   if (!message.value) return invoke.responder.reject(message.error);
   QLOG(Level::Info, kLogTarget, "form page message: {}", page_message_summary(*message.value));
-  (void)app.emit_to(kMain, "form-message", json_string(*message.value));
+  (void)app.emit_text_to(kMain, "form-message", std::move(*message.value));
   invoke.responder.resolve(nullptr);
 }
 
+namespace {
+// Top-level names that never lead to a public site: loopback (RFC 6761), link-local
+// and private networks (RFC 6762, RFC 8375, ICANN's private-use name and the common
+// home-router ones), and names reserved for tests, examples, onion and ".alt" routing
+// and reverse look-ups.
+constexpr std::string_view kPrivateSuffixes[] = {"localhost", "local",   "internal", "home.arpa", "lan",
+                                                 "home",      "corp",    "intranet", "test",      "invalid",
+                                                 "example",   "onion",   "alt",      "arpa"};
+
+bool has_suffix_label(std::string_view host, std::string_view suffix) {
+  return host == suffix || (host.size() > suffix.size() && host.ends_with(suffix) &&
+                            host[host.size() - suffix.size() - 1] == '.');
+}
+
+// A host name in public DNS: at least two labels, none empty, no address literal
+// (the parser gives IPv6 in brackets and every IPv4 form in dotted digits) and
+// no private or reserved top-level name.
+bool is_public_name(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);  // the fully qualified form
+  if (host.empty() || host.size() > 253 || host.front() == '[') return false;
+  if (host.find('.') == std::string_view::npos || host.starts_with('.') ||
+      host.find("..") != std::string_view::npos)
+    return false;
+  std::string_view last = host.substr(host.rfind('.') + 1);
+  if (std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  return std::none_of(std::begin(kPrivateSuffixes), std::end(kPrivateSuffixes),
+                      [&](std::string_view suffix) { return has_suffix_label(host, suffix); });
+}
+}  // namespace
+
 CheckedAddress check_address(std::string_view url) {
+  // Checked before parsing: a page's link is never this long.
+  if (url.size() > kMaxOpenAddressLength)
+    return {std::nullopt, fmt::format("cannot open this address: it is longer than {} characters", kMaxOpenAddressLength)};
   auto parsed = config::parse_url(url);
   if (!parsed.url) return {std::nullopt, fmt::format("cannot open this address: {}", parsed.error)};
   const config::Url& address = *parsed.url;
@@ -232,6 +280,8 @@ CheckedAddress check_address(std::string_view url) {
   if (address.scheme == "https") {
     if (!address.username.empty() || !address.password.empty())
       return {std::nullopt, "cannot open this address: it carries a user name or password"};
+    if (!address.host || !is_public_name(*address.host))
+      return {std::nullopt, "cannot open this address: its host is not a public name"};
     return {address.href(), {}};
   }
   return {std::nullopt, fmt::format("only tel: and https: addresses can be opened, not {}:", address.scheme)};

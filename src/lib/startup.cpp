@@ -79,7 +79,7 @@ void run_app() { run_app_with(default_startup_parts()); }
 void run_app_with(StartupParts parts) {
   framework::AppBuilder builder;
   step(parts, "builder");
-  builder.invoke_handler(dispatch_command);
+  builder.invoke_handler(dispatch_command, message_limits());
   step(parts, "invoke_handler");
   auto setup = parts.setup;
   builder.setup([setup, &parts](framework::App& app) -> std::optional<std::string> {

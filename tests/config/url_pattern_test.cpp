@@ -80,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A test that cannot be carried out is no match.
         MatchCase{"http://*/*", "not an address", false},
         MatchCase{"http://*/*", "http://[::1/", false},
-        MatchCase{"http://*/*", "", false}),
+        MatchCase{"http://*/*", "", false},
+        // data: patterns: written out in full they hold the comma; a wildcard may stand for it.
+        MatchCase{"data:text/plain,hi", "data:text/plain,hi", true},
+        MatchCase{"data:text/plain*", "data:text/plain,hi", true},
+        MatchCase{"data:text/plain,hi", "data:text/plain,ho", false}),
     [](const testing::TestParamInfo<MatchCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(UrlPatternCompile, RefusesWhatItCannotMatch) {
@@ -95,6 +99,10 @@ TEST(UrlPatternCompile, RefusesWhatItCannotMatch) {
       "https://h/*+",        // modifier
       "https://a b/",        // forbidden host character
       "https://h/\\",        // trailing escape
+      "https://h/a\\?b",     // escaped "?": a path never holds one
+      "https://h/x?q=\\?",   // ... nor is one needed in the query
+      "data:foobar",         // a data: address without its comma
+      "DATA:text/plain",     // ... whatever the scheme's case
   };
   for (const char* source : bad) {
     try {

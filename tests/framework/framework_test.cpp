@@ -130,8 +130,7 @@ TEST_F(Listening, WhatAPageCanMakeTheShellKeepIsBounded) {
   EXPECT_EQ(listen(std::string(kMaxEventNameBytes, 'e'), 1), "ok 1");
   EXPECT_EQ(listen(std::string(kMaxEventNameBytes + 1, 'e'), 2),
             "error invalid args `event` for command `plugin:event|listen`: an event name has at most 256 bytes");
-  EXPECT_EQ(listen(std::string(1 << 20, 'e'), 3),
-            "error invalid args `event` for command `plugin:event|listen`: an event name has at most 256 bytes");
+  EXPECT_THAT(listen(std::string(1 << 20, 'e'), 3), ::testing::StartsWith("error bridge message refused: "));
   for (std::int64_t id = 2; id <= static_cast<std::int64_t>(kMaxListenersPerPage); ++id)
     ASSERT_EQ(listen("form-load", id), "ok " + std::to_string(id));
   EXPECT_EQ(listen("form-load", 9999), "error too many event listeners on this page: at most 256");
@@ -190,6 +189,133 @@ TEST(Text, MakesJsonTextWellFormed) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(well_formed_json(c.in), c.out);
   }
+}
+
+TEST(Text, ReadsJsonAsTheLibraryReadsItsWellFormedText) {
+  const std::string texts[] = {
+      R"({"a":"x\u00e9\n","b":[1,-0,2.5e3,18446744073709551615,18446744073709551616,-9223372036854775809]})",
+      R"( { "k" : [ true , false , null , {} , [] ] } )", R"({"a":1,"a":2})", R"("\"\\\/\b\f\n\r\t")",
+      R"(["\ud83d\ude00","a\ud800b","\udc00","\ud800\ud83d\ude00","\u0000"])",
+      "[\"\xC3\xA9\xF0\x9F\x98\x80\"]", "[\"a\xED\xA0\x80z\xFF\x80\xF0\x9F\x98\"]", "\xEF\xBB\xBF[1]", "0", std::string("[1] \0x]", 6),
+      // Refused alike:
+      "", " ", "[1,]", "[,1]", "{\"a\" 1}", "{1:2}", "[01]", "[1.]", "[.5]", "[+1]", "[1e]", "[-]", "tru", "nullx",
+      "[1 2]", "[\"a\nb\"]", "[\"\\x\"]", "[\"\\u12G4\"]", "[\"\\\xC3\xA9\"]", "[\"open", "[1]]", "{\"a\":1",
+      std::string("[1,\0]", 5), "\xEF\xBB[1]", "\xFF[1]", "[\"a\"\xFF]", "\\ud800",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    const auto expected = nlohmann::json::parse(well_formed_json(text), nullptr, false);
+    const auto read = read_json(text);
+    ASSERT_EQ(read.has_value(), !expected.is_discarded());
+    if (read) {
+      EXPECT_EQ(read->dump(), expected.dump());
+    }
+  }
+}
+
+TEST(Text, WritesJsonStringsAsTheLibraryDoes) {
+  for (std::string text : {std::string("plain"), std::string("\"\\/\b\f\n\r\t\x01\x1f\x7f"),
+                           std::string("\xC3\xA9\xF0\x9F\x98\x80 \xE2\x80\xA8"), std::string("\0", 1)}) {
+    std::string out = "<";
+    append_json_string(out, text);
+    std::string expected = "<";
+    expected += nlohmann::json(text).dump();
+    EXPECT_EQ(out, expected);
+  }
+  std::string out;
+  append_json_string(out, "a\xFF" "b");
+  EXPECT_EQ(out, "\"a\xEF\xBF\xBD" "b\"");
+}
+
+TEST(Text, MeasuresNestingOnTheBareText) {
+  struct Case {
+    std::string text;
+    std::size_t levels;
+    bool deeper;
+  } cases[] = {
+      {"[]", 0, true},
+      {"[]", 1, false},
+      {"{\"a\":[{}]}", 2, true},
+      {"{\"a\":[{}]}", 3, false},
+      {"[[],[],[]]", 2, false},  // depth, not count
+      {"[\"[[[[\"]", 1, false},   // brackets in strings are text
+      {"[\"\\\"[[[\"]", 1, false},  // so are they after an escaped quote
+      {"[\"\\\\\",[[]]]", 2, true},  // an escaped backslash ends no string
+      {"]]]][[", 1, true},  // whatever the text, without underflow
+      {std::string(64, '[') + std::string(64, ']'), 64, false},
+      {std::string(65, '['), 64, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(json_nested_deeper_than(c.text, c.levels), c.deeper);
+  }
+}
+
+// Bridge messages against per-command limits, with a handler that answers each
+// call with its arguments.
+class Limits : public Registry {
+ protected:
+  void SetUp() override {
+    MessageLimits limits;
+    limits.commands = {{"inject_form", 1 << 20}};
+    limits.other_commands = 1000;
+    AppBuilder builder;
+    builder.invoke_handler(
+        [this](App&, Invoke& invoke) {
+          ++handled_;
+          invoke.responder.resolve(invoke.args);
+          return true;
+        },
+        limits);
+    app_ = builder.build(config::build_app_context(config::AssetTable{}), fake_backend_factory(&fake_)).app;
+    ASSERT_EQ(app_->create_window(window("main")), std::nullopt);
+  }
+  // A keyed message for `command` whose arguments nest `depth` arrays, padded to `size` bytes.
+  std::string message(const std::string& command, std::size_t size, std::size_t depth = 0) {
+    std::string text = R"({"key":")" + app_->bridge_key() + R"(","cmd":")" + command + R"(","args":{"deep":)" +
+                       std::string(depth, '[') + "0" + std::string(depth, ']') + R"(,"pad":""}})";
+    if (text.size() < size) text.insert(text.size() - 3, size - text.size(), 'x');
+    return text;
+  }
+  std::string send(const std::string& text) {
+    std::string answer = "none";
+    app_->handle_bridge_message("main", "quillory://localhost/", text,
+                                Responder([&](bool ok, std::string body) { answer = (ok ? "ok " : "error ") + body; }));
+    return answer;
+  }
+  int handled_ = 0;
+};
+
+TEST_F(Limits, EachCommandTakesMessagesUpToItsOwnLimit) {
+  struct Case {
+    std::string text;
+    std::string answer;  // how it starts
+  } cases[] = {
+      {message("inject_form", 1 << 20), "ok {\"deep\":"},
+      {message("inject_form", (1 << 20) + 1),
+       "error bridge message refused: 1048577 bytes, more than any command takes (1048576 bytes)"},
+      {message("close_form", 1000), "ok {\"deep\":"},
+      {message("close_form", 1001),
+       "error bridge message refused: 1001 bytes, more than command `close_form` takes (1000 bytes)"},
+      // Over the largest limit nothing reads it, whatever it holds.
+      {"[" + std::string(1 << 20, ' '), "error bridge message refused: 1048577 bytes, more than any command takes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    EXPECT_THAT(send(c.text), ::testing::StartsWith(c.answer));
+  }
+  EXPECT_EQ(handled_, 2);
+}
+
+TEST_F(Limits, DeepMessagesAreRefusedBeforeTheyAreRead) {
+  // The message's own object and its arguments are two levels.
+  EXPECT_THAT(send(message("inject_form", 0, kMaxBridgeMessageDepth - 2)), ::testing::StartsWith("ok {\"deep\":[[["));
+  const std::string refused = "error bridge message refused: nested more than 64 levels deep";
+  EXPECT_EQ(send(message("inject_form", 0, kMaxBridgeMessageDepth - 1)), refused);
+  // Deep enough to overflow the stack of anything that recursed on it.
+  EXPECT_EQ(send(message("inject_form", 0, 200000)), refused);
+  EXPECT_EQ(send("{\"key\":1,\"x\":" + std::string(500000, '[')), refused);
+  EXPECT_EQ(handled_, 1);
 }
 
 TEST(ResponderTest, AnswersOnce) {

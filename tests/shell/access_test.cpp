@@ -1,5 +1,7 @@
 // Who may call what: every call passes the grant check before any handler, and
 // only calls from the bridge of a top-level document (with the process's key) count.
+#include <fmt/format.h>
+
 #include "shell_fixture.h"
 
 namespace quillory::testing {
@@ -84,13 +86,41 @@ TEST_F(Access, MessagesWithoutTheBridgeKeyOrMalformedAreRefused) {
   }
 }
 
-TEST_F(Access, HugeArgumentsAreAnsweredNotFatal) {
-  std::string big(2 * 1024 * 1024, 'x');
-  auto answer = main_call("open_form", {{"url", big}, {"initScript", big}});
-  EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.text, "relative URL without a base");
-  answer = main_call("inject_form", {{"script", big}});
-  EXPECT_EQ(answer.text, "the form window is closed");
+TEST_F(Access, EachCommandTakesMessagesThatFitItsCallers) {
+  // Messages padded to a given size with an argument no command reads.
+  auto sized = [&](const std::string& command, nlohmann::json args, std::size_t size) {
+    args["pad"] = "";
+    std::string text = nlohmann::json{{"key", app_->bridge_key()}, {"cmd", command}, {"args", args}}.dump();
+    text.insert(text.find(R"("pad":"")") + 7, size - text.size(), 'x');
+    return text;
+  };
+  struct Case {
+    std::string label, page, command;
+    nlohmann::json args;
+    std::size_t limit;
+    std::string answer_at_limit;  // JSON value, or the error
+  } cases[] = {
+      {"main", kOwnPage, "open_form", {{"url", "nope"}, {"initScript", ""}}, 64 * 1024, "relative URL without a base"},
+      {"main", kOwnPage, "close_form", nlohmann::json::object(), 1024, "null"},
+      {"main", kOwnPage, "inject_form", {{"script", "1"}}, shell::kMaxInjectFormMessageBytes, "the form window is closed"},
+      {"main", kOwnPage, "open_address", {{"url", "tel:0800"}}, shell::kMaxOpenAddressLength + 1024, "null"},
+      {"form", kGovPage, "page_message", {{"message", "{}"}}, shell::kMaxPageMessageBytes, "null"},
+      {"main", kOwnPage, "plugin:event|listen", {{"event", "form-load"}, {"handler", 1}}, 16 * 1024, "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(await(send(c.label, c.page, sized(c.command, c.args, c.limit))).text, c.answer_at_limit);
+    // Above the largest limit of all, the command is not even looked at.
+    const std::string over = c.limit == shell::kMaxInjectFormMessageBytes
+                                 ? "more than any command takes"
+                                 : fmt::format("more than command `{}` takes", c.command);
+    EXPECT_EQ(await(send(c.label, c.page, sized(c.command, c.args, c.limit + 1))).text,
+              fmt::format("bridge message refused: {} bytes, {} ({} bytes)", c.limit + 1, over, c.limit));
+  }
+  // Over the largest limit a message is refused before it is read.
+  EXPECT_EQ(await(send("form", kGovPage, std::string(shell::kMaxInjectFormMessageBytes + 1, '['))).text,
+            fmt::format("bridge message refused: {} bytes, more than any command takes ({} bytes)",
+                        shell::kMaxInjectFormMessageBytes + 1, shell::kMaxInjectFormMessageBytes));
 }
 
 }  // namespace

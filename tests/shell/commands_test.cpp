@@ -162,6 +162,7 @@ TEST_F(Commands, PageMessageWithALoneSurrogateIsRelayedWhole) {
 }
 
 TEST_F(Commands, OpenAddressHandsOverOnlyTelephoneNumbersAndWebPages) {
+  const std::string kNotPublic = "cannot open this address: its host is not a public name";
   struct Case {
     std::string url;
     std::string handed;  // empty when refused
@@ -181,6 +182,29 @@ TEST_F(Commands, OpenAddressHandsOverOnlyTelephoneNumbersAndWebPages) {
       {"tel:08+00", "", "cannot open this address: not a telephone number"},
       {"https://user:secret@example.org/", "", "cannot open this address: it carries a user name or password"},
       {"www.example.org", "", "cannot open this address: relative URL without a base"},
+      {"tel:(((", "", "cannot open this address: not a telephone number"},
+      {"tel:+", "", "cannot open this address: not a telephone number"},
+      // Web pages only on public names: no address literals (every IPv4 form, IPv6),
+      // no single labels, no loopback, link-local, private or reserved names.
+      {"https://www.nhs.uk./", "https://www.nhs.uk./", ""},
+      {"https://127.0.0.1/", "", kNotPublic},
+      {"https://0x7f.1/", "", kNotPublic},
+      {"https://2130706433/", "", kNotPublic},
+      {"https://10.0.0.1/", "", kNotPublic},
+      {"https://192.168.1.1:8443/", "", kNotPublic},
+      {"https://169.254.169.254/latest", "", kNotPublic},
+      {"https://[::1]/", "", kNotPublic},
+      {"https://[fe80::1]/", "", kNotPublic},
+      {"https://localhost/", "", kNotPublic},
+      {"https://router/", "", kNotPublic},
+      {"https://app.localhost/", "", kNotPublic},
+      {"https://printer.local/", "", kNotPublic},
+      {"https://nas.home.arpa/", "", kNotPublic},
+      {"https://db.internal/", "", kNotPublic},
+      {"https://1.0.0.127.in-addr.arpa/", "", kNotPublic},
+      {"https://a..example.org/", "", kNotPublic},
+      {"https://www.gov.uk/" + std::string(2048 - 19, 'a'), "https://www.gov.uk/" + std::string(2048 - 19, 'a'), ""},
+      {"https://www.gov.uk/" + std::string(2100, 'a'), "", "cannot open this address: it is longer than 2048 characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);

@@ -163,7 +163,7 @@ class Engine : public ::testing::Test {
     log::reset_for_tests();
     auto assets = config::AssetTable::from_compressed({{"/index.html", brotli(kMainPage)}});
     framework::AppBuilder builder;
-    builder.invoke_handler(shell::dispatch_command);
+    builder.invoke_handler(shell::dispatch_command, shell::message_limits());
     auto built = builder.build(config::build_app_context(std::move(assets)), [] {
       auto backend = framework::GtkBackend::create(options_);
       gtk_ = backend.get();

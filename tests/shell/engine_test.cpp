@@ -156,17 +156,34 @@ TEST_F(Engine, MalformedAndHugeCallsAreAnswered) {
   EXPECT_EQ(eval("main", "try { await __QUILLORY__.invoke('inject_form', {script: () => 1}); return 'sent'; }"
                          " catch (e) { return String(e); }"),
             "\"invalid args `script` for command `inject_form`: command inject_form missing required key script\"");
-  // A 4 MB script and a 4 MB message.
+  // A 4 MB script is taken; a page's 4 MB message is refused, one at its command's limit is carried.
   EXPECT_EQ(eval("main", "return await __QUILLORY__.invoke('inject_form', {script: 'window.big=1;//' + 'x'.repeat(4e6)});"),
             "null");
-  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('y'.repeat(4e6));"), "null");
+  EXPECT_THAT(eval("form", "try { await FormPageBridge.postMessage('y'.repeat(4e6)); return 'sent'; }"
+                           " catch (e) { return e; }"),
+              ::testing::StartsWith("\"bridge message refused: "));
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('y'.repeat(200000));"), "null");
   auto events = wait_events(1);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0]["payload"].get<std::string>().size(), 4000000u);
+  EXPECT_EQ(events[0]["payload"].get<std::string>().size(), 200000u);
   EXPECT_EQ(eval("form", "return window.big;"), "1");
   // An address that does not parse is refused (and, as always, the old window is asked to close).
   EXPECT_EQ(invoke_from("main", "open_form", {{"url", "nope"}, {"initScript", ""}}),
             R"({"error":"relative URL without a base"})");
+}
+
+TEST_F(Engine, ADeepMessageFromAPageIsRefusedAndTheAppStaysUp) {
+  open_form(server_->origin() + "/page");
+  // As deep as once overflowed the stack of a Debug or sanitizer build while the message was copied.
+  EXPECT_EQ(eval("form", "let deep = 0; for (let i = 0; i < 20000; i++) deep = [deep];"
+                         "try { await __QUILLORY__.invoke('page_message', {message: 'x', deep}); return 'sent'; }"
+                         " catch (e) { return e; }"),
+            "\"bridge message refused: nested more than 64 levels deep\"");
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('after');"), "null");
+  auto events = wait_events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"], "after");
+  EXPECT_EQ(eval("main", "return location.href;"), "\"quillory://localhost/\"");
 }
 
 TEST_F(Engine, CloseThenReopenLeavesOneWindow) {

@@ -45,7 +45,7 @@ class ShellFixture : public ::testing::Test {
     data_home_ = mkdtemp(tmpl);
     setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
     framework::AppBuilder builder;
-    builder.invoke_handler(shell::dispatch_command);
+    builder.invoke_handler(shell::dispatch_command, shell::message_limits());
     auto built = builder.build(config::build_app_context(config::AssetTable{}),
                                framework::fake_backend_factory(&fake_));
     ASSERT_TRUE(built.app) << built.error;

@@ -1,5 +1,6 @@
 #include <quillory/framework/app.h>
 
+#include <algorithm>
 #include <future>
 #include <random>
 
@@ -34,7 +35,9 @@ bool same_key(std::string_view a, std::string_view b) {
 
 // JSON text of a string, never throwing on invalid UTF-8.
 std::string json_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  append_json_string(out, text);
+  return out;
 }
 }  // namespace
 
@@ -62,6 +65,19 @@ WindowBuilder WindowBuilder::from_config(const config::WindowConfig& config) {
   b.visible = config.visible;
   b.decorations = config.decorations;
   return b;
+}
+
+// ---------------------------------------------------------------- MessageLimits
+
+std::size_t MessageLimits::for_command(std::string_view command) const {
+  auto it = commands.find(command);
+  return it == commands.end() ? other_commands : it->second;
+}
+
+std::size_t MessageLimits::largest() const {
+  std::size_t most = other_commands;
+  for (const auto& [name, bytes] : commands) most = std::max(most, bytes);
+  return most;
 }
 
 // ---------------------------------------------------------------- Responder
@@ -95,8 +111,9 @@ bool Responder::answered() const {
 
 AppBuilder::AppBuilder() : handler_([](App&, Invoke&) { return false; }) {}
 
-AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
+AppBuilder& AppBuilder::invoke_handler(CommandHandler handler, MessageLimits limits) {
   handler_ = std::move(handler);
+  limits_ = std::move(limits);
   return *this;
 }
 
@@ -118,17 +135,19 @@ AppBuilder::Result AppBuilder::build(config::AppContext context, const BackendFa
     result.error = "no window backend available";
     return result;
   }
-  result.app = std::make_unique<App>(std::move(context), std::move(engine), handler_, setup_);
+  result.app = std::make_unique<App>(std::move(context), std::move(engine), handler_, setup_, limits_);
   return result;
 }
 
 // ---------------------------------------------------------------- App
 
-App::App(config::AppContext context, std::unique_ptr<Backend> backend, CommandHandler handler, SetupHook setup)
+App::App(config::AppContext context, std::unique_ptr<Backend> backend, CommandHandler handler, SetupHook setup,
+         MessageLimits limits)
     : context_(std::move(context)),
       backend_(std::move(backend)),
       handler_(std::move(handler)),
       setup_(std::move(setup)),
+      limits_(std::move(limits)),
       bridge_key_(make_bridge_key()),
       executor_(Executor::create()) {
   backend_->attach(*this);
@@ -247,21 +266,39 @@ std::optional<std::string> App::evaluate_script(const std::string& label, std::s
 }
 
 std::optional<std::string> App::emit_to(const std::string& label, std::string_view event, std::string payload_json) {
-  if (!backend_->post([this, label, event = std::string(event), payload = std::move(payload_json)] {
-        deliver_event(label, event, payload);
+  return post_event(label, event, std::move(payload_json), false);
+}
+
+std::optional<std::string> App::emit_text_to(const std::string& label, std::string_view event, std::string text) {
+  return post_event(label, event, std::move(text), true);
+}
+
+std::optional<std::string> App::post_event(const std::string& label, std::string_view event, std::string payload,
+                                           bool as_text) {
+  if (!backend_->post([this, label, event = std::string(event), payload = std::move(payload), as_text] {
+        deliver_event(label, event, payload, as_text);
       }))
     return std::string("the event loop has ended");
   return std::nullopt;
 }
 
-void App::deliver_event(const std::string& label, const std::string& event, const std::string& payload) {
+void App::deliver_event(const std::string& label, const std::string& event, const std::string& payload,
+                        bool as_text) {
   auto it = listeners_.find(label);
   if (it == listeners_.end()) return;
   bool listening = false;
   for (const auto& entry : it->second) listening = listening || entry.first == event;
   if (!listening || !has_window(label)) return;
-  backend_->evaluate_script(label, fmt::format("window.__QUILLORY__&&window.__QUILLORY__.__dispatch({},{});",
-                                               json_string(event), payload));
+  // Built in one buffer: the payload is its largest part.
+  std::string script = fmt::format("window.__QUILLORY__&&window.__QUILLORY__.__dispatch({},", json_string(event));
+  script.reserve(script.size() + payload.size() + (as_text ? payload.size() / 16 + 2 : 0) + 2);
+  if (as_text) {
+    append_json_string(script, payload);
+  } else {
+    script += payload;
+  }
+  script += ");";
+  backend_->evaluate_script(label, script);
 }
 
 void App::spawn(std::function<void()> task) { executor_->spawn(std::move(task)); }
@@ -275,14 +312,26 @@ std::string App::bridge_script() const {
 
 void App::handle_bridge_message(const std::string& webview_label, const std::string& page_url,
                                 std::string_view message_json, Responder responder) {
-  // Text that does not parse gives a discarded value, which is not an object either.
-  // A lone surrogate in a page's string is replaced first, as the page's own text
-  // encoding would replace it, so that the message is carried whole.
-  const nlohmann::json message = nlohmann::json::parse(well_formed_json(message_json), nullptr, false);
-  if (!message.is_object()) {
+  // Bounds first, on the bare text: nothing below copies a message that no
+  // command takes, or walks one deeper than any caller nests.
+  if (message_json.size() > limits_.largest()) {
+    responder.reject(fmt::format("bridge message refused: {} bytes, more than any command takes ({} bytes)",
+                                 message_json.size(), limits_.largest()));
+    return;
+  }
+  if (json_nested_deeper_than(message_json, kMaxBridgeMessageDepth)) {
+    responder.reject(fmt::format("bridge message refused: nested more than {} levels deep", kMaxBridgeMessageDepth));
+    return;
+  }
+  // Text that does not parse is not an object either. A lone surrogate in a
+  // page's string is replaced, as the page's own text encoding would replace it,
+  // so that the message is carried whole.
+  std::optional<nlohmann::json> parsed = read_json(message_json);
+  if (!parsed || !parsed->is_object()) {
     responder.reject("invalid bridge message");
     return;
   }
+  nlohmann::json& message = *parsed;
   std::string command;
   if (auto it = message.find("cmd"); it != message.end() && it->is_string()) command = it->get<std::string>();
   auto key = message.find("key");
@@ -302,9 +351,14 @@ void App::handle_bridge_message(const std::string& webview_label, const std::str
     responder.reject(decision.error);
     return;
   }
+  if (const std::size_t limit = limits_.for_command(command); message_json.size() > limit) {
+    responder.reject(fmt::format("bridge message refused: {} bytes, more than command `{}` takes ({} bytes)",
+                                 message_json.size(), command, limit));
+    return;
+  }
   Invoke invoke;
   invoke.command = command;
-  if (auto it = message.find("args"); it != message.end() && !it->is_null()) invoke.args = *it;
+  if (auto it = message.find("args"); it != message.end() && !it->is_null()) invoke.args = std::move(*it);
   invoke.window_label = webview_label;
   invoke.webview_label = webview_label;
   invoke.page_url = page_url;

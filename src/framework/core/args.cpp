@@ -19,7 +19,9 @@ std::string type_name(const nlohmann::json& value) {
 }
 }  // namespace
 
-StringArg read_string_arg(const Invoke& invoke, std::string_view key) {
+namespace {
+// The string under `key`, or nothing with the reason in `error`.
+const nlohmann::json* find_string(const Invoke& invoke, std::string_view key, std::string& error) {
   std::string reason;
   const auto& args = invoke.args;
   auto it = args.is_object() ? args.find(key) : args.end();
@@ -28,9 +30,24 @@ StringArg read_string_arg(const Invoke& invoke, std::string_view key) {
   } else if (!it->is_string()) {
     reason = fmt::format("invalid type: {}, expected a string", type_name(*it));
   } else {
-    return {it->get<std::string>(), {}};
+    return &*it;
   }
-  return {std::nullopt, fmt::format("invalid args `{}` for command `{}`: {}", key, invoke.command, reason)};
+  error = fmt::format("invalid args `{}` for command `{}`: {}", key, invoke.command, reason);
+  return nullptr;
+}
+}  // namespace
+
+StringArg read_string_arg(const Invoke& invoke, std::string_view key) {
+  StringArg arg;
+  if (const auto* value = find_string(invoke, key, arg.error)) arg.value = value->get<std::string>();
+  return arg;
+}
+
+StringArg take_string_arg(Invoke& invoke, std::string_view key) {
+  StringArg arg;
+  if (const auto* value = find_string(invoke, key, arg.error))
+    arg.value = std::move(const_cast<nlohmann::json*>(value)->get_ref<std::string&>());
+  return arg;
 }
 
 }  // namespace quillory::framework

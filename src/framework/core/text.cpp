@@ -1,5 +1,10 @@
 #include <quillory/framework/text.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace quillory::framework {
 
 namespace {
@@ -59,7 +64,266 @@ bool is_encoded_surrogate(std::string_view s, std::size_t at) {
   return b(0) == 0xED && b(1) >= 0xA0 && b(1) <= 0xBF && (b(2) & 0xC0) == 0x80;
 }
 
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Reads JSON text with an explicit stack of open containers; each string is
+// decoded once, straight into the value that holds it.
+class Reader {
+ public:
+  explicit Reader(std::string_view s) : s_(s) {}
+
+  std::optional<nlohmann::json> read() {
+    if (s_.starts_with("\xEF\xBB\xBF")) at_ = 3;  // a byte-order mark before the text
+    struct Open {
+      nlohmann::json value;
+      std::string key;  // of the member being read, in an object
+    };
+    std::vector<Open> open;
+    nlohmann::json value;
+    skip_space();
+    for (;;) {
+      // A value starts here: a container opens, or a whole scalar is read.
+      const char c = peek();
+      if (c == '{' || c == '[') {
+        ++at_;
+        open.push_back({c == '{' ? nlohmann::json::object() : nlohmann::json::array(), {}});
+        skip_space();
+        if (peek() == (c == '{' ? '}' : ']')) {
+          ++at_;
+          value = std::move(open.back().value);
+          open.pop_back();
+        } else {
+          if (c == '{' && !read_key(open.back().key)) return std::nullopt;
+          continue;
+        }
+      } else if (!read_scalar(value)) {
+        return std::nullopt;
+      }
+      // The value is whole: it goes into the container it belongs to, and each
+      // container that ends here goes into its own.
+      for (;;) {
+        skip_space();
+        if (open.empty()) {
+          // Only space may follow; a NUL ends the text, as it does for the JSON library.
+          if (at_ != s_.size() && s_[at_] != '\0') return std::nullopt;
+          return value;
+        }
+        Open& top = open.back();
+        const bool object = top.value.is_object();
+        if (object) {
+          top.value[std::move(top.key)] = std::move(value);
+          top.key.clear();
+        } else {
+          top.value.push_back(std::move(value));
+        }
+        if (peek() == ',') {
+          ++at_;
+          skip_space();
+          if (object && !read_key(top.key)) return std::nullopt;
+          break;
+        }
+        if (peek() != (object ? '}' : ']')) return std::nullopt;
+        ++at_;
+        value = std::move(top.value);
+        open.pop_back();
+      }
+    }
+  }
+
+ private:
+  char peek() const { return at_ < s_.size() ? s_[at_] : '\0'; }
+
+  void skip_space() {
+    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r')) ++at_;
+  }
+
+  // A member's name, then the ":" and the space before its value.
+  bool read_key(std::string& key) {
+    if (!read_string(key)) return false;
+    skip_space();
+    if (peek() != ':') return false;
+    ++at_;
+    skip_space();
+    return true;
+  }
+
+  bool read_scalar(nlohmann::json& value) {
+    const char c = peek();
+    if (c == '"') {
+      std::string text;
+      if (!read_string(text)) return false;
+      value = std::move(text);
+      return true;
+    }
+    for (auto [word, literal] : {std::pair<std::string_view, nlohmann::json>{"true", true},
+                                 {"false", false}, {"null", nullptr}}) {
+      if (s_.substr(at_, word.size()) == word) {
+        at_ += word.size();
+        value = literal;
+        return true;
+      }
+    }
+    return read_number(value);
+  }
+
+  // The grammar is checked here; the library turns the short text into its value
+  // (integer, unsigned or floating point), as its own reader would.
+  bool read_number(nlohmann::json& value) {
+    const std::size_t start = at_;
+    auto digits = [&] {
+      std::size_t from = at_;
+      while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') ++at_;
+      return at_ > from;
+    };
+    if (peek() == '-') ++at_;
+    if (peek() == '0') {
+      ++at_;
+    } else if (!digits()) {
+      return false;
+    }
+    if (peek() == '.') {
+      ++at_;
+      if (!digits()) return false;
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      ++at_;
+      if (peek() == '+' || peek() == '-') ++at_;
+      if (!digits()) return false;
+    }
+    value = nlohmann::json::parse(s_.substr(start, at_ - start), nullptr, false);
+    return !value.is_discarded();
+  }
+
+  bool read_string(std::string& out) {
+    if (peek() != '"') return false;
+    ++at_;
+    // Room for the text as it stands: decoding only shortens it, unless a page
+    // sent bytes that are not UTF-8.
+    std::size_t end = at_;
+    while (end < s_.size() && s_[end] != '"') end += s_[end] == '\\' ? 2 : 1;
+    out.reserve(std::min(end, s_.size()) - at_);
+    while (at_ < s_.size()) {
+      const char c = s_[at_];
+      if (c == '"') {
+        ++at_;
+        return true;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c != '\\') {
+        bool whole = false;
+        const std::size_t n = utf8_run(s_, at_, whole);
+        if (whole) {
+          out.append(s_.substr(at_, n));
+          at_ += n;
+        } else {  // replaced as well_formed_json replaces it
+          out.append(kReplacement);
+          at_ += is_encoded_surrogate(s_, at_) ? 3 : n;
+        }
+        continue;
+      }
+      const char e = at_ + 1 < s_.size() ? s_[at_ + 1] : '\0';
+      constexpr std::string_view kEscapes = "\"\\/bfnrt", kMeanings = "\"\\/\b\f\n\r\t";
+      if (auto k = kEscapes.find(e); e != '\0' && k != std::string_view::npos) {
+        out += kMeanings[k];
+        at_ += 2;
+        continue;
+      }
+      const int unit = escaped_unit(s_, at_);
+      if (unit < 0) return false;
+      const int low = escaped_unit(s_, at_ + 6);
+      if (is_high(unit) && is_low(low)) {
+        append_utf8(out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
+                             (static_cast<std::uint32_t>(low) - 0xDC00));
+        at_ += 12;
+      } else if (is_high(unit) || is_low(unit)) {
+        out.append(kReplacement);
+        at_ += 6;
+      } else {
+        append_utf8(out, static_cast<std::uint32_t>(unit));
+        at_ += 6;
+      }
+    }
+    return false;
+  }
+
+  std::string_view s_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
+
+std::optional<nlohmann::json> read_json(std::string_view json_text) { return Reader(json_text).read(); }
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      constexpr std::string_view kShort = "\b\t\n\f\r", kLetters = "btnfr";
+      if (auto k = kShort.find(static_cast<char>(c)); k != std::string_view::npos) {
+        out += '\\';
+        out += kLetters[k];
+      } else {
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      }
+    } else if (c >= 0x80) {
+      bool whole = false;
+      const std::size_t n = utf8_run(text, i, whole);
+      out.append(whole ? text.substr(i, n) : kReplacement);
+      i += n;
+      continue;
+    } else {
+      out += static_cast<char>(c);
+    }
+    ++i;
+  }
+  out += '"';
+}
+
+bool json_nested_deeper_than(std::string_view json_text, std::size_t levels) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < json_text.size(); ++i) {
+    const char c = json_text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > levels) return true;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
 
 std::string well_formed_json(std::string_view s) {
   std::string out;

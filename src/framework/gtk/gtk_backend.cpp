@@ -148,9 +148,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
                            gpointer data) {
   auto* window = static_cast<Window*>(data);
   App* app = window->impl->app;
+  // Read in place: the text is as long as the message, and is freed once the call has been taken.
   char* json = jsc_value_to_json(value, 0);
-  std::string text = json ? json : "";
-  g_free(json);
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);
   auto* impl = window->impl;
@@ -179,9 +178,10 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   });
   if (!app) {
     responder.reject("no application");
-    return TRUE;
+  } else {
+    app->handle_bridge_message(window->label, view_uri(window->view), json ? json : "", responder);
   }
-  app->handle_bridge_message(window->label, view_uri(window->view), text, responder);
+  g_free(json);
   return TRUE;
 }
 

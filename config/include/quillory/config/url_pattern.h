@@ -13,8 +13,10 @@ namespace quillory::config {
 //
 // Supported in each component: literal text, "*" (any run of characters,
 // dots and slashes included), named segment groups ":name" (one host label or
-// one path segment) and "\" escapes. Regular-expression groups "(...)" and
-// group braces "{...}" are refused at compile time.
+// one path segment) and "\" escapes. Refused at compile time: regular-expression
+// groups "(...)", group braces "{...}", modifiers, an escaped "?" (an address has
+// a "?" only in its query, where it needs no escape) and a data: pattern written
+// out in full without the comma that every data: address holds.
 //
 // Compile rules:
 //  - a pattern that names a host but no port accepts only the default port;

@@ -45,6 +45,20 @@ using PageLoadHook = std::function<void(App& app, const std::string& webview_lab
 inline constexpr std::size_t kMaxEventNameBytes = 256;
 inline constexpr std::size_t kMaxListenersPerPage = 256;
 
+// Bounds on the messages a page posts through the bridge, checked on the
+// message's text before anything else reads it.
+inline constexpr std::size_t kMaxBridgeMessageDepth = 64;
+struct MessageLimits {
+  // The most bytes of JSON text a message may have, per command name; a command
+  // not named here (the framework's own event listening among them) takes at most
+  // `other_commands`.
+  std::map<std::string, std::size_t, std::less<>> commands;
+  std::size_t other_commands = 16 * 1024;
+
+  std::size_t for_command(std::string_view command) const;
+  std::size_t largest() const;
+};
+
 // What a window shows first.
 enum class WindowContent { App, External };
 
@@ -149,8 +163,9 @@ using BackendFactory = std::function<std::unique_ptr<Backend>()>;
 class AppBuilder {
  public:
   AppBuilder();
-  // Replaces the default command handler, which handles nothing.
-  AppBuilder& invoke_handler(CommandHandler handler);
+  // Replaces the default command handler, which handles nothing; `limits` bound
+  // the messages of its commands.
+  AppBuilder& invoke_handler(CommandHandler handler, MessageLimits limits = {});
   AppBuilder& setup(SetupHook hook);
   // Builds the application; an error text when the backend cannot be made.
   struct Result {
@@ -161,12 +176,14 @@ class AppBuilder {
 
  private:
   CommandHandler handler_;
+  MessageLimits limits_;
   SetupHook setup_;
 };
 
 class App {
  public:
-  App(config::AppContext context, std::unique_ptr<Backend> backend, CommandHandler handler, SetupHook setup);
+  App(config::AppContext context, std::unique_ptr<Backend> backend, CommandHandler handler, SetupHook setup,
+      MessageLimits limits = {});
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -197,6 +214,9 @@ class App {
   // Posts an event with a JSON payload (its text is delivered verbatim) to the
   // listeners of a web view; an error text when it cannot be posted.
   std::optional<std::string> emit_to(const std::string& label, std::string_view event, std::string payload_json);
+  // The same with a text as the payload: it is written as a JSON string only when
+  // it is delivered, so that a long text is not held twice meanwhile.
+  std::optional<std::string> emit_text_to(const std::string& label, std::string_view event, std::string text);
   // Runs `task` on the worker executor.
   void spawn(std::function<void()> task);
 
@@ -206,7 +226,9 @@ class App {
   // The bridge script, with the key, to inject at document start in the top frame.
   std::string bridge_script() const;
   // One message posted by a page through the bridge. `page_url` is the web view's
-  // current address, as the engine reports it.
+  // current address, as the engine reports it. A message longer or deeper than the
+  // limits is refused before it is parsed; each string of it is copied once, into
+  // the call's arguments.
   void handle_bridge_message(const std::string& webview_label, const std::string& page_url,
                              std::string_view message_json, Responder responder);
 
@@ -218,12 +240,15 @@ class App {
  private:
   enum class WindowState { Reserved, Open, Closing };
   std::optional<std::string> create_on_main(const WindowBuilder& builder);
-  void deliver_event(const std::string& label, const std::string& event, const std::string& payload);
+  std::optional<std::string> post_event(const std::string& label, std::string_view event, std::string payload,
+                                        bool as_text);
+  void deliver_event(const std::string& label, const std::string& event, const std::string& payload, bool as_text);
 
   config::AppContext context_;
   std::unique_ptr<Backend> backend_;
   CommandHandler handler_;
   SetupHook setup_;
+  MessageLimits limits_;
   std::string bridge_key_;
 
   mutable std::mutex mutex_;

@@ -17,5 +17,8 @@ struct StringArg {
 // Reads `key` from the call's arguments as a string. A missing key or a value
 // that is not a string gives "invalid args `{key}` for command `{command}`: {reason}".
 StringArg read_string_arg(const Invoke& invoke, std::string_view key);
+// The same, moving the string out of the arguments instead of copying it (for
+// texts that can be long: scripts, page messages).
+StringArg take_string_arg(Invoke& invoke, std::string_view key);
 
 }  // namespace quillory::framework

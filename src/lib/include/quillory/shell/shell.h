@@ -54,15 +54,25 @@ std::filesystem::path log_directory(std::string_view identifier);
 // The setup hook: installs the logging facility (Info; standard output, then the log file).
 std::optional<std::string> setup_logging(framework::App& app);
 
+// The largest bridge messages, in bytes of JSON text, of the two commands that carry
+// long texts: an inject_form script with an evidence file (at most 5 MiB, so about
+// 7 MB as Base64, and the filling routine), and a form page's report of one page.
+inline constexpr std::size_t kMaxInjectFormMessageBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kMaxPageMessageBytes = 256 * 1024;
+// The limits of each command's messages, installed with the command table.
+framework::MessageLimits message_limits();
+
 // The shell's command table.
 bool dispatch_command(framework::App& app, framework::Invoke& invoke);
 void open_form(framework::App& app, const framework::Invoke& invoke);
 void close_form(framework::App& app, const framework::Invoke& invoke);
-void inject_form(framework::App& app, const framework::Invoke& invoke);
-void page_message(framework::App& app, const framework::Invoke& invoke);
+void inject_form(framework::App& app, framework::Invoke& invoke);
+void page_message(framework::App& app, framework::Invoke& invoke);
 // Hands an address that the app's own pages open for the claimant (a tel: number
 // or an https: page) to the desktop's handler for its scheme.
 void open_address(framework::App& app, const framework::Invoke& invoke);
+// The longest address open_address takes, in bytes of its text.
+inline constexpr std::size_t kMaxOpenAddressLength = 2048;
 // The check open_address makes: the address to hand over, or the refusal's text.
 struct CheckedAddress {
   std::optional<std::string> address;
