@@ -20,7 +20,7 @@ HAVE_CLAIM_SERVICE := $(wildcard devstack/claim-service/package.json)
 HAVE_E2E      := $(wildcard e2e/package.json)
 DIST := $(if $(HAVE_FRONTEND),$(CURDIR)/frontend/dist,$(CURDIR)/tests/fixtures/frontend)
 
-.PHONY: all deps frontend brix claim-service build build-test build-release build-san run test test-cpp test-asan test-fuzz test-frontend test-brix test-claim-service test-browser test-e2e clean
+.PHONY: all deps frontend brix claim-service build build-test build-release build-san run test test-cpp test-asan test-fuzz test-frontend test-brix test-claim-service test-browser test-browser-engine test-browser-screens test-e2e clean
 
 all: build
 
@@ -89,7 +89,9 @@ run: build brix claim-service
 #   build-test ──┬─ test-cpp                      build-san ─── test-asan ─── test-fuzz
 #                ├─ test-e2e (after the sandbox's own suite, which rebuilds the sandbox it starts)
 #                └─ build-release (after build-test, whose suites take longest, so it gets the cores first)
-#   test-brix ─ test-claim-service ─ test-frontend ─ test-browser
+#   test-brix ─ test-claim-service ─┬─ test-frontend
+#                                   ├─ test-browser-engine  (the browser suite in two halves, each with
+#                                   └─ test-browser-screens  its own build, stand-in and browsers)
 #
 # Suites that run several processes of their own (ctest, vitest, the fuzzers) take SUITE_JOBS each.
 export TEST_LOGS ?= test-logs
@@ -107,8 +109,8 @@ test: deps
 	  exit $$status
 
 .PHONY: test-suites s-build-test s-build-release s-build-san s-test-cpp s-test-e2e s-test-asan s-test-fuzz \
-  s-test-brix s-test-claim-service s-test-frontend s-test-browser build-test-only build-release-only build-san-only
-test-suites: s-build-release s-test-cpp s-test-e2e s-test-fuzz s-test-browser
+  s-test-brix s-test-claim-service s-test-frontend s-test-browser-engine s-test-browser-screens build-test-only build-release-only build-san-only
+test-suites: s-build-release s-test-cpp s-test-e2e s-test-fuzz s-test-frontend s-test-browser-engine s-test-browser-screens
 s-build-test:
 	-@$(SUITE) build-test $(MAKE) --no-print-directory build-test-only
 s-build-release: | s-build-test
@@ -129,8 +131,10 @@ s-test-claim-service: s-test-brix
 	-@$(SUITE) test-claim-service $(MAKE) --no-print-directory test-claim-service
 s-test-frontend: s-test-claim-service
 	-@$(SUITE) test-frontend $(MAKE) --no-print-directory test-frontend
-s-test-browser: s-test-frontend
-	-@$(SUITE) test-browser $(MAKE) --no-print-directory test-browser
+s-test-browser-engine: s-test-claim-service
+	-@$(SUITE) test-browser-engine $(MAKE) --no-print-directory test-browser-engine
+s-test-browser-screens: s-test-claim-service
+	-@$(SUITE) test-browser-screens $(MAKE) --no-print-directory test-browser-screens
 
 # Suites that bind fixed loopback ports (the engine tests under Xvfb take 127.0.0.1:4100 and :8080,
 # the full-app tests :4000 and :4100) run in a network namespace of their own (scripts/own-net.sh),
@@ -177,6 +181,19 @@ endif
 test-browser:
 ifneq ($(HAVE_FRONTEND),)
 	cd frontend && npm run test:browser
+endif
+
+# The same browser suite in two halves that share nothing (each run builds the front end into a
+# folder of its own and starts its own stand-in and sandboxes on free ports), so `make test` can run
+# them side by side: the engine's tests, and every other screen's.
+BROWSER_ENGINE = tests/browser/engine
+test-browser-engine:
+ifneq ($(HAVE_FRONTEND),)
+	cd frontend && npm run test:browser -- $(BROWSER_ENGINE)/
+endif
+test-browser-screens:
+ifneq ($(HAVE_FRONTEND),)
+	cd frontend && npm run test:browser -- --exclude '$(BROWSER_ENGINE)/**'
 endif
 
 test-e2e:
