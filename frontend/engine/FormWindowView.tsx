@@ -50,6 +50,11 @@ export function FormWindowView(props: FormWindowViewProps) {
   const latest = useRef(props);
   latest.current = props;
   const [openFailure, setOpenFailure] = useState<string | null>(null);
+  // Settles once the shell has answered this mount's request to open the window. A script asked for
+  // before then (a run started the moment the screen appears) waits for it instead of reaching a
+  // window that does not exist yet, which the shell would answer as closed.
+  const opened = useRef<Promise<unknown>>(Promise.resolve());
+  const whenOpen = (send: () => Promise<unknown>) => opened.current.then(send);
   // The shell sends no event when the window is closed by hand; a script it refuses for that reason is
   // how the view learns of it.
   const failed = (what: string) => (e: unknown) => {
@@ -61,13 +66,13 @@ export function FormWindowView(props: FormWindowViewProps) {
     ref,
     () => ({
       injectJavaScript(script: string) {
-        if (DESKTOP_MODE) injectIntoForm(script).catch(failed("Form window script failed"));
+        if (DESKTOP_MODE) whenOpen(() => injectIntoForm(script)).catch(failed("Form window script failed"));
       },
       reload() {
-        if (DESKTOP_MODE) reloadForm().catch(failed("Form window reload failed"));
+        if (DESKTOP_MODE) whenOpen(() => reloadForm()).catch(failed("Form window reload failed"));
       },
       async check() {
-        if (DESKTOP_MODE) await injectIntoForm("true;").then(() => undefined, failed("Form window check failed"));
+        if (DESKTOP_MODE) await whenOpen(() => injectIntoForm("true;")).then(() => undefined, failed("Form window check failed"));
       },
     }),
     [],
@@ -88,13 +93,18 @@ export function FormWindowView(props: FormWindowViewProps) {
             current.onLoadStart?.(event);
             return;
           }
-          if (current.injectedJavaScript) injectIntoForm(current.injectedJavaScript).catch(failed("Form window script failed"));
+          if (current.injectedJavaScript) {
+            const script = current.injectedJavaScript;
+            whenOpen(() => injectIntoForm(script)).catch(failed("Form window script failed"));
+          }
           current.onLoadEnd?.(event);
         }),
       ),
     );
     stops.push(quietly(onFormMessage((data) => latest.current.onMessage?.({ nativeEvent: { data } }))));
-    openFormWindow(latest.current.source.uri).catch((e: unknown) => {
+    const opening = openFormWindow(latest.current.source.uri);
+    opened.current = opening.catch(() => undefined);
+    opening.catch((e: unknown) => {
       say("Form window did not open")(e);
       if (mounted) setOpenFailure(String(e instanceof Error ? e.message : e));
     });

@@ -101,6 +101,7 @@ describe("in the desktop shell", () => {
     shell.emit("form-load", { url: "http://a/1", finished: false });
     shell.emit("form-load", { url: "http://a/1", finished: true });
     shell.emit("form-message", '{"type":"look"}');
+    await flush();
     expect(seen).toEqual(["start http://a/1", "end http://a/1", 'message {"type":"look"}']);
     // The view's own script goes before anything the load-end callback injects; a load start injects nothing.
     expect(shell.calls).toEqual([
@@ -120,6 +121,7 @@ describe("in the desktop shell", () => {
     view.rerender(<FormWindowView {...props} ref={ref} />);
     expect(ref.current).toBe(handle);
     handle!.reload();
+    await flush();
     expect(shell.calls).toEqual([["inject_form", { script: "location.reload()" }]]);
 
     view.unmount();
@@ -127,6 +129,31 @@ describe("in the desktop shell", () => {
     expect(ref.current).toBeNull();
     expect(shell.calls.slice(1).map((c) => c[0])).toEqual(["close_form", "unlisten", "unlisten"]);
     expect(shell.listeners.size).toBe(0);
+  });
+
+  test("scripts asked for before the shell has opened the window wait for it, in order, and are not taken for a closed window", async () => {
+    const { FormWindowView } = await loadView(true);
+    let open!: () => void;
+    shell.answer("open_form", () => new Promise((resolve) => (open = () => resolve(null))));
+    const closed = vi.fn();
+    const ref = createRef<FormViewHandle>();
+    render(<FormWindowView source={{ uri: "http://127.0.0.1:4100/start" }} onWindowClosed={closed} ref={ref} />);
+    await flush();
+    ref.current!.injectJavaScript("FIRST");
+    const checked = ref.current!.check!();
+    ref.current!.injectJavaScript("SECOND");
+    await flush();
+    expect(shell.calls.filter(([cmd]) => cmd === "inject_form")).toEqual([]);
+
+    open();
+    await checked;
+    await flush();
+    expect(shell.calls.filter(([cmd]) => cmd === "inject_form")).toEqual([
+      ["inject_form", { script: "FIRST" }],
+      ["inject_form", { script: "true;" }],
+      ["inject_form", { script: "SECOND" }],
+    ]);
+    expect(closed).not.toHaveBeenCalled();
   });
 
   test("an unmount before the subscriptions are confirmed still ends them, and two mounts give open, close, open", async () => {
