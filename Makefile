@@ -97,6 +97,9 @@ run: build brix claim-service
 export TEST_LOGS ?= test-logs
 SUITE_JOBS ?= $(shell j=$$(( $(JOBS) / 2 )); [ $$j -ge 1 ] && echo $$j || echo 1)
 SUITE = scripts/suite.sh
+# The compiles run at a lower priority: the suites that run beside them (browsers, the app under
+# Xvfb) then keep their pace, and the compilers take whatever is left.
+NICE = nice -n 10
 
 test: deps
 	@rm -rf $(TEST_LOGS) && mkdir -p $(TEST_LOGS)
@@ -112,11 +115,11 @@ test: deps
   s-test-brix s-test-claim-service s-test-frontend s-test-browser-engine s-test-browser-screens build-test-only build-release-only build-san-only
 test-suites: s-build-release s-test-cpp s-test-e2e s-test-fuzz s-test-frontend s-test-browser-engine s-test-browser-screens
 s-build-test:
-	-@$(SUITE) build-test $(MAKE) --no-print-directory build-test-only
+	-@$(SUITE) build-test $(NICE) $(MAKE) --no-print-directory build-test-only
 s-build-release: | s-build-test
-	-@$(SUITE) build-release $(MAKE) --no-print-directory build-release-only
+	-@$(SUITE) build-release $(NICE) $(MAKE) --no-print-directory build-release-only
 s-build-san:
-	-@$(SUITE) build-san $(MAKE) --no-print-directory build-san-only
+	-@$(SUITE) build-san $(NICE) $(MAKE) --no-print-directory build-san-only
 s-test-cpp: s-build-test
 	-@$(SUITE) test-cpp $(MAKE) --no-print-directory test-cpp
 s-test-e2e: s-build-test | s-test-claim-service

@@ -6,8 +6,12 @@ export default defineConfig({
     environment: "node",
     include: ["tests/browser/**/*.test.ts"],
     globalSetup: ["tests/browser/global-setup.ts"],
-    testTimeout: 30_000,
-    hookTimeout: 120_000,
+    // The time limits only catch a test that hangs. Every test waits for the state it checks, so
+    // they are set far above a test's own time: beside compiles and the other suites a browser test
+    // can take several times as long as it does alone, and that must not fail it.
+    testTimeout: 180_000,
+    hookTimeout: 180_000,
+    expect: { poll: { timeout: 30_000 } },
     fileParallelism: false,
   },
 });

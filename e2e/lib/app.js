@@ -31,12 +31,12 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Time limits of a full-app test file: starting the app (and the stand-in), one test, and the
 // teardown. A test that passes its limit fails; none waits for ever.
-export const START_LIMIT_MS = 60000;
-export const TEST_LIMIT_MS = 90000;
+export const START_LIMIT_MS = 120000;
+export const TEST_LIMIT_MS = 180000;
 export const STOP_LIMIT_MS = 20000;
 
 // Polls `check` until it gives a truthy value; fails after `timeoutMs`.
-export async function waitFor(check, timeoutMs = 10000, what = 'condition') {
+export async function waitFor(check, timeoutMs = 30000, what = 'condition') {
   const end = Date.now() + timeoutMs;
   for (;;) {
     try {
@@ -55,7 +55,7 @@ export const byText = (tag, text) => By.xpath(`//${tag}[normalize-space()=${JSON
 export const button = (text) => byText('*[@role="button" or self::button]', text);
 
 // The first displayed element that `locator` finds; fails after `timeoutMs`.
-export async function visible(driver, locator, what, timeoutMs = 15000) {
+export async function visible(driver, locator, what, timeoutMs = 30000) {
   return waitFor(
     async () => {
       for (const el of await driver.findElements(locator)) if (await el.isDisplayed()) return el;
@@ -247,7 +247,7 @@ export async function startApp({ bin = APP_BIN, env = {} } = {}) {
 }
 
 // Switches to the window `main` (the page at the app's own origin) or `form` (any other page).
-export async function switchToWindow(driver, label, timeoutMs = 10000) {
+export async function switchToWindow(driver, label, timeoutMs = 30000) {
   const wanted = (url) => url.startsWith('quillory://localhost') === (label === 'main');
   return waitFor(
     async () => {

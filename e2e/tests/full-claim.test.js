@@ -139,7 +139,7 @@ const FIND_SCRIPT = `
 const shownText = (driver, scope) =>
   driver.executeScript("const el = arguments[0] ? document.querySelector(arguments[0]) : document.body; return el ? el.innerText.replace(/\\s+/g, ' ') : '(nothing there)'", scope);
 
-async function find(driver, scope, kind, name, timeoutMs = 20000) {
+async function find(driver, scope, kind, name, timeoutMs = 30000) {
   try {
     return await waitFor(() => driver.executeScript(FIND_SCRIPT, scope, kind, name), timeoutMs, `${kind} "${name}" in ${scope || 'the page'}`);
   } catch (e) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -174,8 +175,8 @@ class Engine : public ::testing::Test {
     ASSERT_EQ(app_->create_window(framework::WindowBuilder::from_config(app_->context().config.windows.at(0))),
               std::nullopt);
     ASSERT_EQ(shell::setup_logging(*app_), std::nullopt);
-    gtk_->pump_until([] { return !webkit_web_view_is_loading(gtk_->web_view("main")); }, 10s);
-    ASSERT_EQ(eval("main", "for (let i = 0; i < 500 && !window.ready; i++) await new Promise(r => setTimeout(r, 10));"
+    gtk_->pump_until([] { return !webkit_web_view_is_loading(gtk_->web_view("main")); }, 30s);
+    ASSERT_EQ(eval("main", "for (let i = 0; i < 3000 && !window.ready; i++) await new Promise(r => setTimeout(r, 10));"
                            "return window.ready === true && location.href;"),
               "\"quillory://localhost/\"");
     server_ = new PageServer(4100);
@@ -194,15 +195,20 @@ class Engine : public ::testing::Test {
   }
 
   // Runs an async function body in a window's page; its JSON result or "error: …".
+  // The answer is kept in shared state, so one that comes after the wait has given up writes into
+  // memory that is still alive rather than into this function's finished frame.
   static std::string eval(const std::string& label, const std::string& body) {
-    bool done = false;
-    std::string out;
-    gtk_->call_async_function(label, body, [&](bool ok, std::string text) {
-      out = ok ? text : "error: " + text;
-      done = true;
+    struct Answer {
+      bool done = false;
+      std::string text;
+    };
+    auto answer = std::make_shared<Answer>();
+    gtk_->call_async_function(label, body, [answer](bool ok, std::string text) {
+      answer->text = ok ? text : "error: " + text;
+      answer->done = true;
     });
-    gtk_->pump_until([&] { return done; }, 10s);
-    return out;
+    if (!gtk_->pump_until([answer] { return answer->done; }, 60s)) return "error: no answer within 60 s";
+    return answer->text;
   }
 
   static std::string invoke_from(const std::string& label, const std::string& command, const nlohmann::json& args) {
@@ -225,7 +231,7 @@ class Engine : public ::testing::Test {
           events = nlohmann::ordered_json::parse(nlohmann::json::parse(eval("main", "return JSON.stringify(window.events);")).get<std::string>());
           return events.size() >= n;
         },
-        10s);
+        30s);
     return events;
   }
 

@@ -93,7 +93,7 @@ TEST_F(Engine, OnlyTheWindowsOwnNavigationsReachTheHook) {
   open_form(server_->origin() + "/nav");
   // Wait until the frame's own page has loaded (same origin: the top page can see it).
   EXPECT_EQ(eval("form", "const f = document.querySelector('iframe');"
-                         "for (let i = 0; i < 500 && !(f.contentDocument && f.contentDocument.readyState === 'complete'"
+                         "for (let i = 0; i < 3000 && !(f.contentDocument && f.contentDocument.readyState === 'complete'"
                          " && f.contentDocument.URL.endsWith('/frame-page')); i++) await new Promise(r => setTimeout(r, 10));"
                          "return f.contentDocument.URL;"),
             nlohmann::json(server_->origin() + "/frame-page").dump());
@@ -130,7 +130,7 @@ TEST_F(Engine, FramesHaveNoBridgeAndAreRefused) {
         result = eval("form", "return window.frameResult;");
         return result != "null";
       },
-      10s);
+      30s);
   auto frame = nlohmann::json::parse(result);
   EXPECT_EQ(frame["bridge"], "undefined");
   auto raw = nlohmann::json::parse(frame["raw"].get<std::string>());
@@ -194,7 +194,7 @@ TEST_F(Engine, CloseThenReopenLeavesOneWindow) {
             "null");
   wait_events(2);
   // Whatever the two commands left queued on the main loop runs before the windows are counted.
-  EXPECT_TRUE(gtk_->pump_until([] { return !g_main_context_pending(nullptr); }, 10s));
+  EXPECT_TRUE(gtk_->pump_until([] { return !g_main_context_pending(nullptr); }, 30s));
   GList* tops = gtk_window_list_toplevels();
   int shown = 0;
   for (GList* l = tops; l; l = l->next) shown += gtk_widget_get_visible(GTK_WIDGET(l->data)) ? 1 : 0;

@@ -122,7 +122,7 @@ class HostilePage : public Engine {
           auto lines = log_lines();
           return std::find(lines.begin(), lines.end(), line) != lines.end();
         },
-        10s);
+        30s);
   }
 
   static inline fs::path* root_ = nullptr;
@@ -150,7 +150,7 @@ TEST_F(HostilePage, ADownloadNotStartedByAClickOnThePageTouchesNoFile) {
     // The page's own script runs outside the test's call, as the page's would.
     if (!c.click.empty()) eval("form", c.click + " return null;");
     EXPECT_TRUE(wait_log("[quillory::framework::gtk][INFO] download refused in window form: \"" + c.refused + "\""));
-    EXPECT_TRUE(gtk_->pump_until([] { return !g_main_context_pending(nullptr); }, 10s));
+    EXPECT_TRUE(gtk_->pump_until([] { return !g_main_context_pending(nullptr); }, 30s));
     EXPECT_EQ(files_under(home()), before);
     EXPECT_EQ(read_file(home() / "Downloads" / kAttachment), kExistingBody);
     EXPECT_EQ(asked(), "");
@@ -171,7 +171,7 @@ TEST_F(HostilePage, ADownloadTheClaimantClicksGoesThroughTheSaveDialog) {
   const fs::path chosen = *root_ / "chosen" / kAttachment;
   std::ofstream(*root_ / "choice") << chosen.string() << "\n";
   eval("form", "document.getElementById('get').click(); return null;");
-  EXPECT_TRUE(gtk_->pump_until([&] { return read_file(chosen) == kAttachmentBody; }, 10s));
+  EXPECT_TRUE(gtk_->pump_until([&] { return read_file(chosen) == kAttachmentBody; }, 30s));
   EXPECT_EQ(asked(), kAttachment + "\n");
   EXPECT_EQ(read_file(home() / "Downloads" / kAttachment), kExistingBody);
   EXPECT_EQ(read_file(home() / kAttachment), kExistingBody);
@@ -200,7 +200,7 @@ TEST_F(HostilePage, AnEndedFormPageProcessClosesTheWindow) {
     if (!others.count(pid) && !main_processes_->count(pid)) form_processes.insert(pid);
   ASSERT_FALSE(form_processes.empty());
   for (pid_t pid : form_processes) kill(pid, SIGKILL);
-  EXPECT_TRUE(gtk_->pump_until([] { return !app_->has_window("form"); }, 10s));
+  EXPECT_TRUE(gtk_->pump_until([] { return !app_->has_window("form"); }, 30s));
   EXPECT_EQ(invoke_from("main", "inject_form", {{"script", "true;"}}), R"({"error":"the form window is closed"})");
   EXPECT_THAT(log_lines(), ::testing::Contains(
                                "[quillory::framework::gtk][WARN] the page process of window form crashed: closing the window"));
@@ -216,7 +216,7 @@ TEST_F(HostilePage, AnEndedMainPageProcessLoadsThePageAgain) {
   eval("main", "window.marker = 'before'; return null;");
   for (pid_t pid : *main_processes_) kill(pid, SIGKILL);
   EXPECT_TRUE(wait_log("[quillory::framework::gtk][WARN] the page process of window main crashed: loading its page again"));
-  EXPECT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 20s));
+  EXPECT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 60s));
   *main_processes_ = page_processes();
   const std::string url = server_->origin() + "/after";
   ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
@@ -295,7 +295,7 @@ TEST_F(HostilePage, ALoadEndsWithTheAddressWhoseLoadEnded) {
     // Once the load has ended and the window is quiet, every event it gave is in.
     EXPECT_TRUE(wait_log("[app_lib][INFO] form window page load: " + c.url + " finished=true"));
     EXPECT_TRUE(gtk_->pump_until(
-        [] { return !webkit_web_view_is_loading(gtk_->web_view("form")) && !g_main_context_pending(nullptr); }, 10s));
+        [] { return !webkit_web_view_is_loading(gtk_->web_view("form")) && !g_main_context_pending(nullptr); }, 30s));
     auto events = wait_events(4);
     std::vector<std::string> loads;
     for (const auto& e : events) loads.push_back(e["payload"]["url"].get<std::string>() + (e["payload"]["finished"] ? " finished" : " started"));

@@ -159,8 +159,8 @@ async function setUp(browser: Browser, options: ShellStandInOptions): Promise<Sh
       messages.length = 0;
       loads.length = 0;
     },
-    waitForMessage: (pred = () => true, timeoutMs = 10_000) => waitFor(() => messages.find(pred), `a page message`, timeoutMs),
-    waitForLoad: (pred, timeoutMs = 10_000) => waitFor(() => loads.find((l) => l.finished && pred(l.url)), "a form load", timeoutMs),
+    waitForMessage: (pred = () => true, timeoutMs = 30_000) => waitFor(() => messages.find(pred), `a page message`, timeoutMs),
+    waitForLoad: (pred, timeoutMs = 30_000) => waitFor(() => loads.find((l) => l.finished && pred(l.url)), "a form load", timeoutMs),
     async close() {
       if (closed) return;
       closed = true;

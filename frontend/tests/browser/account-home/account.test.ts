@@ -101,7 +101,7 @@ describe("a new claimant's way through the account screens", () => {
     // With the session gone, the home route stays on the account screen.
     await page.goto(h.url("/"));
     await settle(page, "manage-account");
-  }, 120_000);
+  });
 
   it("resets a forgotten password and lands home", async () => {
     await openSignedOut();

@@ -248,6 +248,6 @@ describe("home and tour: look and accessibility", () => {
       } finally {
         await b.close();
       }
-    }, 60_000);
+    });
   }
 });

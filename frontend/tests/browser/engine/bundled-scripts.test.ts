@@ -14,7 +14,7 @@ beforeAll(async () => {
   site.pages.set("/carrier", `<!doctype html><title>Carrier</title><script>${code}</script>`);
   site.pages.set("/form", govukPage("Form", `<input name="n"><dl><dt>One</dt></dl>`));
   browser = await launch();
-}, 60_000);
+});
 
 afterAll(async () => {
   await browser?.close();

@@ -21,7 +21,7 @@ beforeAll(async () => {
   );
   files = mkdtempSync(path.join(tmpdir(), "quillory-evidence-"));
   browser = await launch();
-}, 60_000);
+});
 
 afterAll(async () => {
   await browser?.close();

@@ -77,11 +77,11 @@ describe("the declaration is offered only on the declaration page", () => {
     site.pages.set(DECLARATION, govukPage("Declaration", `<button class="govuk-button">Submit application</button>`));
     const { main } = await openFormScreen({ origin: site.origin });
     await main.getByRole("button", { name: "Start filling my form" }).click();
-    await statusLine(main).getByText(/The page shows an error: .*Answer the question$/).waitFor({ timeout: 20_000 });
+    await statusLine(main).getByText(/The page shows an error: .*Answer the question$/).waitFor({ timeout: 60_000 });
 
     // The claimant opens the task list; the run takes its submit row to the uploads page, which refuses the file.
     await shell!.form!.getByRole("link", { name: "Your task list" }).click();
-    await statusLine(main).getByText(/The page shows an error: .*The selected file could not be uploaded – try again$/).waitFor({ timeout: 20_000 });
+    await statusLine(main).getByText(/The page shows an error: .*The selected file could not be uploaded – try again$/).waitFor({ timeout: 60_000 });
     expect(new URL(shell!.form!.url()).pathname).toBe(UPLOAD);
     expect(await main.getByTestId("progress-strip").textContent()).toBe("3 of 4 sections · The form needs you");
     expect(await main.getByRole("button", { name: "Go to the declaration" }).count()).toBe(0);
@@ -89,9 +89,9 @@ describe("the declaration is offered only on the declaration page", () => {
 
     // On the declaration page the status line gives way to the declaration button.
     await shell!.form!.getByRole("link", { name: "Go to the declaration page" }).click();
-    await main.getByRole("button", { name: "Go to the declaration" }).waitFor({ timeout: 20_000 });
+    await main.getByRole("button", { name: "Go to the declaration" }).waitFor({ timeout: 60_000 });
     expect(await statusLine(main).count()).toBe(0);
-  }, 90_000);
+  });
 });
 
 describe("a failed read of the form target", () => {
@@ -106,11 +106,11 @@ describe("a failed read of the form target", () => {
     await main.unroute("**/api/mobile/account");
     await main.getByRole("button", { name: "Start filling my form" }).click();
     // One press: the account is read, the window opens on the form and the run goes.
-    await shell!.waitForLoad((u) => u.startsWith(site.origin), 20_000);
+    await shell!.waitForLoad((u) => u.startsWith(site.origin), 60_000);
     await expect.poll(async () => ((await statusLine(main).count()) > 0 ? await statusLine(main).textContent() : "")).not.toContain("Can't reach");
     await expect.poll(() => main.getByTestId("progress-strip").textContent()).not.toBe("Read each section as Marlo fills it in");
     expect(shell!.calls.some((c) => c.cmd === "inject_form" && String(c.args.script).startsWith("location.href"))).toBe(true);
-  }, 60_000);
+  });
 });
 
 describe("runs that would stall", () => {
@@ -124,9 +124,9 @@ describe("runs that would stall", () => {
     await shell!.form!.goto(`${sandbox.origin}/eligibility/check-if-eligible#main-content`);
     await expect.poll(() => logs.slice(before).some((l) => l.startsWith('[PIP] DWP service error on "eligibility/check-if-eligible"'))).toBe(true);
     // The page itself is read once the fresh request has brought it.
-    await shell!.waitForLoad((u) => u === `${sandbox.origin}/eligibility/check-if-eligible`, 20_000);
-    await expect.poll(() => logs.slice(before).some((l) => /^\[PIP\] Step \d+: eligibility\/check-if-eligible$/.test(l)), { timeout: 20_000 }).toBe(true);
-  }, 120_000);
+    await shell!.waitForLoad((u) => u === `${sandbox.origin}/eligibility/check-if-eligible`, 60_000);
+    await expect.poll(() => logs.slice(before).some((l) => /^\[PIP\] Step \d+: eligibility\/check-if-eligible$/.test(l)), { timeout: 60_000 }).toBe(true);
+  });
 
   test.each([
     ["its request fails", "fail", TEXTS.gateFailed],
@@ -139,8 +139,8 @@ describe("runs that would stall", () => {
       },
     );
     await main.getByRole("button", { name: "Start filling my form" }).click();
-    await statusLine(main).getByText(text).waitFor({ timeout: 30_000 });
+    await statusLine(main).getByText(text).waitFor({ timeout: 60_000 });
     await main.getByTestId("progress-strip").getByText("The form needs you").waitFor();
     expect(new URL(shell!.form!.url()).pathname).toBe("/sandbox-access");
-  }, 60_000);
+  });
 });

@@ -17,7 +17,7 @@ const REG = "/registration";
 beforeAll(async () => {
   sandbox = await startSandbox();
   shell = await startShellStandIn();
-}, 60_000);
+});
 
 afterAll(async () => {
   await shell?.close();

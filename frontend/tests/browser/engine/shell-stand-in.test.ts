@@ -17,7 +17,7 @@ beforeAll(async () => {
   foreign.pages.set("/frame", "<!doctype html><title>Frame</title>");
   foreign.pages.set("/elsewhere", "<!doctype html><title>Elsewhere</title>");
   shell = await startShellStandIn({ main: `${app.origin}/app` });
-}, 60_000);
+});
 
 afterAll(async () => {
   await shell?.close();

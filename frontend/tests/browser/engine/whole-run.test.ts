@@ -177,7 +177,7 @@ describe("a whole run against the sandbox", () => {
 
       // The claimant presses the form's own submit button.
       await answerAsClaimant(shell!.form!);
-      await main.waitForURL((u) => u.pathname === "/pip-submitted", { timeout: 30_000 });
+      await main.waitForURL((u) => u.pathname === "/pip-submitted", { timeout: 60_000 });
       await expect.poll(async () => (await reportsOf()).submitted.length).toBe(1);
       expect((await reportsOf()).filled).toHaveLength(1);
       await main.getByRole("heading", { name: "Your claim is with the DWP" }).waitFor();
@@ -221,9 +221,9 @@ describe("a whole run against the sandbox", () => {
           });
         });
         if (where === "gate") await gateHeld;
-        else await shell!.waitForMessage((m) => m.includes(`"url":"${sandbox.origin}/eligibility/`), 30_000);
+        else await shell!.waitForMessage((m) => m.includes(`"url":"${sandbox.origin}/eligibility/`), 60_000);
         await shell!.form!.close();
-        await main.getByTestId("run-status").getByText(TEXTS.windowClosed).waitFor({ timeout: NAVIGATION_WAIT_MS + 20_000 });
+        await main.getByTestId("run-status").getByText(TEXTS.windowClosed).waitFor({ timeout: NAVIGATION_WAIT_MS + 60_000 });
         await main.getByTestId("progress-strip").getByText("The form needs you").waitFor();
         expect(shell!.form).toBeNull();
         expect(errors.filter((e) => !e.includes("the form window is closed"))).toEqual([]);
@@ -231,7 +231,7 @@ describe("a whole run against the sandbox", () => {
         release();
       }
     },
-    NAVIGATION_WAIT_MS + 60_000,
+    NAVIGATION_WAIT_MS + 180_000,
   );
 
   test(

@@ -12,7 +12,6 @@ import { onRoute, pdf } from "./steps";
 let page: Page;
 const h = useBrowserPerFile((opened) => {
   page = opened;
-  page.setDefaultTimeout(15_000);
 });
 
 const PASSWORD = "abcdefgh1";

@@ -7,7 +7,6 @@ import { onRoute, seedAndOpen } from "./steps";
 let page: Page;
 const h = useBrowserPerFile((opened) => {
   page = opened;
-  page.setDefaultTimeout(10_000);
 });
 
 const JOURNEY_FILES = ["pip", "register-dwp", "call-marlo", "dev", "pip-form", "pip-declaration", "pip-submitted"];

@@ -9,7 +9,6 @@ import { changeStoredEvidence } from "../evidence-store";
 let page: Page;
 const h = useBrowserPerFile((opened) => {
   page = opened;
-  page.setDefaultTimeout(10_000);
 });
 
 const DECLARATION = keyOf("pip_declaration", PHONE);
@@ -116,7 +115,6 @@ describe("motion", () => {
     const b = await launch({ reducedMotion: "no-preference" });
     try {
       const p = b.page;
-      p.setDefaultTimeout(10_000);
       await seedAndOpen(h, p, "/register-dwp", { claim: { stage: "not_registered" } });
       await settle(p, "register-dwp");
       await onRoute(p, "register-dwp").getByRole("button", { name: "I’ve registered my claim" }).click();

@@ -9,7 +9,6 @@ import { keyOf } from "../../signed-in";
 let page: Page;
 const h = useBrowserPerFile((opened) => {
   page = opened;
-  page.setDefaultTimeout(10_000);
 });
 
 const READY_ITEMS = {

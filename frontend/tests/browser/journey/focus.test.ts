@@ -111,5 +111,5 @@ describe.each(["light", "dark"] as const)("%s", (scheme) => {
     );
 
     expect(seen).toEqual(visible(Object.keys(seen)));
-  }, 120_000);
+  });
 });

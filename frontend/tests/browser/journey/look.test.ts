@@ -79,7 +79,6 @@ describe("journey screens: look and accessibility", () => {
       const b = await launch({ colorScheme: scheme, reducedMotion: "reduce" });
       try {
         const p = b.page;
-        p.setDefaultTimeout(10_000);
         for (const v of VIEWS) {
           await h.reset();
           await seedAndOpen(h, p, `/${v.route}`, v.account, v.storage);
@@ -91,6 +90,6 @@ describe("journey screens: look and accessibility", () => {
       } finally {
         await b.close();
       }
-    }, 120_000);
+    });
   }
 });

@@ -60,5 +60,5 @@ describe("the submitted screen's seal", () => {
     await page.evaluate(overflowing, ["28 September 2026"]);
     await page.waitForFunction(() => document.querySelector<HTMLElement>('[data-testid="seal"]')!.style.transform === "scale(1)");
     await screenshot(page, "seal-long-date");
-  }, 60_000);
+  });
 });

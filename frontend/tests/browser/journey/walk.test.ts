@@ -19,7 +19,6 @@ async function backToHub() {
 
 describe("a new claimant's way from the home card to the call", () => {
   it("registers, prepares the four items, asks for the call, and the hub follows each step", async () => {
-    page.setDefaultTimeout(10_000);
     await page.addInitScript(() => {
       const opened: string[] = [];
       (window as unknown as { openedUrls: string[] }).openedUrls = opened;
@@ -181,5 +180,5 @@ describe("a new claimant's way from the home card to the call", () => {
       title: "Check and submit your form",
       rows: [["register", "done", "Done"], ["call", "done", "Done"], ["form", "current", ""]],
     });
-  }, 90_000);
+  });
 });
