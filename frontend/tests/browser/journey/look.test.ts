@@ -75,6 +75,7 @@ const VIEWS: View[] = [
 
 describe("journey screens: look and accessibility", () => {
   for (const scheme of ["light", "dark"] as const) {
+    // Every screen in turn with its accessibility scan takes about 20 s alone: a limit above the default.
     it(`every journey screen in ${scheme}`, async () => {
       const b = await launch({ colorScheme: scheme, reducedMotion: "reduce" });
       try {
@@ -90,6 +91,6 @@ describe("journey screens: look and accessibility", () => {
       } finally {
         await b.close();
       }
-    });
+    }, 360_000);
   }
 });
