@@ -83,7 +83,9 @@ const actionsLast = () => /\)\(\[[\s\S]*\]\);\ntrue;$/.test(injected().at(-1) ??
 
 /**
  * Lets the run go on, answering as the claimant each page it pauses on for the claimant, until `until`
- * holds. Fails with the status line when the run pauses twice on one page or times out.
+ * holds. The declaration page is never answered: the run pausing there is for the claimant to sign and
+ * send, so the loop only waits for `until` (which can be read a moment before the pause shows).
+ * Fails with the status line when the run pauses twice on one page or times out.
  */
 async function runUntil(main: Page, until: () => Promise<boolean>): Promise<void> {
   const deadline = Date.now() + RUN_LIMIT_MS;
@@ -94,7 +96,7 @@ async function runUntil(main: Page, until: () => Promise<boolean>): Promise<void
     if (Date.now() > deadline) throw new Error(`the run did not get there in time; status: ${await statusOf(main)}`);
     const form = shell!.form;
     const paused = (await strip.count()) > 0 && ((await strip.textContent()) ?? "").includes("The form needs you");
-    if (!paused || !form || injected().length === mark || !actionsLast()) {
+    if (!paused || !form || injected().length === mark || !actionsLast() || formPath() === DECLARATION) {
       await main.waitForTimeout(100);
       continue;
     }
