@@ -148,8 +148,8 @@ XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
 CTEST_JOBS ?= $(JOBS)
 
 test-cpp:
-	ctest --test-dir $(TEST_BUILD) -L unit --output-on-failure -j$(CTEST_JOBS)
-	$(OWN_NET) $(XVFB) ctest --test-dir $(TEST_BUILD) -L xvfb --output-on-failure
+	ctest --no-tests=error --test-dir $(TEST_BUILD) -L unit --output-on-failure -j$(CTEST_JOBS)
+	$(OWN_NET) $(XVFB) ctest --no-tests=error --test-dir $(TEST_BUILD) -L xvfb --output-on-failure
 
 # Any sanitizer report ends the test process with a failure. In the engine suite
 # the leak checker unwinds fully, so that the suppressions for what the system's
@@ -157,9 +157,9 @@ test-cpp:
 ASAN_BASE = halt_on_error=1:abort_on_error=1:detect_leaks=1
 SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp
 test-asan:
-	$(SAN_ENV) ASAN_OPTIONS=$(ASAN_BASE) ctest --test-dir $(SAN_BUILD) -L unit --output-on-failure -j$(CTEST_JOBS)
+	$(SAN_ENV) ASAN_OPTIONS=$(ASAN_BASE) ctest --no-tests=error --test-dir $(SAN_BUILD) -L unit --output-on-failure -j$(CTEST_JOBS)
 	$(SAN_ENV) ASAN_OPTIONS=$(ASAN_BASE):fast_unwind_on_malloc=0 \
-	  $(OWN_NET) $(XVFB) ctest --test-dir $(SAN_BUILD) -L xvfb --output-on-failure
+	  $(OWN_NET) $(XVFB) ctest --no-tests=error --test-dir $(SAN_BUILD) -L xvfb --output-on-failure
 
 FUZZ_JOBS ?= $(JOBS)
 test-fuzz:
