@@ -181,7 +181,7 @@ void open_form_in_order(App& app, const Invoke& invoke, std::uint64_t number) {
   auto parsed = config::parse_url(*url.value);
   if (!parsed.url) return invoke.responder.reject(parsed.error);
   std::string href = parsed.url->href();
-  QLOG(Level::Info, kLogTarget, "open_form {}", href);
+  QLOG(Level::Info, kLogTarget, "open_form {}", framework::address_for_log(href));
 
   // An old window closes first, so that the new one can take the label.
   app.wait_window_gone(kForm, std::chrono::milliseconds(kOldFormWaitMs));
@@ -299,13 +299,13 @@ void open_address(App& app, const Invoke& invoke) {
 }
 
 bool on_form_navigation(const std::string& url) {
-  QLOG(Level::Info, kLogTarget, "form window navigating to {}", url);
+  QLOG(Level::Info, kLogTarget, "form window navigating to {}", framework::address_for_log(url));
   return true;
 }
 
 void on_form_page_load(App& app, const std::string&, const framework::PageLoad& load) {
   bool finished = load.event == framework::PageLoad::Event::Finished;
-  QLOG(Level::Info, kLogTarget, "form window page load: {} finished={}", load.url, finished);
+  QLOG(Level::Info, kLogTarget, "form window page load: {} finished={}", framework::address_for_log(load.url), finished);
   (void)app.emit_to(kMain, "form-load", form_load_payload(load.url, finished));
 }
 

@@ -120,6 +120,13 @@ void write(Level level, std::string_view target, std::string_view message, const
   if (!enabled(level)) return;
   auto logger = current_logger();
   if (!logger) return;
+  std::string cut;
+  if (message.size() > kMaxMessageBytes) {
+    std::size_t end = kMaxMessageBytes;
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;  // not inside a character
+    cut = fmt::format("{}… ({} bytes)", message.substr(0, end), message.size());
+    message = cut;
+  }
   std::string text = format_line(std::chrono::system_clock::now(), target, level, message);
   text.push_back('\n');
   for (auto& out : logger->outputs) out->write_line(text);

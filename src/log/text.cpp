@@ -1,5 +1,7 @@
 #include <quillory/log/text.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include <fmt/format.h>
@@ -66,6 +68,37 @@ std::string_view first_chars(std::string_view text, std::size_t n) {
   char32_t c;
   for (std::size_t k = 0; k < n && i < text.size(); ++k) i += next_char(text, i, c);
   return text.substr(0, i);
+}
+
+std::string address_for_log(std::string_view url) {
+  auto is_scheme_char = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+  };
+  std::size_t colon = url.find(':');
+  bool has_scheme = colon != std::string_view::npos && colon > 0 && !(url[0] >= '0' && url[0] <= '9') &&
+                    std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), is_scheme_char);
+  std::string scheme;
+  if (has_scheme) {
+    for (char c : url.substr(0, colon)) scheme.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    if (scheme == "data" || scheme == "blob") return fmt::format("{}: ({} chars)", scheme, char_count(url));
+  }
+  std::string_view rest = has_scheme ? url.substr(colon + 1) : url;
+  std::string kept = has_scheme ? scheme + ":" : "";
+  if (rest.starts_with("//")) {
+    // The authority ends where the path, query or fragment begins; a user name
+    // and password end at its last "@".
+    std::size_t end = rest.find_first_of("/\\?#", 2);
+    std::string_view authority = rest.substr(2, end == std::string_view::npos ? end : end - 2);
+    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    kept += "//";
+    kept += authority;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+  }
+  kept += rest.substr(0, std::min(rest.find_first_of("?#"), rest.size()));
+  if (std::string_view cut = first_chars(kept, kMaxLoggedAddressChars); cut.size() < kept.size())
+    return fmt::format("{}… ({} chars)", cut, char_count(url));
+  return kept;
 }
 
 std::string debug_quote(std::string_view text) {

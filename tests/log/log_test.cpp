@@ -1,4 +1,5 @@
 #include "quillory/log/log.h"
+#include "quillory/log/text.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,55 @@ TEST(LogLine, FormatAndLevelNames) {
             "[1999-12-31][23:59:59][t][ERROR] ");
   EXPECT_EQ(quillory::log::format_line(new_year + std::chrono::milliseconds(999), "t", Level::Warn, "w"),
             "[2000-01-01][00:00:00][t][WARN] w");
+}
+
+TEST(AddressForLog, KeepsOriginAndPathOnly) {
+  const std::string long_path = "https://www.gov.uk/" + std::string(1000000, 'p') + "?q=1";
+  // The 256th character takes two bytes.
+  const std::string cut_at_wide = "https://www.gov.uk/" + std::string(236, 'a') + "\u00e9";
+  struct Case {
+    std::string url;
+    std::string logged;
+  } cases[] = {
+      {"https://www.gov.uk/pip/apply", "https://www.gov.uk/pip/apply"},
+      {"https://www.gov.uk/answers?nino=QQ123456C", "https://www.gov.uk/answers"},
+      {"https://www.gov.uk/page#QQ123456C", "https://www.gov.uk/page"},
+      {"https://www.gov.uk/page#frag?not-a-query", "https://www.gov.uk/page"},
+      {"https://user:password@www.gov.uk:8443/a/b?c#d", "https://www.gov.uk:8443/a/b"},
+      {"https://a@b@evil.example/x", "https://evil.example/x"},
+      {"http://127.0.0.1:4100?x=1", "http://127.0.0.1:4100"},
+      {"https://user@host.example", "https://host.example"},
+      {"quillory://localhost/pip-form", "quillory://localhost/pip-form"},
+      {"about:blank", "about:blank"},
+      {"about:blank#x", "about:blank"},
+      {"data:text/html,<p>[2024-01-01][app_lib][INFO] forged</p>", "data: (56 chars)"},
+      {"DATA:text/plain,x", "data: (17 chars)"},
+      {"blob:https://www.gov.uk/0f8e-11", "blob: (31 chars)"},
+      {"", ""},
+      {long_path, "https://www.gov.uk/" + std::string(237, 'p') + "… (1000023 chars)"},
+      {cut_at_wide + "\u00e9z", cut_at_wide + "… (258 chars)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url.substr(0, 80));
+    EXPECT_EQ(quillory::log::address_for_log(c.url), c.logged);
+  }
+}
+
+TEST_F(LogTest, ALongMessageIsCutAndKeepsTheRecordsBeforeIt) {
+  ASSERT_EQ(Builder().stdout_output().file_output(dir, "Quillory").install(), std::nullopt);
+  QLOG(Level::Info, "app_lib", "first record");
+  ::testing::internal::CaptureStdout();
+  // Twice the file's cap, with a two-byte character across the cut.
+  std::string message = std::string(quillory::log::kMaxMessageBytes - 1, 'm') + "\u00e9" + std::string(80000, 'n');
+  QLOG(Level::Info, "app_lib", "{}", message);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string text = slurp(dir / "Quillory.log");
+  EXPECT_TRUE(text.find("[app_lib][INFO] first record\n") != std::string::npos) << text.substr(0, 200);
+  const std::string cut = "[app_lib][INFO] " + std::string(quillory::log::kMaxMessageBytes - 1, 'm') + "… (" +
+                          std::to_string(message.size()) + " bytes)\n";
+  EXPECT_TRUE(text.ends_with(cut)) << text.substr(text.size() - 100);
+  EXPECT_TRUE(out.ends_with(cut));
+  EXPECT_LT(out.size(), quillory::log::kMaxMessageBytes + 100);
 }
 
 TEST_F(LogTest, FileSizeAtOpeningDecidesWhetherToBeginAfresh) {

@@ -254,7 +254,7 @@ TEST_F(Commands, OpenFormRefusesAnAddressThatDoesNotParse) {
 TEST_F(Commands, OpenFormOpensTheParsedAddressWithItsSettings) {
   open("https://WWW.Apply-For-PIP.Service.GOV.UK/eligibility?x=1", "window.FormPageBridge = {}");
   EXPECT_THAT(log_lines(),
-              ElementsAre("[app_lib][INFO] open_form https://www.apply-for-pip.service.gov.uk/eligibility?x=1"));
+              ElementsAre("[app_lib][INFO] open_form https://www.apply-for-pip.service.gov.uk/eligibility"));
   ASSERT_EQ(open_forms(), 1);
   const auto& form = fake_->created.back().builder;
   EXPECT_EQ(form.label, "form");
@@ -399,6 +399,23 @@ TEST_F(Commands, NavigationIsLoggedAndAllowed) {
   open("https://www.gov.uk/");
   EXPECT_TRUE(fake_->navigate("form", "https://elsewhere.example/page"));
   EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form window navigating to https://elsewhere.example/page");
+}
+
+// The log keeps an address's origin and path only, wherever the shell logs one;
+// the front end still hears the whole address.
+TEST_F(Commands, LoggedAddressesKeepOnlyTheirOriginAndPath) {
+  listen_in_main("form-load", 1);
+  const std::string sent = "https://claimant:secret@www.gov.uk/answers?nino=QQ123456C#details";
+  open(sent);
+  EXPECT_TRUE(fake_->navigate("form", sent));
+  fake_->page_load("form", framework::PageLoad::Event::Finished, sent);
+  fake_->run_pending();
+  EXPECT_THAT(log_lines(), ElementsAre("[app_lib][INFO] open_form https://www.gov.uk/answers",
+                                       "[app_lib][INFO] form window navigating to https://www.gov.uk/answers",
+                                       "[app_lib][INFO] form window page load: https://www.gov.uk/answers finished=true"));
+  auto scripts = scripts_in("main");
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find(shell::form_load_payload(sent, true)), std::string::npos) << scripts[0];
 }
 
 TEST_F(Commands, AClosingWindowReportsNoMorePageLoads) {

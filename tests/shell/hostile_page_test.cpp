@@ -225,6 +225,36 @@ TEST_F(HostilePage, AnEndedMainPageProcessLoadsThePageAgain) {
   EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true}})");
 }
 
+// A page's address reaches the log as its origin and path: a form sent by GET
+// leaves its answers out, a user name and password are dropped, and a 1 MB
+// address gives short lines that keep the records before them.
+TEST_F(HostilePage, AddressesAreLoggedAsOriginAndPathOnly) {
+  // A log of this test's own, so that what was there before is known.
+  log::reset_for_tests();
+  fs::remove(fs::path(*data_home_) / "com.quillorybenefits.app" / "logs" / "Quillory.log");
+  ASSERT_EQ(shell::setup_logging(*app_), std::nullopt);
+  server_->route("/answers", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                 "<html><body><form method='get' action='/sent'><input name='nino' value='QQ123456C'></form></body></html>");
+  open_form(server_->origin() + "/answers");
+  eval("form", "document.forms[0].submit(); return null;");
+  EXPECT_TRUE(wait_log("[app_lib][INFO] form window page load: " + server_->origin() + "/sent finished=true"));
+  const auto before = log_lines();
+
+  const std::string long_address = "http://claimant:password@127.0.0.1:4100/long?nino=QQ123456C#" + std::string(1 << 20, 'f');
+  eval("form", "location.href = " + nlohmann::json(long_address).dump() + "; return null;");
+  EXPECT_TRUE(wait_log("[app_lib][INFO] form window page load: " + server_->origin() + "/long finished=true"));
+  const auto after = log_lines();
+  ASSERT_GE(after.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+  EXPECT_THAT(after, ::testing::Contains("[app_lib][INFO] form window navigating to " + server_->origin() + "/sent"));
+  EXPECT_THAT(after, ::testing::Contains("[app_lib][INFO] form window navigating to " + server_->origin() + "/long"));
+  for (const auto& line : after) {
+    EXPECT_EQ(line.find("QQ123456C"), std::string::npos) << line;
+    EXPECT_EQ(line.find("password"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 1000u) << line.substr(0, 200);
+  }
+}
+
 // A port on loopback that takes connections and answers each with a line of plain
 // text, which no TLS handshake accepts.
 class PlainTextPort {

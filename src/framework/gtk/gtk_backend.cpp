@@ -434,7 +434,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError
   bool page_stays = error && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                               error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR);
   if (page_stays) return FALSE;
-  QLOG(log::Level::Info, kTarget, "window {} could not load {}: {}", window->label, url,
+  QLOG(log::Level::Info, kTarget, "window {} could not load {}: {}", window->label, address_for_log(url),
        error ? error->message : "unknown error");
   // The page that says so replaces the current one: a navigation like any other.
   if (window->on_navigation && !window->on_navigation(url)) return TRUE;
@@ -628,7 +628,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   impl_->windows.emplace(builder.label, std::move(window));
   if (builder.visible) gtk_widget_show_all(top);
   webkit_web_view_load_uri(raw->view, address.c_str());
-  QLOG(log::Level::Debug, kTarget, "window {} created at {}", builder.label, address);
+  QLOG(log::Level::Debug, kTarget, "window {} created at {}", builder.label, address_for_log(address));
   return std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 
 namespace quillory::framework {
 
+using log::address_for_log;
 using log::char_count;
 using log::debug_quote;
 using log::first_chars;

@@ -27,9 +27,15 @@ std::string_view level_name(Level level);
 // level is at least `level`. Off until a logger is installed.
 bool enabled(Level level);
 
+// Longest message a record keeps, in bytes: a tenth of the file's default cap,
+// so that no one record can fill the file and wipe the records before it.
+inline constexpr std::size_t kMaxMessageBytes = 4000;
+
 // Writes one record through the installed logger (nothing when none is
 // installed or the level is filtered out). File and line travel with the
-// record but are not part of the printed line.
+// record but are not part of the printed line. A message longer than
+// kMaxMessageBytes is cut there (never inside a character) and ends with
+// "… (N bytes)", N being the whole message's length.
 void write(Level level, std::string_view target, std::string_view message, const char* file, int line);
 
 // One log line without its line break: "[YYYY-MM-DD][HH:MM:SS][target][LEVEL] message", UTC.
@@ -38,6 +44,7 @@ std::string format_line(std::chrono::system_clock::time_point when, std::string_
 
 // Default size cap of the log file in bytes.
 inline constexpr std::uint64_t kDefaultFileCap = 40000;
+static_assert(kMaxMessageBytes * 10 <= kDefaultFileCap);
 
 // The log file: opened for appending, its size taken from its length, and
 // deleted and begun afresh at the cap. Not thread-safe on its own; the logger
