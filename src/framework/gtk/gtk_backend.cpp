@@ -16,6 +16,7 @@
 
 #include <quillory/config/origin.h>
 #include <quillory/config/url.h>
+#include <quillory/framework/load_tracker.h>
 #include <quillory/framework/text.h>
 #include <quillory/log/log.h>
 
@@ -27,21 +28,16 @@ namespace {
 constexpr std::string_view kTarget = "quillory::framework::gtk";
 constexpr const char* kChannel = "quillory";
 
+struct Window;
+void report_load(Window* window, PageLoad::Event event, std::string url);
+
 struct Window {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WindowContent content = WindowContent::App;
   NavigationHook on_navigation;
   PageLoadHook on_page_load;
-  // A load has started and is not reported yet: it is reported with the address
-  // of its main-frame request as soon as that is known.
-  bool start_pending = false;
-  // The address whose load is going on (its request, then where it was sent or
-  // failed): its end is reported with it, whatever the view shows by then.
-  std::string loading_url;
-  // A load failed and the page that says so is on its way: its load is reported
-  // with the failed address (its own request is for a blank page).
-  std::string error_page_url;
+  LoadTracker loads{[this](PageLoad::Event event, std::string url) { report_load(this, event, std::move(url)); }};
   // The address of the last navigation started by a user's gesture, and the
   // download it may become (a file the user asked for from the top-level page).
   std::string gesture_url;
@@ -341,22 +337,12 @@ void report_load(Window* window, PageLoad::Event event, std::string url) {
   window->on_page_load(*app, window->label, PageLoad{event, std::move(url)});
 }
 
-// Reports a started load that is still waiting for its address with `url`.
-void flush_start(Window* window, std::string url) {
-  if (!window->start_pending) return;
-  window->start_pending = false;
-  report_load(window, PageLoad::Event::Started, std::move(url));
-}
-
 void on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest* request,
                               gpointer data) {
   auto* window = static_cast<Window*>(data);
-  // The document's own request: its address is the page being loaded, while the
-  // view still shows the previous page's address until the load commits.
-  if (!window->start_pending || resource != webkit_web_view_get_main_resource(view)) return;
+  if (resource != webkit_web_view_get_main_resource(view)) return;
   const char* uri = webkit_uri_request_get_uri(request);
-  window->loading_url = uri ? uri : view_uri(view);
-  flush_start(window, window->loading_url);
+  window->loads.main_request(uri ? uri : view_uri(view));
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -365,48 +351,37 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (!app) return;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
-      flush_start(window, view_uri(view));  // an earlier load that never sent its request
-      window->loading_url = view_uri(view);
-      if (!window->error_page_url.empty()) {
-        window->loading_url = std::exchange(window->error_page_url, std::string());
-        report_load(window, PageLoad::Event::Started, window->loading_url);
-      } else {
-        window->start_pending = true;
-      }
+      window->loads.started(view_uri(view));
       break;
     case WEBKIT_LOAD_REDIRECTED:
-      window->loading_url = view_uri(view);
+      window->loads.redirected(view_uri(view));
       break;
     case WEBKIT_LOAD_COMMITTED:
-      window->loading_url = view_uri(view);
-      flush_start(window, window->loading_url);
+      window->loads.committed(view_uri(view));
       app->document_replaced(window->label);
       break;
-    case WEBKIT_LOAD_FINISHED: {
-      // The load that ended, even when it failed, had no content or became a
-      // download: the view may still show the previous page's address then.
-      std::string url = window->loading_url.empty() ? view_uri(view) : std::exchange(window->loading_url, std::string());
-      flush_start(window, url);
-      report_load(window, PageLoad::Event::Finished, std::move(url));
+    case WEBKIT_LOAD_FINISHED:
+      window->loads.finished(view_uri(view));
       break;
-    }
   }
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
   auto* window = static_cast<Window*>(data);
   std::string url = uri ? uri : "";
-  window->loading_url = url;
   // Stopped, refused by policy, or handed over as a download: the current page stays.
   bool page_stays = error && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                               error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR);
-  if (page_stays) return FALSE;
+  if (page_stays) {
+    window->loads.failed(url, false);
+    return FALSE;
+  }
   QLOG(log::Level::Info, kTarget, "window {} could not load {}: {}", window->label, address_for_log(url),
        error ? error->message : "unknown error");
   // The page that says so replaces the current one: a navigation like any other.
-  if (window->on_navigation && !window->on_navigation(url)) return TRUE;
-  window->error_page_url = url;
-  return FALSE;
+  bool error_page = !window->on_navigation || window->on_navigation(url);
+  window->loads.failed(url, error_page);
+  return error_page ? FALSE : TRUE;
 }
 
 // A window's page process ended (it crashed, or the system ended it). The app's
@@ -417,9 +392,7 @@ void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReaso
   const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit"
                                                                          : "was ended";
-  window->start_pending = false;
-  window->loading_url.clear();
-  window->error_page_url.clear();
+  window->loads.reset();
   window->approved_download.clear();
   window->gesture_url.clear();
   if (window->content == WindowContent::App) {
