@@ -255,6 +255,64 @@ TEST_F(HostilePage, AddressesAreLoggedAsOriginAndPathOnly) {
   }
 }
 
+// Ends every page process of the window `main` (no window `form` is open) and
+// gives those ended.
+std::set<pid_t> end_main_page_processes() {
+  auto ended = page_processes();
+  for (pid_t pid : ended) kill(pid, SIGKILL);
+  return ended;
+}
+
+// Two ends of `main`'s page process in quick succession: the second comes while
+// the first is being answered (where a replacement page process that had just
+// started would be ended as it starts), then once the page is back. The app
+// stays up and loads its page again each time.
+TEST_F(HostilePage, MainPageProcessesEndedInQuickSuccessionLeaveTheAppRunning) {
+  const std::string crashed = "[quillory::framework::gtk][WARN] the page process of window main crashed: loading its page again";
+  eval("main", "window.marker = 'before'; return null;");
+  auto ended = end_main_page_processes();
+  ASSERT_TRUE(wait_log(crashed));
+  // Half a second after the first end, as a second kill of the page process would come.
+  const auto second = std::chrono::steady_clock::now() + 500ms;
+  gtk_->pump_until([&] {
+    for (pid_t pid : page_processes())
+      if (ended.insert(pid).second) kill(pid, SIGKILL);
+    return std::chrono::steady_clock::now() > second;
+  }, 30s);
+  EXPECT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 60s));
+
+  eval("main", "window.marker = 'again'; return null;");
+  end_main_page_processes();
+  EXPECT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 60s));
+  auto lines = log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), crashed), 2);
+  const std::string url = server_->origin() + "/after";
+  ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
+  EXPECT_EQ(wait_events(2).size(), 2u);
+}
+
+// A page process of `main` that keeps ending: the fifth end within a minute
+// shows an error page in place of the app's page, and its "Try again" loads the
+// app's page again.
+TEST_F(HostilePage, AMainPageThatKeepsEndingShowsAnErrorPageThatTriesAgain) {
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    eval("main", "window.marker = 'before'; return null;");
+    end_main_page_processes();
+    ASSERT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 60s));
+  }
+  end_main_page_processes();
+  EXPECT_TRUE(wait_log("[quillory::framework::gtk][WARN] the page process of window main crashed, 5 times within a minute: "
+                       "showing an error page"));
+  EXPECT_TRUE(gtk_->pump_until(
+      [] { return eval("main", "return document.querySelector('h1')?.textContent ?? null;") == "\"Quillory stopped working\""; },
+      60s));
+  EXPECT_EQ(eval("main", "return document.getElementById('try-again').textContent;"), "\"Try again\"");
+  eval("main", "document.getElementById('try-again').click(); return null;");
+  EXPECT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true;") == "true"; }, 60s));
+  EXPECT_EQ(eval("main", "return location.href;"), "\"quillory://localhost/\"");
+}
+
 // A port on loopback that takes connections and answers each with a line of plain
 // text, which no TLS handshake accepts.
 class PlainTextPort {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include <quillory/config/origin.h>
 #include <quillory/config/url.h>
+#include <quillory/framework/crash_bound.h>
 #include <quillory/framework/load_tracker.h>
 #include <quillory/framework/text.h>
 #include <quillory/log/log.h>
@@ -31,6 +33,14 @@ constexpr const char* kChannel = "quillory";
 struct Window;
 void report_load(Window* window, PageLoad::Event event, std::string url);
 
+// A window of the app's own pages whose page process ends loads its page again
+// after a short pause; at the kCrashLimit-th end within kCrashPeriod it shows an
+// error page that offers to try again instead. The pause keeps a burst of ends
+// from meeting a page process while it starts, which the engine does not survive.
+constexpr auto kReloadDelay = std::chrono::seconds(1);
+constexpr std::size_t kCrashLimit = 5;
+constexpr auto kCrashPeriod = std::chrono::minutes(1);
+
 struct Window {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -44,6 +54,16 @@ struct Window {
   std::string approved_download;
   std::string label;
   GtkBackend::Impl* impl = nullptr;
+  // Ended page processes of a window of the app's own pages, and the page's
+  // reload (or error page) waiting after the last one. The error page's "Try
+  // again" starts the window's page afresh at the address it was opened at.
+  CrashBound crashes{kCrashLimit, kCrashPeriod};
+  std::string start_url;
+  guint reload_source = 0;
+
+  ~Window() {
+    if (reload_source) g_source_remove(reload_source);
+  }
 };
 
 // The engine's own switches for GPU compositing. When the environment sets either
@@ -384,10 +404,62 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError
   return error_page ? FALSE : TRUE;
 }
 
+// What a window of the app's own pages shows once its page process has ended
+// too often; its one link loads `url`.
+std::string crash_page(const std::string& url) {
+  std::string href;
+  for (char c : url) {
+    switch (c) {
+      case '&': href += "&amp;"; break;
+      case '"': href += "&quot;"; break;
+      case '<': href += "&lt;"; break;
+      case '>': href += "&gt;"; break;
+      default: href += c;
+    }
+  }
+  return "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Quillory</title><style>"
+         "body{font:16px/1.5 sans-serif;margin:3em 2em;color:#0b0c0c;background:#fff}"
+         "a{display:inline-block;padding:.5em 1em;background:#1d3557;color:#fff;text-decoration:none;border-radius:4px}"
+         "a:focus{outline:3px solid #ffdd00;outline-offset:2px}</style></head><body>"
+         "<h1>Quillory stopped working</h1>"
+         "<p>The app’s page closed unexpectedly several times in a row.</p>"
+         "<p><a id=\"try-again\" href=\"" + href + "\">Try again</a></p></body></html>";
+}
+
+void reload_after_crash(Window* window, const char* why) {
+  bool bound = window->crashes.reached(CrashBound::Clock::now());
+  if (bound) {
+    QLOG(log::Level::Warn, kTarget, "the page process of window {} {}, {} times within a minute: showing an error page",
+         window->label, why, kCrashLimit);
+  } else {
+    QLOG(log::Level::Warn, kTarget, "the page process of window {} {}: loading its page again", window->label, why);
+  }
+  if (window->reload_source) g_source_remove(window->reload_source);
+  struct Reload {
+    Window* window;
+    bool error_page;
+  };
+  window->reload_source = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(std::chrono::milliseconds(kReloadDelay).count()),
+      [](gpointer data) -> gboolean {
+        auto* reload = static_cast<Reload*>(data);
+        Window* window = reload->window;
+        window->reload_source = 0;
+        if (reload->error_page) {
+          webkit_web_view_load_alternate_html(window->view, crash_page(window->start_url).c_str(),
+                                              window->start_url.c_str(), nullptr);
+        } else {
+          webkit_web_view_reload(window->view);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Reload{window, bound}, [](gpointer data) { delete static_cast<Reload*>(data); });
+}
+
 // A window's page process ended (it crashed, or the system ended it). The app's
-// own page is loaded again; a window of outside pages is closed, as if its user
-// had closed it, so that its owner learns of it the same way and can open it afresh.
-void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+// own page is loaded again (above); a window of outside pages is closed, as if its
+// user had closed it, so that its owner learns of it the same way and can open it afresh.
+void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* window = static_cast<Window*>(data);
   const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit"
@@ -396,8 +468,7 @@ void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReaso
   window->approved_download.clear();
   window->gesture_url.clear();
   if (window->content == WindowContent::App) {
-    QLOG(log::Level::Warn, kTarget, "the page process of window {} {}: loading its page again", window->label, why);
-    webkit_web_view_reload(view);
+    reload_after_crash(window, why);
     return;
   }
   QLOG(log::Level::Warn, kTarget, "the page process of window {} {}: closing the window", window->label, why);
@@ -501,6 +572,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   window->on_navigation = builder.on_navigation;
   window->on_page_load = builder.on_page_load;
   window->content = builder.content;
+  window->start_url = address;
   window->impl = impl_.get();
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
