@@ -78,14 +78,34 @@ constexpr const char* kEngineCompositingSwitches[] = {"WEBKIT_FORCE_COMPOSITING_
 // cost in memory and time at start-up. The choice is made on each view, not
 // through the process's environment, so that what the app launches (the address
 // opener) inherits nothing of it.
+bool compositing_chosen_elsewhere() {
+  bool chosen = false;
+  for (const char* name : kEngineCompositingSwitches) chosen = chosen || g_getenv(name);
+  return chosen;
+}
+
 WebKitSettings* new_view_settings() {
   WebKitSettings* settings = webkit_settings_new();
-  bool chosen_elsewhere = false;
-  for (const char* name : kEngineCompositingSwitches) chosen_elsewhere = chosen_elsewhere || g_getenv(name);
-  if (!chosen_elsewhere) {
+  if (!compositing_chosen_elsewhere()) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   return settings;
+}
+
+// A driven view's screenshot waits for the page's next drawing, and a still page
+// drawn without GPU compositing never draws again: the screenshot would never
+// answer. In views under automation (test builds) a one-pixel, all but
+// transparent pseudo-element of the top document changes twice a second, so
+// that there is always a next drawing. It takes no room, no pointer events and
+// no place in the document's tree.
+void keep_drawing(WebKitUserContentManager* content) {
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      "html::after{content:'';position:fixed;left:0;bottom:0;width:1px;height:1px;pointer-events:none;"
+      "animation:quillory-next-drawing 1s steps(2,jump-none) infinite}"
+      "@keyframes quillory-next-drawing{from{opacity:0}to{opacity:.01}}",
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content, sheet);
+  webkit_user_style_sheet_unref(sheet);
 }
 
 std::string view_uri(WebKitWebView* view) {
@@ -590,6 +610,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kChannel).c_str(),
                    G_CALLBACK(on_bridge_message), window.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel, nullptr);
+  if (impl_->automated && !compositing_chosen_elsewhere()) keep_drawing(content);
 
   WebKitSettings* settings = new_view_settings();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context, "settings", settings,
