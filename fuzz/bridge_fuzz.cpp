@@ -16,7 +16,7 @@
 #include <quillory/config/app_context.h>
 #include <quillory/framework/app.h>
 #include <quillory/framework/fake_backend.h>
-#include <quillory/framework/text.h>
+#include <quillory/framework/json_text.h>
 
 #include "check.h"
 

@@ -7,6 +7,7 @@
 
 #include <quillory/framework/app.h>
 #include <quillory/framework/fake_backend.h>
+#include <quillory/framework/json_text.h>
 #include <quillory/framework/text.h>
 
 namespace quillory::framework {
@@ -167,7 +168,7 @@ TEST_F(Listening, AMessageWithALoneSurrogateIsCarriedWhole) {
   EXPECT_EQ(delivered("a\xEF\xBF\xBD" "b"), 1u);
 }
 
-TEST(Text, MakesJsonTextWellFormed) {
+TEST(JsonText, MakesJsonTextWellFormed) {
   struct Case {
     const char* name;
     std::string in;
@@ -191,7 +192,7 @@ TEST(Text, MakesJsonTextWellFormed) {
   }
 }
 
-TEST(Text, ReadsJsonAsTheLibraryReadsItsWellFormedText) {
+TEST(JsonText, ReadsJsonAsTheLibraryReadsItsWellFormedText) {
   const std::string texts[] = {
       R"({"a":"x\u00e9\n","b":[1,-0,2.5e3,18446744073709551615,18446744073709551616,-9223372036854775809]})",
       R"( { "k" : [ true , false , null , {} , [] ] } )", R"({"a":1,"a":2})", R"("\"\\\/\b\f\n\r\t")",
@@ -213,7 +214,7 @@ TEST(Text, ReadsJsonAsTheLibraryReadsItsWellFormedText) {
   }
 }
 
-TEST(Text, WritesJsonStringsAsTheLibraryDoes) {
+TEST(JsonText, WritesJsonStringsAsTheLibraryDoes) {
   for (std::string text : {std::string("plain"), std::string("\"\\/\b\f\n\r\t\x01\x1f\x7f"),
                            std::string("\xC3\xA9\xF0\x9F\x98\x80 \xE2\x80\xA8"), std::string("\0", 1)}) {
     std::string out = "<";
@@ -227,7 +228,7 @@ TEST(Text, WritesJsonStringsAsTheLibraryDoes) {
   EXPECT_EQ(out, "\"a\xEF\xBF\xBD" "b\"");
 }
 
-TEST(Text, MeasuresNestingOnTheBareText) {
+TEST(JsonText, MeasuresNestingOnTheBareText) {
   struct Case {
     std::string text;
     std::size_t levels;

@@ -8,7 +8,7 @@
 
 #include <quillory/config/access.h>
 #include <quillory/config/origin.h>
-#include <quillory/framework/text.h>
+#include <quillory/framework/json_text.h>
 #include <quillory/log/log.h>
 
 #include "bridge_script.h"

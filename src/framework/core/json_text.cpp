@@ -1,4 +1,4 @@
-#include <quillory/framework/text.h>
+#include <quillory/framework/json_text.h>
 
 #include <algorithm>
 #include <cstdint>
