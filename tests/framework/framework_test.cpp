@@ -198,6 +198,10 @@ TEST(JsonText, ReadsJsonAsTheLibraryReadsItsWellFormedText) {
       R"( { "k" : [ true , false , null , {} , [] ] } )", R"({"a":1,"a":2})", R"("\"\\\/\b\f\n\r\t")",
       R"(["\ud83d\ude00","a\ud800b","\udc00","\ud800\ud83d\ude00","\u0000"])",
       "[\"\xC3\xA9\xF0\x9F\x98\x80\"]", "[\"a\xED\xA0\x80z\xFF\x80\xF0\x9F\x98\"]", "\xEF\xBB\xBF[1]", "0", std::string("[1] \0x]", 6),
+      // Numbers, each of the kind the library gives it (top level: its type is compared too):
+      "-0", "-0.0", "7", "-7", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+      "-9223372036854775809", "0.1", "1E+2", "1e-2", "2.2250738585072014e-308", "4.9e-324", "1e400", "-1e400",
+      "1e-400", "123456789012345678901234567890.5e-3",
       // Refused alike:
       "", " ", "[1,]", "[,1]", "{\"a\" 1}", "{1:2}", "[01]", "[1.]", "[.5]", "[+1]", "[1e]", "[-]", "tru", "nullx",
       "[1 2]", "[\"a\nb\"]", "[\"\\x\"]", "[\"\\u12G4\"]", "[\"\\\xC3\xA9\"]", "[\"open", "[1]]", "{\"a\":1",
@@ -210,6 +214,7 @@ TEST(JsonText, ReadsJsonAsTheLibraryReadsItsWellFormedText) {
     ASSERT_EQ(read.has_value(), !expected.is_discarded());
     if (read) {
       EXPECT_EQ(read->dump(), expected.dump());
+      EXPECT_EQ(read->type(), expected.type());
     }
   }
 }
