@@ -3,7 +3,7 @@
 // within a bound while it refuses them, and `main` stays responsive through a
 // flood. Memory is the test process's own (the shell runs in it), read from /proc.
 // The bounds are hang and blow-up guards, far above what a quiet machine needs.
-#include "engine_fixture.h"
+#include "flood_fixture.h"
 #include "proc_memory.h"
 
 namespace quillory::testing {
@@ -11,23 +11,11 @@ namespace {
 
 constexpr std::size_t kMB = 1000 * 1000;
 
-// A page message body just under its command's limit: the bridge's JSON text
-// of {message} is 14 bytes longer than the message.
-const std::string kMaximalMessage = "'x'.repeat(" + std::to_string(shell::kMaxPageMessageBytes - 14) + ")";
-
 const std::string kBusy =
     "refused: window main is busy with earlier messages (at most 16 messages or 4194304 bytes wait for it)";
 
-class Bounds : public Engine {
+class Bounds : public Flooding {
  protected:
-  // Opens `form` at a page of its own; from then on the page in `main` counts the
-  // page messages it hears instead of keeping them.
-  static void open_counting_form() {
-    open_form(server_->origin() + "/page");
-    eval("main", "window.heard = 0; window.events = { push(e) { if (e.event === 'form-message') heard++; } };"
-                 " return null;");
-  }
-
   // Waits until `main` has heard `n` page messages; what it heard.
   static long heard(long n) {
     long got = -1;
@@ -107,26 +95,11 @@ TEST_F(Bounds, FourThousandPageMessagesInFlightAreRefusedPastTheBound) {
 // 2 s each time it is asked.
 TEST_F(Bounds, MainStaysResponsiveThroughAFloodOfPageMessages) {
   open_counting_form();
-  // The page posts without waiting for answers, yielding only so that its own
-  // loop runs, until it is told to stop.
-  eval("form", "window.flood = {sent: 0, ok: 0, refused: 0, stop: false}; const m = " + kMaximalMessage + ";"
-               "(async () => { while (!flood.stop) {"
-               "  for (let i = 0; i < 32; i++, flood.sent++)"
-               "    FormPageBridge.postMessage(m).then(() => flood.ok++, () => flood.refused++);"
-               "  await new Promise(r => setTimeout(r, 0)); } })();"
-               "return null;");
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  std::vector<double> waits;
-  while (std::chrono::steady_clock::now() < until) {
-    const auto asked = std::chrono::steady_clock::now();
-    ASSERT_EQ(eval("main", "return 1;"), "1");
-    waits.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
-  }
-  const auto flood = nlohmann::json::parse(eval("form", "flood.stop = true; return flood;"));
+  const Flood flood = Flooding::flood(10s);
   // The flood was a flood: `main` was busy, and page messages were refused.
-  EXPECT_GT(flood["refused"].get<long>(), 0) << flood.dump();
-  EXPECT_GT(flood["ok"].get<long>(), 0) << flood.dump();
-  EXPECT_LT(*std::max_element(waits.begin(), waits.end()), 2.0) << waits.size() << " scripts asked";
+  EXPECT_GT(flood.counts["refused"].get<long>(), 0) << flood.counts.dump();
+  EXPECT_GT(flood.counts["ok"].get<long>(), 0) << flood.counts.dump();
+  EXPECT_LT(flood.waits.back(), 2.0) << flood.waits.size() << " scripts asked";
 }
 
 }  // namespace
