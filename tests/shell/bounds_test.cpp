@@ -11,6 +11,22 @@ namespace {
 
 constexpr std::size_t kMB = 1000 * 1000;
 
+// A sanitizer build runs the shell's own code many times slower than the engine's
+// page processes, which are not built with it, and keeps freed memory in
+// quarantine: there the bounds on memory and time say nothing of the program, and
+// only what is answered is checked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string kBusy =
     "refused: window main is busy with earlier messages (at most 16 messages or 4194304 bytes wait for it)";
 
@@ -63,7 +79,9 @@ TEST_F(Bounds, OversizedAndRefusedCallsCostAtMostAboutTwiceTheirSize) {
     Growth growth;
     EXPECT_THAT(eval(c.window, "try { await " + c.call + "; return 'taken'; } catch (e) { return e; }"),
                 ::testing::StartsWith("\"" + c.error));
-    EXPECT_LT(growth.peak(), c.times * c.size + 32 * kMB) << growth.peak();
+    if (!kSanitized) {
+      EXPECT_LT(growth.peak(), c.times * c.size + 32 * kMB);
+    }
   }
 }
 
@@ -85,7 +103,9 @@ TEST_F(Bounds, FourThousandPageMessagesInFlightAreRefusedPastTheBound) {
   EXPECT_GT(answers.value(kBusy, 0L), 0L) << answers.dump();
   EXPECT_EQ(taken + answers.value(kBusy, 0L), 4000L) << answers.dump();
   EXPECT_EQ(heard(taken), taken);
-  EXPECT_LT(growth.peak(), 500 * kMB);
+  if (!kSanitized) {
+    EXPECT_LT(growth.peak(), 500 * kMB);
+  }
   // Once `main` has caught up, the refusals are one warning.
   EXPECT_THAT(log_lines(), ::testing::Contains(::testing::MatchesRegex(
                                R"(\[quillory::framework\]\[WARN\] [0-9]+ calls refused while window main was busy with earlier messages)")));
@@ -94,6 +114,7 @@ TEST_F(Bounds, FourThousandPageMessagesInFlightAreRefusedPastTheBound) {
 // Through a flood of maximal page messages, `main` answers a trivial script within
 // 2 s each time it is asked.
 TEST_F(Bounds, MainStaysResponsiveThroughAFloodOfPageMessages) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer build's shell is slower than any page's flood";
   open_counting_form();
   const Flood flood = Flooding::flood(10s);
   // The flood was a flood: `main` was busy, and page messages were refused.
