@@ -272,7 +272,8 @@ class App {
   // current address, as the engine reports it. The page's calls in flight are
   // bounded first; then the key, the command's name, its grant and its size limit
   // are checked before the body is copied, and its depth before it is parsed; the
-  // body's strings are copied once, into the call's arguments.
+  // body is read once from the engine, and each of its strings copied once more,
+  // into the call's arguments.
   void handle_bridge_message(const std::string& webview_label, const std::string& page_url,
                              const BridgeMessage& message, Responder responder);
 
