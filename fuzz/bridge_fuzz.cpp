@@ -1,8 +1,12 @@
-// The bridge message reader on any message a page can post. The input is
-// "page address\nmessage"; "@KEY@" in the message stands for this process's
-// bridge key, so the fuzzer can reach past the key check. Every message is
-// answered exactly once; a command reaches the handler only with the right key,
-// a granted page and exactly the name the message carries.
+// The bridge on any message a page can post. The input is "page address\nkey\n
+// command\nbody": each line after the address is a member of the message (a
+// line of one DEL character is a member that is not a string; members after the
+// input's end are missing, and an input of the address alone is no record at
+// all); "@KEY@" as the key stands for this process's bridge key, so the fuzzer
+// can reach past the key check. Every message is answered exactly once; the body
+// is read as the JSON library reads it, and only for a keyed call of a granted
+// command within its limit; a command reaches the handler only with the right
+// key, a granted page and exactly the name the message carries.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,7 +20,7 @@
 #include <quillory/config/app_context.h>
 #include <quillory/framework/app.h>
 #include <quillory/framework/fake_backend.h>
-#include <quillory/framework/text.h>
+#include <quillory/framework/json_text.h>
 
 #include "check.h"
 
@@ -27,19 +31,25 @@ namespace {
 struct Harness {
   qf::FakeBackend* fake = nullptr;
   std::unique_ptr<qf::App> app;
+  qf::MessageLimits limits;
   std::optional<std::string> handled;  // the command name the handler saw
 };
 
 Harness& harness() {
   static Harness* h = [] {
     auto* made = new Harness;
+    // As the shell's: a longer limit for one command, a window that one feeds.
+    made->limits.commands = {{"page_message", 256 * 1024}};
+    made->limits.feeds = {{"page_message", "main"}};
     qf::AppBuilder builder;
-    builder.invoke_handler([made](qf::App&, qf::Invoke& invoke) {
-      made->handled = invoke.command;
-      if (invoke.command == "unknown_command") return false;
-      invoke.responder.resolve(invoke.args);
-      return true;
-    });
+    builder.invoke_handler(
+        [made](qf::App&, qf::Invoke& invoke) {
+          made->handled = invoke.command;
+          if (invoke.command == "unknown_command") return false;
+          invoke.responder.resolve(invoke.args);
+          return true;
+        },
+        made->limits);
     auto built = builder.build(quillory::config::build_app_context(quillory::config::AssetTable{}),
                                qf::fake_backend_factory(&made->fake));
     made->app = std::move(built.app);
@@ -48,30 +58,39 @@ Harness& harness() {
   return *h;
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const auto cut = input.find('\n');
-  if (cut == std::string_view::npos) return 0;
-  const std::string page_url(input.substr(0, cut));
-  std::string message(input.substr(cut + 1));
+  std::string_view input(reinterpret_cast<const char*>(data), size);
   Harness& h = harness();
-  const bool keyed = message.find("@KEY@") != std::string::npos;
-  replace_all(message, "@KEY@", h.app->bridge_key());
+  auto line = [&input]() -> std::optional<std::string_view> {
+    if (input.data() == nullptr) return std::nullopt;
+    const auto cut = input.find('\n');
+    std::string_view taken = input.substr(0, cut);
+    input = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+    return taken;
+  };
+  const auto first = line();
+  if (!first) return 0;
+  const std::string page_url(*first);
+  const bool record = input.data() != nullptr;
+  qf::PostedMessage::Members members;
+  const bool keyed = record && input.substr(0, input.find('\n')) == "@KEY@";
+  for (const char* name : {"key", "cmd"}) {
+    if (auto text = line()) members[name] = *text == "\x7f" ? std::nullopt : std::optional<std::string>(*text);
+  }
+  if (input.data() != nullptr) members["args"] = std::string(input);
+  if (keyed) members["key"] = h.app->bridge_key();
+  const qf::PostedMessage message(members, record);
   const std::string label = page_url.starts_with("quillory:") ? "main" : "form";
+  const std::string body = members.count("args") ? *members["args"] : "";
 
   // The bridge's reader gives what the JSON library gives for the text made well-formed.
-  if (!qf::json_nested_deeper_than(message, qf::kMaxBridgeMessageDepth)) {
-    const auto expected = nlohmann::json::parse(qf::well_formed_json(message), nullptr, false);
-    const auto read = qf::read_json(message);
-    FUZZ_CHECK(read.has_value() == !expected.is_discarded(), message, read ? read->dump() : "nothing");
-    if (read) FUZZ_CHECK(read->dump() == expected.dump(), message, read->dump());
+  if (!qf::json_nested_deeper_than(body, qf::kMaxBridgeMessageDepth)) {
+    const auto expected = nlohmann::json::parse(qf::well_formed_json(body), nullptr, false);
+    const auto read = qf::read_json(body);
+    FUZZ_CHECK(read.has_value() == !expected.is_discarded(), body, read ? read->dump() : "nothing");
+    if (read) FUZZ_CHECK(read->dump() == expected.dump(), body, read->dump());
   }
 
   int answers = 0;
@@ -86,20 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   h.fake->run_pending();
   h.app->document_replaced(label);
 
-  FUZZ_CHECK(answers == 1, message, std::to_string(answers));
+  FUZZ_CHECK(answers == 1, body, std::to_string(answers));
+  // The body is read only for a keyed call of a command granted to the page and within its limit.
+  const std::string command = members.count("cmd") && members["cmd"] ? *members["cmd"] : "";
+  const bool granted =
+      quillory::config::check_command_access(h.app->context().authority, command, label, label, page_url).allowed;
+  if (!keyed || !granted || message.length("args").value_or(0) > h.limits.for_command(command))
+    FUZZ_CHECK(message.reads("args") == 0, body, answer);
   if (!keyed) {
-    FUZZ_CHECK(!h.handled && !ok, message, answer);
+    FUZZ_CHECK(!h.handled && !ok, body, answer);
     return 0;
   }
   if (h.handled) {
-    // The reader makes the text well-formed UTF-8 before it parses it; so does this check.
-    const auto parsed = nlohmann::json::parse(qf::well_formed_json(message), nullptr, false);
-    FUZZ_CHECK(parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string(), message, *h.handled);
-    FUZZ_CHECK(parsed["cmd"].get_ref<const std::string&>() == *h.handled, message, *h.handled);
-    FUZZ_CHECK(!h.handled->starts_with("plugin:"), message, *h.handled);
-    const auto decision =
-        quillory::config::check_command_access(h.app->context().authority, *h.handled, label, label, page_url);
-    FUZZ_CHECK(decision.allowed, page_url, *h.handled);
+    FUZZ_CHECK(*h.handled == command, body, *h.handled);
+    FUZZ_CHECK(!h.handled->starts_with("plugin:"), body, *h.handled);
+    FUZZ_CHECK(granted, page_url, *h.handled);
   }
   return 0;
 }

@@ -1,15 +1,17 @@
 // What one bridge message at its command's size limit costs the shell in memory:
-// the peak of the process's heap, from the moment the engine hands over the
-// message's JSON text until the command has run and its event has been written
-// for the page in `main`, over the size of that text. The text itself counts;
-// what the engine does with a script after it has been handed over does not (the
-// backend here takes scripts and keeps nothing).
+// the peak of the process's heap while the shell takes the message the engine
+// holds (reading its body into a buffer of its own, as the engine converts it),
+// runs the command and writes its event for the page in `main`, over the size of
+// the body. The engine's own copy of the message does not count, nor what it
+// does with a script once it has been handed over (the backend here takes
+// scripts and keeps nothing).
 #include <malloc.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <new>
 #include <string>
 
@@ -70,7 +72,10 @@ class QuietBackend : public qf::Backend {
   bool is_main_thread() const override { return true; }
   std::optional<std::string> create_window(qf::App&, const qf::WindowBuilder&) override { return std::nullopt; }
   void close_window(const std::string&) override {}
-  void evaluate_script(const std::string&, const std::string& script) override { handed_over += script.size(); }
+  void evaluate_script(const std::string&, const std::string& script, std::function<void()> done) override {
+    handed_over += script.size();
+    if (done) done();
+  }
   std::optional<std::string> open_address(const std::string&) override { return std::nullopt; }
   void run(std::function<void()> ready) override { ready(); }
   void quit() override {}
@@ -110,16 +115,35 @@ Shell make_shell() {
   return shell;
 }
 
-void send(Shell& shell, const std::string& label, const std::string& page, std::string_view text) {
-  shell.app->handle_bridge_message(label, page, text, qf::Responder([](bool, std::string) {}));
+// A message as the engine holds it: its members are the engine's strings, and
+// reading one converts it into a buffer of its own, as the engine does.
+class HeldMessage final : public qf::BridgeMessage {
+ public:
+  HeldMessage(std::string key, std::string command, std::string body)
+      : members_{{"key", std::move(key)}, {"cmd", std::move(command)}, {"args", std::move(body)}} {}
+  bool is_record() const override { return true; }
+  std::optional<std::size_t> length(const char* member) const override {
+    auto it = members_.find(member);
+    return it == members_.end() ? std::nullopt : std::optional<std::size_t>(it->second.size());
+  }
+  void read(const char* member, const std::function<void(std::string_view)>& use) const override {
+    const std::string converted = members_.at(member);
+    use(converted);
+  }
+
+ private:
+  std::map<std::string, std::string, std::less<>> members_;
+};
+
+void send(Shell& shell, const std::string& label, const std::string& page, const qf::BridgeMessage& message) {
+  shell.app->handle_bridge_message(label, page, message, qf::Responder([](bool, std::string) {}));
 }
 
-// A message for `command` with one string argument, of exactly `size` bytes of JSON
-// text; its string holds script-like text with quotes, backslashes and line breaks.
-std::string message(const Shell& shell, const std::string& command, const std::string& key, std::size_t size) {
-  const std::string head = R"({"key":")" + shell.app->bridge_key() + R"(","cmd":")" + command + R"(","args":{")" +
-                           key + R"(":")";
-  const std::string tail = R"("}})";
+// A call's body for `command` with one string argument, of exactly `size` bytes of
+// JSON text; its string holds script-like text with quotes, backslashes and line breaks.
+std::string body(const std::string& key, std::size_t size) {
+  const std::string head = R"({")" + key + R"(":")";
+  const std::string tail = R"("})";
   std::string text = head;
   const std::string piece = R"(const a = \"x\";\n)" + std::string(100, 'A');
   while (text.size() + piece.size() + tail.size() <= size) text += piece;
@@ -130,26 +154,22 @@ std::string message(const Shell& shell, const std::string& command, const std::s
 void measure(benchmark::State& state, const std::string& label, const std::string& page, const std::string& command,
              const std::string& key, std::size_t size) {
   Shell shell = make_shell();
-  const std::string listen = nlohmann::json{{"key", shell.app->bridge_key()},
-                                            {"cmd", "plugin:event|listen"},
-                                            {"args", {{"event", "form-message"}, {"handler", 1}}}}
-                                 .dump();
-  send(shell, "main", "quillory://localhost/", listen);
+  send(shell, "main", "quillory://localhost/",
+       HeldMessage(shell.app->bridge_key(), "plugin:event|listen", R"({"event":"form-message","handler":1})"));
   double ratio = 0;
   for (auto _ : state) {
     state.PauseTiming();
     shell.backend->run_pending();
-    const std::size_t before = g_held;
-    // As the engine hands it over: the text, read in place, freed once the call is taken.
-    auto* text = new std::string(message(shell, command, key, size));
-    text->shrink_to_fit();
-    g_peak = g_held.load();
+    // As the engine holds it; only what the shell makes of it counts.
+    auto* message = new HeldMessage(shell.app->bridge_key(), command, body(key, size));
+    const std::size_t held = g_held;
+    g_peak = held;
     state.ResumeTiming();
-    send(shell, label, page, *text);
-    delete text;
+    send(shell, label, page, *message);
+    delete message;
     shell.backend->run_pending();
     state.PauseTiming();
-    ratio = static_cast<double>(g_peak - before) / static_cast<double>(size);
+    ratio = static_cast<double>(g_peak - held) / static_cast<double>(size);
     state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(size);

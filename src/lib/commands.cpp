@@ -142,6 +142,9 @@ framework::MessageLimits message_limits() {
       {"page_message", kMaxPageMessageBytes},
       {"open_address", kMaxOpenAddressLength + 1024},
   };
+  // A page message becomes an event in `main`: while too many wait there, the
+  // page's call is refused, so that `main` stays responsive.
+  limits.feeds = {{"page_message", kMain}};
   return limits;
 }
 

@@ -7,6 +7,7 @@
 
 #include <quillory/framework/app.h>
 #include <quillory/framework/fake_backend.h>
+#include <quillory/framework/json_text.h>
 #include <quillory/framework/text.h>
 
 namespace quillory::framework {
@@ -104,12 +105,11 @@ class Listening : public Registry {
   }
   // Gives the answer: "ok <value>" or "error <text>".
   std::string send(const std::string& command, const nlohmann::json& args) {
-    nlohmann::json message = {{"key", app_->bridge_key()}, {"cmd", command}, {"args", args}};
-    return send_text(message.dump());
+    return send_text(command, args.dump());
   }
-  std::string send_text(const std::string& text) {
+  std::string send_text(const std::string& command, const std::string& args_json) {
     std::string answer = "none";
-    app_->handle_bridge_message("main", "quillory://localhost/", text,
+    app_->handle_bridge_message("main", "quillory://localhost/", PostedMessage(app_->bridge_key(), command, args_json),
                                 Responder([&](bool ok, std::string body) { answer = (ok ? "ok " : "error ") + body; }));
     return answer;
   }
@@ -160,14 +160,12 @@ TEST_F(Listening, ListenersGoWhenTheLoadCommitsNotWhenItStarts) {
 
 TEST_F(Listening, AMessageWithALoneSurrogateIsCarriedWhole) {
   // The page's JSON text holds a lone high surrogate, escaped.
-  ASSERT_EQ(send_text(R"({"key":")" + app_->bridge_key() +
-                      R"(","cmd":"plugin:event|listen","args":{"event":"a\ud800b","handler":1}})"),
-            "ok 1");
+  ASSERT_EQ(send_text("plugin:event|listen", R"({"event":"a\ud800b","handler":1})"), "ok 1");
   // The name was made well-formed: it is heard under its replaced name.
   EXPECT_EQ(delivered("a\xEF\xBF\xBD" "b"), 1u);
 }
 
-TEST(Text, MakesJsonTextWellFormed) {
+TEST(JsonText, MakesJsonTextWellFormed) {
   struct Case {
     const char* name;
     std::string in;
@@ -191,12 +189,16 @@ TEST(Text, MakesJsonTextWellFormed) {
   }
 }
 
-TEST(Text, ReadsJsonAsTheLibraryReadsItsWellFormedText) {
+TEST(JsonText, ReadsJsonAsTheLibraryReadsItsWellFormedText) {
   const std::string texts[] = {
       R"({"a":"x\u00e9\n","b":[1,-0,2.5e3,18446744073709551615,18446744073709551616,-9223372036854775809]})",
       R"( { "k" : [ true , false , null , {} , [] ] } )", R"({"a":1,"a":2})", R"("\"\\\/\b\f\n\r\t")",
       R"(["\ud83d\ude00","a\ud800b","\udc00","\ud800\ud83d\ude00","\u0000"])",
       "[\"\xC3\xA9\xF0\x9F\x98\x80\"]", "[\"a\xED\xA0\x80z\xFF\x80\xF0\x9F\x98\"]", "\xEF\xBB\xBF[1]", "0", std::string("[1] \0x]", 6),
+      // Numbers, each of the kind the library gives it (top level: its type is compared too):
+      "-0", "-0.0", "7", "-7", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+      "-9223372036854775809", "0.1", "1E+2", "1e-2", "2.2250738585072014e-308", "4.9e-324", "1e400", "-1e400",
+      "1e-400", "123456789012345678901234567890.5e-3",
       // Refused alike:
       "", " ", "[1,]", "[,1]", "{\"a\" 1}", "{1:2}", "[01]", "[1.]", "[.5]", "[+1]", "[1e]", "[-]", "tru", "nullx",
       "[1 2]", "[\"a\nb\"]", "[\"\\x\"]", "[\"\\u12G4\"]", "[\"\\\xC3\xA9\"]", "[\"open", "[1]]", "{\"a\":1",
@@ -209,11 +211,12 @@ TEST(Text, ReadsJsonAsTheLibraryReadsItsWellFormedText) {
     ASSERT_EQ(read.has_value(), !expected.is_discarded());
     if (read) {
       EXPECT_EQ(read->dump(), expected.dump());
+      EXPECT_EQ(read->type(), expected.type());
     }
   }
 }
 
-TEST(Text, WritesJsonStringsAsTheLibraryDoes) {
+TEST(JsonText, WritesJsonStringsAsTheLibraryDoes) {
   for (std::string text : {std::string("plain"), std::string("\"\\/\b\f\n\r\t\x01\x1f\x7f"),
                            std::string("\xC3\xA9\xF0\x9F\x98\x80 \xE2\x80\xA8"), std::string("\0", 1)}) {
     std::string out = "<";
@@ -227,7 +230,7 @@ TEST(Text, WritesJsonStringsAsTheLibraryDoes) {
   EXPECT_EQ(out, "\"a\xEF\xBF\xBD" "b\"");
 }
 
-TEST(Text, MeasuresNestingOnTheBareText) {
+TEST(JsonText, MeasuresNestingOnTheBareText) {
   struct Case {
     std::string text;
     std::size_t levels;
@@ -252,70 +255,176 @@ TEST(Text, MeasuresNestingOnTheBareText) {
 }
 
 // Bridge messages against per-command limits, with a handler that answers each
-// call with its arguments.
+// call with its arguments, or keeps its answer back while `hold_` is set.
 class Limits : public Registry {
  protected:
   void SetUp() override {
     MessageLimits limits;
-    limits.commands = {{"inject_form", 1 << 20}};
+    limits.commands = {{"inject_form", 1 << 20}, {"page_message", 2 << 20}};
     limits.other_commands = 1000;
+    limits.feeds = {{"page_message", "main"}};
     AppBuilder builder;
     builder.invoke_handler(
-        [this](App&, Invoke& invoke) {
+        [this](App& app, Invoke& invoke) {
           ++handled_;
+          if (invoke.command == "page_message") {
+            (void)app.emit_text_to("main", "form-message", invoke.args.dump());
+          } else if (hold_) {
+            held_.push_back(invoke.responder);
+            return true;
+          }
           invoke.responder.resolve(invoke.args);
           return true;
         },
         limits);
     app_ = builder.build(config::build_app_context(config::AssetTable{}), fake_backend_factory(&fake_)).app;
     ASSERT_EQ(app_->create_window(window("main")), std::nullopt);
+    ASSERT_EQ(app_->create_window(window("form")), std::nullopt);
   }
-  // A keyed message for `command` whose arguments nest `depth` arrays, padded to `size` bytes.
-  std::string message(const std::string& command, std::size_t size, std::size_t depth = 0) {
-    std::string text = R"({"key":")" + app_->bridge_key() + R"(","cmd":")" + command + R"(","args":{"deep":)" +
-                       std::string(depth, '[') + "0" + std::string(depth, ']') + R"(,"pad":""}})";
-    if (text.size() < size) text.insert(text.size() - 3, size - text.size(), 'x');
-    return text;
+  // A keyed call of `command` whose arguments nest `depth` arrays, padded to a body of `size` bytes.
+  PostedMessage message(const std::string& command, std::size_t size, std::size_t depth = 0) {
+    std::string args = R"({"deep":)" + std::string(depth, '[') + "0" + std::string(depth, ']') + R"(,"pad":""})";
+    if (args.size() < size) args.insert(args.size() - 2, size - args.size(), 'x');
+    return PostedMessage(app_->bridge_key(), command, args);
   }
-  std::string send(const std::string& text) {
-    std::string answer = "none";
-    app_->handle_bridge_message("main", "quillory://localhost/", text,
-                                Responder([&](bool ok, std::string body) { answer = (ok ? "ok " : "error ") + body; }));
-    return answer;
+  std::string send(const BridgeMessage& message, const std::string& label = "main",
+                   const std::string& page = "quillory://localhost/") {
+    // Kept apart: a call held back is answered after this returns.
+    auto answer = std::make_shared<std::string>("none");
+    app_->handle_bridge_message(label, page, message, Responder([answer](bool ok, std::string body) {
+                                  *answer = (ok ? "ok " : "error ") + body;
+                                }));
+    return *answer;
   }
   int handled_ = 0;
+  bool hold_ = false;
+  std::vector<Responder> held_;
 };
 
 TEST_F(Limits, EachCommandTakesMessagesUpToItsOwnLimit) {
   struct Case {
-    std::string text;
+    PostedMessage message;
     std::string answer;  // how it starts
   } cases[] = {
       {message("inject_form", 1 << 20), "ok {\"deep\":"},
       {message("inject_form", (1 << 20) + 1),
-       "error bridge message refused: 1048577 bytes, more than any command takes (1048576 bytes)"},
+       "error bridge message refused: at least 1048577 bytes, more than command `inject_form` takes (1048576 bytes)"},
       {message("close_form", 1000), "ok {\"deep\":"},
       {message("close_form", 1001),
-       "error bridge message refused: 1001 bytes, more than command `close_form` takes (1000 bytes)"},
-      // Over the largest limit nothing reads it, whatever it holds.
-      {"[" + std::string(1 << 20, ' '), "error bridge message refused: 1048577 bytes, more than any command takes"},
+       "error bridge message refused: at least 1001 bytes, more than command `close_form` takes (1000 bytes)"},
+      // Within the limit in UTF-16 code units, over it in UTF-8 bytes: seen once it is read.
+      {PostedMessage(app_->bridge_key(), "close_form", [] {
+         std::string text = "\"";
+         for (int i = 0; i < 500; ++i) text += "\xC3\xA9";
+         return text + "\"";
+       }()),
+       "error bridge message refused: 1002 bytes, more than command `close_form` takes (1000 bytes)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text.substr(0, 80));
-    EXPECT_THAT(send(c.text), ::testing::StartsWith(c.answer));
+    SCOPED_TRACE(c.answer);
+    EXPECT_THAT(send(c.message), ::testing::StartsWith(c.answer));
   }
   EXPECT_EQ(handled_, 2);
 }
 
-TEST_F(Limits, DeepMessagesAreRefusedBeforeTheyAreRead) {
-  // The message's own object and its arguments are two levels.
-  EXPECT_THAT(send(message("inject_form", 0, kMaxBridgeMessageDepth - 2)), ::testing::StartsWith("ok {\"deep\":[[["));
+// A call that its key, its grant or its command's limit refuses is refused before
+// its body is read: the body's text is never copied, let alone parsed.
+TEST_F(Limits, RefusedCallsAreRefusedBeforeTheirBodyIsRead) {
+  const std::string body(1 << 21, ' ');
+  const std::string form_page = "https://www.gov.uk/";
+  struct Case {
+    const char* name;
+    PostedMessage message;
+    std::string label;
+    std::string answer;
+  } cases[] = {
+      {"no key", PostedMessage({{"cmd", "inject_form"}, {"args", body}}), "main",
+       "error Command inject_form not allowed by ACL"},
+      {"a wrong key", PostedMessage(std::string(32, '0'), "inject_form", body), "main",
+       "error Command inject_form not allowed by ACL"},
+      {"not granted", PostedMessage(app_->bridge_key(), "inject_form", body), "form",
+       "error Command inject_form not allowed by ACL"},
+      {"over its command's limit", PostedMessage(app_->bridge_key(), "close_form", body), "main",
+       "error bridge message refused: at least 2097152 bytes, more than command `close_form` takes (1000 bytes)"},
+      {"a body that is not a string", PostedMessage({{"key", app_->bridge_key()}, {"cmd", "close_form"}, {"args", std::nullopt}}),
+       "main", "error invalid bridge message"},
+      {"a name longer than any command's", PostedMessage(app_->bridge_key(), std::string(kMaxCommandNameBytes + 1, 'c'), "{}"),
+       "main", "error invalid bridge message"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(send(c.message, c.label, c.label == "main" ? "quillory://localhost/" : form_page), c.answer);
+    EXPECT_EQ(c.message.reads("args"), 0);
+  }
+  EXPECT_EQ(handled_, 0);
+}
+
+TEST_F(Limits, DeepMessagesAreRefusedBeforeTheyAreParsed) {
+  // The arguments' own object is one level.
+  EXPECT_THAT(send(message("inject_form", 0, kMaxBridgeMessageDepth - 1)), ::testing::StartsWith("ok {\"deep\":[[["));
   const std::string refused = "error bridge message refused: nested more than 64 levels deep";
-  EXPECT_EQ(send(message("inject_form", 0, kMaxBridgeMessageDepth - 1)), refused);
+  EXPECT_EQ(send(message("inject_form", 0, kMaxBridgeMessageDepth)), refused);
   // Deep enough to overflow the stack of anything that recursed on it.
   EXPECT_EQ(send(message("inject_form", 0, 200000)), refused);
-  EXPECT_EQ(send("{\"key\":1,\"x\":" + std::string(500000, '[')), refused);
+  EXPECT_EQ(send(PostedMessage(app_->bridge_key(), "inject_form", std::string(500000, '['))), refused);
   EXPECT_EQ(handled_, 1);
+}
+
+// The calls a page has in flight, and the bodies they hold, are bounded; a call
+// past the bound is refused at once, and one answered makes room for the next.
+TEST_F(Limits, CallsInFlightAreBoundedPerPage) {
+  hold_ = true;
+  for (std::size_t i = 0; i < kMaxCallsInFlight; ++i) ASSERT_EQ(send(message("close_form", 10)), "none");
+  PostedMessage past = message("close_form", 10);
+  EXPECT_EQ(send(past), "error too many calls in flight from this page: at most 32");
+  EXPECT_EQ(past.reads("cmd") + past.reads("key") + past.reads("args"), 0);
+  // Another page's calls are its own.
+  EXPECT_THAT(send(message("close_form", 10), "form", "https://www.gov.uk/"), ::testing::StartsWith("error Command"));
+  held_.front().resolve(nullptr);
+  EXPECT_EQ(send(message("close_form", 10)), "none");
+  for (const auto& responder : held_) responder.resolve(nullptr);
+  held_.clear();
+
+  // Bodies: as many bytes as the page may hold, and one more is refused before it is read.
+  const std::size_t body = 1 << 20;
+  for (std::size_t i = 0; i < kMaxBodyBytesInFlight / body; ++i) ASSERT_EQ(send(message("inject_form", body)), "none");
+  PostedMessage more = message("inject_form", 1);
+  EXPECT_EQ(send(more), "error too much in flight from this page: its calls hold at most 16777216 bytes");
+  EXPECT_EQ(more.reads("args"), 0);
+  held_.back().reject("done");
+  EXPECT_EQ(send(message("inject_form", body)), "none");
+}
+
+// Page messages become events that wait to run in `main`: at the bound a page's
+// call is refused at once, and the refusals of one burst are logged as one
+// warning once `main` has caught up.
+TEST_F(Limits, WhatWaitsForMainIsBounded) {
+  ASSERT_EQ(send(PostedMessage(app_->bridge_key(), "plugin:event|listen", R"({"event":"form-message","handler":1})")),
+            "ok 1");
+  fake_->pages_busy = true;
+  auto post = [&](std::size_t size) {
+    PostedMessage posted(app_->bridge_key(), "page_message", R"({"message":")" + std::string(size, 'm') + "\"}");
+    std::string answer = send(posted, "form", "https://www.gov.uk/");
+    fake_->run_pending();
+    return std::make_pair(answer, posted.reads("args"));
+  };
+  const std::string busy =
+      "error refused: window main is busy with earlier messages (at most 16 messages or 4194304 bytes wait for it)";
+  for (std::size_t i = 0; i < kMaxQueuedEvents; ++i) ASSERT_EQ(post(10).first, "ok {\"message\":\"mmmmmmmmmm\"}");
+  EXPECT_EQ(post(10), std::make_pair(busy, 0));
+  EXPECT_EQ(post(10), std::make_pair(busy, 0));
+  // One script run makes room for one message; the burst goes on meanwhile.
+  EXPECT_EQ(fake_->finish_scripts(1), 1u);
+  EXPECT_THAT(post(10).first, ::testing::StartsWith("ok"));
+  EXPECT_EQ(post(10).second, 0);
+  EXPECT_EQ(fake_->finish_scripts(), kMaxQueuedEvents);
+  // Bytes are bounded as well as messages.
+  for (std::size_t i = 0; i < 4; ++i) ASSERT_THAT(post(1 << 20).first, ::testing::StartsWith("ok"));
+  EXPECT_EQ(post(10).first, busy);
+  EXPECT_EQ(fake_->finish_scripts(), 4u);
+  EXPECT_THAT(post(10).first, ::testing::StartsWith("ok"));
+  fake_->finish_scripts();
+  EXPECT_EQ(fake_->scripts.size(), kMaxQueuedEvents + 6);
 }
 
 TEST(ResponderTest, AnswersOnce) {

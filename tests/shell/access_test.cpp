@@ -62,37 +62,45 @@ TEST_F(Access, RefusedCallsRunNothingAndLogNothing) {
 }
 
 TEST_F(Access, MessagesWithoutTheBridgeKeyOrMalformedAreRefused) {
+  using framework::PostedMessage;
   const std::string key = app_->bridge_key();
   struct Case {
     const char* name;
-    std::string text;
+    PostedMessage message;
     const char* error;
   } cases[] = {
-      {"no key", R"({"cmd":"close_form","args":{}})", "Command close_form not allowed by ACL"},
-      {"wrong key", R"({"key":"0000","cmd":"close_form","args":{}})", "Command close_form not allowed by ACL"},
-      {"key of the wrong type", R"({"key":1,"cmd":"close_form"})", "Command close_form not allowed by ACL"},
-      {"not JSON", "{\"key\":", "invalid bridge message"},
-      {"not an object", "[1,2]", "invalid bridge message"},
-      {"no command", R"({"key":")" + key + R"("})", "invalid bridge message"},
-      {"command not a string", R"({"key":")" + key + R"(","cmd":5})", "invalid bridge message"},
-      {"listen without a handler id", R"({"key":")" + key + R"(","cmd":"plugin:event|listen","args":{"event":"x"}})",
+      {"no key", PostedMessage({{"cmd", "close_form"}, {"args", "{}"}}), "Command close_form not allowed by ACL"},
+      {"wrong key", PostedMessage("0000", "close_form", "{}"), "Command close_form not allowed by ACL"},
+      {"a wrong key of the key's length", PostedMessage(std::string(key.size(), '0'), "close_form", "{}"),
+       "Command close_form not allowed by ACL"},
+      {"key of the wrong type", PostedMessage({{"key", std::nullopt}, {"cmd", "close_form"}, {"args", "{}"}}),
+       "Command close_form not allowed by ACL"},
+      {"body not JSON", PostedMessage(key, "close_form", "{\"a\":"), "invalid bridge message"},
+      {"body not a string", PostedMessage({{"key", key}, {"cmd", "close_form"}, {"args", std::nullopt}}),
+       "invalid bridge message"},
+      {"no body", PostedMessage({{"key", key}, {"cmd", "close_form"}}), "invalid bridge message"},
+      {"not a record", PostedMessage({}, false), "invalid bridge message"},
+      {"no command", PostedMessage({{"key", key}, {"args", "{}"}}), "invalid bridge message"},
+      {"command not a string", PostedMessage({{"key", key}, {"cmd", std::nullopt}, {"args", "{}"}}),
+       "invalid bridge message"},
+      {"listen without a handler id", PostedMessage(key, "plugin:event|listen", R"({"event":"x"})"),
        "invalid args `handler` for command `plugin:event|listen`: expected an integer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto answer = await(send("main", kOwnPage, c.text));
+    auto answer = await(send("main", kOwnPage, c.message));
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.text, c.error);
   }
 }
 
 TEST_F(Access, EachCommandTakesMessagesThatFitItsCallers) {
-  // Messages padded to a given size with an argument no command reads.
+  // A call whose body is padded to a given size with an argument no command reads.
   auto sized = [&](const std::string& command, nlohmann::json args, std::size_t size) {
     args["pad"] = "";
-    std::string text = nlohmann::json{{"key", app_->bridge_key()}, {"cmd", command}, {"args", args}}.dump();
+    std::string text = args.dump();
     text.insert(text.find(R"("pad":"")") + 7, size - text.size(), 'x');
-    return text;
+    return framework::PostedMessage(app_->bridge_key(), command, text);
   };
   struct Case {
     std::string label, page, command;
@@ -110,17 +118,10 @@ TEST_F(Access, EachCommandTakesMessagesThatFitItsCallers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     EXPECT_EQ(await(send(c.label, c.page, sized(c.command, c.args, c.limit))).text, c.answer_at_limit);
-    // Above the largest limit of all, the command is not even looked at.
-    const std::string over = c.limit == shell::kMaxInjectFormMessageBytes
-                                 ? "more than any command takes"
-                                 : fmt::format("more than command `{}` takes", c.command);
     EXPECT_EQ(await(send(c.label, c.page, sized(c.command, c.args, c.limit + 1))).text,
-              fmt::format("bridge message refused: {} bytes, {} ({} bytes)", c.limit + 1, over, c.limit));
+              fmt::format("bridge message refused: at least {} bytes, more than command `{}` takes ({} bytes)",
+                          c.limit + 1, c.command, c.limit));
   }
-  // Over the largest limit a message is refused before it is read.
-  EXPECT_EQ(await(send("form", kGovPage, std::string(shell::kMaxInjectFormMessageBytes + 1, '['))).text,
-            fmt::format("bridge message refused: {} bytes, more than any command takes ({} bytes)",
-                        shell::kMaxInjectFormMessageBytes + 1, shell::kMaxInjectFormMessageBytes));
 }
 
 }  // namespace

@@ -151,14 +151,45 @@ TEST_F(Commands, PageMessageWithALoneSurrogateIsRelayedWhole) {
   listen_in_main("form-message", 1);
   open("https://www.gov.uk/");
   // The page's JSON text holds a lone high surrogate, escaped, as a page's string can.
-  const std::string text = R"({"key":")" + app_->bridge_key() +
-                           R"(","cmd":"page_message","args":{"message":"before \ud800 after"}})";
-  auto answer = await(send("form", "https://www.gov.uk/", text));
+  auto answer = await(send("form", "https://www.gov.uk/",
+                           framework::PostedMessage(app_->bridge_key(), "page_message",
+                                                    R"({"message":"before \ud800 after"})")));
   EXPECT_TRUE(answer.ok) << answer.text;
   auto scripts = scripts_in("main");
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_NE(scripts[0].find("(\"form-message\",\"before \xEF\xBF\xBD after\")"), std::string::npos) << scripts[0];
   EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form page message: text, 14 chars");
+}
+
+// While `main` has as many page messages waiting as it may, a page's message is
+// refused with a clear text; the refusals of one burst are one warning in the
+// log, written once `main` has caught up.
+TEST_F(Commands, PageMessagesWhileMainIsBusyAreRefusedAndCountedInOneWarning) {
+  listen_in_main("form-message", 1);
+  open("https://www.gov.uk/");
+  fake_->pages_busy = true;
+  auto post = [&] { return await(call("form", kGovPage, "page_message", {{"message", "m"}})); };
+  for (std::size_t i = 0; i < framework::kMaxQueuedEvents; ++i) ASSERT_TRUE(post().ok);
+  for (int burst = 0; burst < 2; ++burst) {
+    for (int i = 0; i < 3; ++i) {
+      auto refused = post();
+      EXPECT_FALSE(refused.ok);
+      EXPECT_EQ(refused.text,
+                "refused: window main is busy with earlier messages (at most 16 messages or 4194304 bytes wait for it)");
+    }
+    // Room for one more is not the end of the burst: only `main` catching up is.
+    fake_->finish_scripts(1);
+    ASSERT_TRUE(post().ok);
+    EXPECT_FALSE(post().ok);
+    const auto before = log_lines();
+    EXPECT_EQ(fake_->finish_scripts(), framework::kMaxQueuedEvents);
+    auto lines = log_lines();
+    ASSERT_EQ(lines.size(), before.size() + 1);
+    EXPECT_EQ(lines.back(), "[quillory::framework][WARN] 4 calls refused while window main was busy with earlier messages");
+    for (std::size_t i = 0; i < framework::kMaxQueuedEvents; ++i) ASSERT_TRUE(post().ok);
+  }
+  // Each message that was taken reached `main`.
+  EXPECT_EQ(scripts_in("main").size(), 3 * framework::kMaxQueuedEvents + 2);
 }
 
 TEST_F(Commands, OpenAddressHandsOverOnlyTelephoneNumbersAndWebPages) {

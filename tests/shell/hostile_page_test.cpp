@@ -2,7 +2,6 @@
 // is touched on the user's disk without their choice, the app's own files stay
 // with the app's own pages, an ended page process is noticed, and load events
 // carry the address whose load ended.
-#include <dirent.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -10,6 +9,7 @@
 #include <sstream>
 
 #include "engine_fixture.h"
+#include "proc_memory.h"
 
 namespace quillory::testing {
 namespace {
@@ -19,28 +19,6 @@ namespace fs = std::filesystem;
 const std::string kAttachment = "report.pdf";
 const std::string kAttachmentBody = "%PDF-1.4 written by the page";
 const std::string kExistingBody = "the claimant's own report";
-
-// Page processes (the engine's web processes) started by this program.
-std::set<pid_t> page_processes() {
-  std::set<pid_t> out;
-  DIR* proc = opendir("/proc");
-  if (!proc) return out;
-  while (dirent* entry = readdir(proc)) {
-    std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) continue;
-    auto open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream after(stat.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    after >> state >> parent;
-    if (parent == getpid() && stat.substr(open + 1, close - open - 1) == "WebKitWebProces" && state != 'Z')
-      out.insert(static_cast<pid_t>(std::stoi(stat.substr(0, open))));
-  }
-  closedir(proc);
-  return out;
-}
 
 // Every file under a folder with its bytes.
 std::map<std::string, std::string> files_under(const fs::path& root) {

@@ -64,13 +64,13 @@ class ShellFixture : public ::testing::Test {
   // A command call as the page `page_url` in web view `label` makes it.
   std::shared_ptr<Answer> call(const std::string& label, const std::string& page_url, const std::string& command,
                                nlohmann::json args = nlohmann::json::object()) {
-    nlohmann::json message = {{"key", app_->bridge_key()}, {"cmd", command}, {"args", std::move(args)}};
-    return send(label, page_url, message.dump());
+    return send(label, page_url, framework::PostedMessage(app_->bridge_key(), command, args.dump()));
   }
 
-  std::shared_ptr<Answer> send(const std::string& label, const std::string& page_url, const std::string& text) {
+  std::shared_ptr<Answer> send(const std::string& label, const std::string& page_url,
+                               const framework::BridgeMessage& message) {
     auto answer = std::make_shared<Answer>();
-    app_->handle_bridge_message(label, page_url, text, framework::Responder([answer](bool ok, std::string body) {
+    app_->handle_bridge_message(label, page_url, message, framework::Responder([answer](bool ok, std::string body) {
                                   answer->ok = ok;
                                   answer->text = std::move(body);
                                   answer->done = true;

@@ -8,10 +8,11 @@
 
 #include <quillory/config/access.h>
 #include <quillory/config/origin.h>
-#include <quillory/framework/text.h>
+#include <quillory/framework/json_text.h>
 #include <quillory/log/log.h>
 
 #include "bridge_script.h"
+#include "events.h"
 
 namespace quillory::framework {
 
@@ -33,13 +34,53 @@ bool same_key(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-// JSON text of a string, never throwing on invalid UTF-8.
-std::string json_string(std::string_view text) {
-  std::string out;
-  append_json_string(out, text);
-  return out;
-}
 }  // namespace
+
+// The calls of each page that have not been answered yet, and the bytes of their
+// bodies. Answers may come from other threads; each releases what its call took.
+class CallsInFlight : public std::enable_shared_from_this<CallsInFlight> {
+ public:
+  // Counts a call in until it is answered; the refusal's text when the page has
+  // as many calls in flight as it may.
+  std::optional<std::string> take(const std::string& label, const Responder& responder) {
+    {
+      std::lock_guard lock(mutex_);
+      Page& page = pages_[label];
+      if (page.calls >= kMaxCallsInFlight)
+        return fmt::format("too many calls in flight from this page: at most {}", kMaxCallsInFlight);
+      ++page.calls;
+    }
+    responder.when_answered([self = shared_from_this(), label] { self->release(label, 1, 0); });
+    return std::nullopt;
+  }
+  // Counts a call's body in until the call is answered; the refusal's text when
+  // the page's calls would hold more than they may.
+  std::optional<std::string> hold(const std::string& label, const Responder& responder, std::size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      Page& page = pages_[label];
+      if (page.bytes + bytes > kMaxBodyBytesInFlight)
+        return fmt::format("too much in flight from this page: its calls hold at most {} bytes", kMaxBodyBytesInFlight);
+      page.bytes += bytes;
+    }
+    responder.when_answered([self = shared_from_this(), label, bytes] { self->release(label, 0, bytes); });
+    return std::nullopt;
+  }
+
+ private:
+  struct Page {
+    std::size_t calls = 0;
+    std::size_t bytes = 0;
+  };
+  void release(const std::string& label, std::size_t calls, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    Page& page = pages_[label];
+    page.calls -= calls;
+    page.bytes -= bytes;
+  }
+  std::mutex mutex_;
+  std::map<std::string, Page, std::less<>> pages_;
+};
 
 std::string own_origin_url(std::string_view path) {
   std::string url = std::string(config::kOwnOrigin) + "/";
@@ -74,37 +115,47 @@ std::size_t MessageLimits::for_command(std::string_view command) const {
   return it == commands.end() ? other_commands : it->second;
 }
 
-std::size_t MessageLimits::largest() const {
-  std::size_t most = other_commands;
-  for (const auto& [name, bytes] : commands) most = std::max(most, bytes);
-  return most;
-}
-
 // ---------------------------------------------------------------- Responder
 
 Responder::Responder(Deliver deliver) : state_(std::make_shared<State>()) { state_->deliver = std::move(deliver); }
 
-Responder::Deliver Responder::take_deliver() const {
+Responder::Taken Responder::take() const {
   if (!state_) return {};
   std::lock_guard lock(state_->mutex);
   if (state_->answered) return {};
   state_->answered = true;
-  return std::move(state_->deliver);
+  return {std::move(state_->deliver), std::move(state_->hooks)};
 }
 
 void Responder::resolve(const nlohmann::json& value) const {
-  if (Deliver deliver = take_deliver())
-    deliver(true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  if (Taken taken = take(); taken.deliver) {
+    taken.deliver(true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    for (const auto& hook : taken.hooks) hook();
+  }
 }
 
 void Responder::reject(std::string_view error) const {
-  if (Deliver deliver = take_deliver()) deliver(false, std::string(error));
+  if (Taken taken = take(); taken.deliver) {
+    taken.deliver(false, std::string(error));
+    for (const auto& hook : taken.hooks) hook();
+  }
 }
 
 bool Responder::answered() const {
   if (!state_) return true;
   std::lock_guard lock(state_->mutex);
   return state_->answered;
+}
+
+void Responder::when_answered(std::function<void()> hook) const {
+  if (state_) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->answered) {
+      state_->hooks.push_back(std::move(hook));
+      return;
+    }
+  }
+  hook();
 }
 
 // ---------------------------------------------------------------- AppBuilder
@@ -149,6 +200,8 @@ App::App(config::AppContext context, std::unique_ptr<Backend> backend, CommandHa
       setup_(std::move(setup)),
       limits_(std::move(limits)),
       bridge_key_(make_bridge_key()),
+      events_(std::make_unique<EventHub>(*this)),
+      in_flight_(std::make_shared<CallsInFlight>()),
       executor_(Executor::create()) {
   backend_->attach(*this);
 }
@@ -266,39 +319,11 @@ std::optional<std::string> App::evaluate_script(const std::string& label, std::s
 }
 
 std::optional<std::string> App::emit_to(const std::string& label, std::string_view event, std::string payload_json) {
-  return post_event(label, event, std::move(payload_json), false);
+  return events_->post(label, event, std::move(payload_json), false);
 }
 
 std::optional<std::string> App::emit_text_to(const std::string& label, std::string_view event, std::string text) {
-  return post_event(label, event, std::move(text), true);
-}
-
-std::optional<std::string> App::post_event(const std::string& label, std::string_view event, std::string payload,
-                                           bool as_text) {
-  if (!backend_->post([this, label, event = std::string(event), payload = std::move(payload), as_text] {
-        deliver_event(label, event, payload, as_text);
-      }))
-    return std::string("the event loop has ended");
-  return std::nullopt;
-}
-
-void App::deliver_event(const std::string& label, const std::string& event, const std::string& payload,
-                        bool as_text) {
-  auto it = listeners_.find(label);
-  if (it == listeners_.end()) return;
-  bool listening = false;
-  for (const auto& entry : it->second) listening = listening || entry.first == event;
-  if (!listening || !has_window(label)) return;
-  // Built in one buffer: the payload is its largest part.
-  std::string script = fmt::format("window.__QUILLORY__&&window.__QUILLORY__.__dispatch({},", json_string(event));
-  script.reserve(script.size() + payload.size() + (as_text ? payload.size() / 16 + 2 : 0) + 2);
-  if (as_text) {
-    append_json_string(script, payload);
-  } else {
-    script += payload;
-  }
-  script += ");";
-  backend_->evaluate_script(label, script);
+  return events_->post(label, event, std::move(text), true);
 }
 
 void App::spawn(std::function<void()> task) { executor_->spawn(std::move(task)); }
@@ -311,110 +336,96 @@ std::string App::bridge_script() const {
 }
 
 void App::handle_bridge_message(const std::string& webview_label, const std::string& page_url,
-                                std::string_view message_json, Responder responder) {
-  // Bounds first, on the bare text: nothing below copies a message that no
-  // command takes, or walks one deeper than any caller nests.
-  if (message_json.size() > limits_.largest()) {
-    responder.reject(fmt::format("bridge message refused: {} bytes, more than any command takes ({} bytes)",
-                                 message_json.size(), limits_.largest()));
-    return;
-  }
-  if (json_nested_deeper_than(message_json, kMaxBridgeMessageDepth)) {
-    responder.reject(fmt::format("bridge message refused: nested more than {} levels deep", kMaxBridgeMessageDepth));
-    return;
-  }
-  // Text that does not parse is not an object either. A lone surrogate in a
-  // page's string is replaced, as the page's own text encoding would replace it,
-  // so that the message is carried whole.
-  std::optional<nlohmann::json> parsed = read_json(message_json);
-  if (!parsed || !parsed->is_object()) {
-    responder.reject("invalid bridge message");
-    return;
-  }
-  nlohmann::json& message = *parsed;
+                                const BridgeMessage& message, Responder responder) {
+  // Bounds: the page's calls in flight, counted before anything of the message is read.
+  if (auto refusal = in_flight_->take(webview_label, responder)) return responder.reject(*refusal);
+  // Authentication: the key and the grant, then the command's own bounds and the body.
+  std::optional<Invoke> invoke = authenticate(webview_label, page_url, message, responder);
+  if (invoke) dispatch(*invoke);
+}
+
+std::optional<Invoke> App::authenticate(const std::string& webview_label, const std::string& page_url,
+                                        const BridgeMessage& message, const Responder& responder) {
+  auto refuse = [&](std::string_view text) -> std::optional<Invoke> {
+    responder.reject(text);
+    return std::nullopt;
+  };
+  auto read_member = [&](const char* member) {
+    std::string text;
+    message.read(member, [&](std::string_view value) { text = value; });
+    return text;
+  };
+  if (!message.is_record()) return refuse("invalid bridge message");
   std::string command;
-  if (auto it = message.find("cmd"); it != message.end() && it->is_string()) command = it->get<std::string>();
-  auto key = message.find("key");
+  if (auto length = message.length("cmd")) {
+    if (*length > kMaxCommandNameBytes) return refuse("invalid bridge message");
+    command = read_member("cmd");
+  }
   // A call without the key comes from something other than the bridge in the
   // top-level document (a frame, or a script posting to the channel itself).
-  if (key == message.end() || !key->is_string() || !same_key(key->get_ref<const std::string&>(), bridge_key_)) {
-    responder.reject(fmt::format("Command {} not allowed by ACL", command));
-    return;
-  }
-  if (command.empty()) {
-    responder.reject("invalid bridge message");
-    return;
-  }
+  if (message.length("key") != bridge_key_.size() || !same_key(read_member("key"), bridge_key_))
+    return refuse(fmt::format("Command {} not allowed by ACL", command));
+  if (command.empty()) return refuse("invalid bridge message");
   // Each web view belongs to the window with its label.
   auto decision = config::check_command_access(context_.authority, command, webview_label, webview_label, page_url);
-  if (!decision.allowed) {
-    responder.reject(decision.error);
-    return;
+  if (!decision.allowed) return refuse(decision.error);
+  if (auto fed = limits_.feeds.find(command); fed != limits_.feeds.end()) {
+    if (auto busy = events_->refuse_while_busy(fed->second)) return refuse(*busy);
   }
-  if (const std::size_t limit = limits_.for_command(command); message_json.size() > limit) {
-    responder.reject(fmt::format("bridge message refused: {} bytes, more than command `{}` takes ({} bytes)",
-                                 message_json.size(), command, limit));
-    return;
-  }
+
+  // The body, the arguments' JSON text: its length is known before it is copied,
+  // and its depth before it is parsed.
+  const std::size_t limit = limits_.for_command(command);
+  const std::optional<std::size_t> length = message.length("args");
+  if (!length) return refuse("invalid bridge message");
+  if (*length > limit)
+    return refuse(fmt::format("bridge message refused: at least {} bytes, more than command `{}` takes ({} bytes)",
+                              *length, command, limit));
+  if (auto refusal = in_flight_->hold(webview_label, responder, *length)) return refuse(*refusal);
   Invoke invoke;
-  invoke.command = command;
-  if (auto it = message.find("args"); it != message.end() && !it->is_null()) invoke.args = std::move(*it);
+  std::optional<std::string> refusal;
+  message.read("args", [&](std::string_view body) {
+    if (body.size() > limit) {
+      refusal = fmt::format("bridge message refused: {} bytes, more than command `{}` takes ({} bytes)", body.size(),
+                            command, limit);
+    } else if (json_nested_deeper_than(body, kMaxBridgeMessageDepth)) {
+      refusal = fmt::format("bridge message refused: nested more than {} levels deep", kMaxBridgeMessageDepth);
+    } else if (std::optional<nlohmann::json> args = read_json(body)) {
+      // A lone surrogate in a page's string is replaced, as the page's own text
+      // encoding would replace it, so that the message is carried whole.
+      if (!args->is_null()) invoke.args = std::move(*args);
+    } else {
+      refusal = "invalid bridge message";
+    }
+  });
+  if (refusal) return refuse(*refusal);
+  invoke.command = std::move(command);
   invoke.window_label = webview_label;
   invoke.webview_label = webview_label;
   invoke.page_url = page_url;
   invoke.grants = std::move(decision.grants);
   invoke.responder = responder;
+  return invoke;
+}
 
+void App::dispatch(Invoke& invoke) {
   // Of the framework's own command groups only event listening is offered.
-  if (command == "plugin:event|listen" || command == "plugin:event|unlisten") {
-    auto event = invoke.args.is_object() ? invoke.args.find("event") : invoke.args.end();
-    const char* id_key = command == "plugin:event|listen" ? "handler" : "eventId";
-    auto id = invoke.args.is_object() ? invoke.args.find(id_key) : invoke.args.end();
-    if (event == invoke.args.end() || !event->is_string()) {
-      responder.reject(fmt::format("invalid args `event` for command `{}`: expected a string", command));
-      return;
-    }
-    if (id == invoke.args.end() || !id->is_number_integer()) {
-      responder.reject(fmt::format("invalid args `{}` for command `{}`: expected an integer", id_key, command));
-      return;
-    }
-    auto entry = std::make_pair(event->get<std::string>(), id->get<std::int64_t>());
-    if (command == "plugin:event|listen") {
-      // What a page can make the shell keep is bounded: the name's length and the
-      // number of its listeners (they go when the page is replaced).
-      auto& page = listeners_[webview_label];
-      if (entry.first.size() > kMaxEventNameBytes) {
-        responder.reject(fmt::format("invalid args `event` for command `{}`: an event name has at most {} bytes",
-                                     command, kMaxEventNameBytes));
-        return;
-      }
-      if (page.size() >= kMaxListenersPerPage && !page.count(entry)) {
-        responder.reject(fmt::format("too many event listeners on this page: at most {}", kMaxListenersPerPage));
-        return;
-      }
-      page.insert(entry);
-      responder.resolve(id->get<std::int64_t>());
-    } else {
-      listeners_[webview_label].erase(entry);
-      responder.resolve(nullptr);
-    }
-    return;
-  }
+  if (invoke.command == "plugin:event|listen" || invoke.command == "plugin:event|unlisten")
+    return events_->handle(invoke);
   bool handled = false;
-  if (command.rfind("plugin:", 0) != 0) {
+  if (invoke.command.rfind("plugin:", 0) != 0) {
     try {
       handled = handler_ && handler_(*this, invoke);
     } catch (const std::exception& e) {
-      QLOG(log::Level::Error, kTarget, "command {} failed: {}", command, e.what());
-      responder.reject(e.what());
-      return;
+      QLOG(log::Level::Error, kTarget, "command {} failed: {}", invoke.command, e.what());
+      return invoke.responder.reject(e.what());
     }
   }
-  if (!handled) responder.reject(fmt::format("Command {} not found", command));
+  if (!handled) invoke.responder.reject(fmt::format("Command {} not found", invoke.command));
 }
 
 void App::window_destroyed(const std::string& label) {
-  listeners_.erase(label);
+  events_->document_replaced(label);
   bool none_left;
   {
     std::lock_guard lock(mutex_);
@@ -425,6 +436,6 @@ void App::window_destroyed(const std::string& label) {
   if (none_left) backend_->quit();
 }
 
-void App::document_replaced(const std::string& label) { listeners_.erase(label); }
+void App::document_replaced(const std::string& label) { events_->document_replaced(label); }
 
 }  // namespace quillory::framework

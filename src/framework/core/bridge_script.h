@@ -44,9 +44,10 @@ inline constexpr const char* kBridgeScript = R"JS(
   function invoke(cmd, args) {
     var sent;
     try {
-      // Only plain JSON travels: functions and the like are dropped here, as JSON drops them.
+      // Only plain JSON travels, as text: functions and the like are dropped here,
+      // as JSON drops them, and the shell knows the text's length before it reads it.
       var text = stringify(args === undefined ? {} : args);
-      var message = { key: KEY, cmd: String(cmd), args: text === undefined ? null : parse(text) };
+      var message = { key: KEY, cmd: String(cmd), args: text === undefined ? 'null' : text };
       sent = post(message);
     } catch (e) { return Promise.reject(String(e && e.message || e)); }
     return sent.then(function (reply) {

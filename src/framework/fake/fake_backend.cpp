@@ -43,8 +43,25 @@ void FakeBackend::user_close(const std::string& label) {
   }
 }
 
-void FakeBackend::evaluate_script(const std::string& label, const std::string& script) {
+void FakeBackend::evaluate_script(const std::string& label, const std::string& script, std::function<void()> done) {
   if (find_open(label)) scripts.emplace_back(label, script);
+  if (!done) return;
+  if (pages_busy && find_open(label)) {
+    unfinished_.push_back(std::move(done));
+  } else {
+    done();
+  }
+}
+
+std::size_t FakeBackend::finish_scripts(std::size_t n) {
+  std::size_t finished = 0;
+  while (finished < n && !unfinished_.empty()) {
+    auto done = std::move(unfinished_.front());
+    unfinished_.pop_front();
+    done();
+    ++finished;
+  }
+  return finished;
 }
 
 std::optional<std::string> FakeBackend::open_address(const std::string& address) {
@@ -124,6 +141,25 @@ bool FakeBackend::navigate(const std::string& label, const std::string& url) {
   auto* c = find_open(label);
   if (!c) return false;
   return !c->builder.on_navigation || c->builder.on_navigation(url);
+}
+
+std::optional<std::size_t> PostedMessage::length(const char* member) const {
+  auto it = members_.find(member);
+  if (!record_ || it == members_.end() || !it->second) return std::nullopt;
+  // UTF-16 code units: one per character, two for one outside the Basic
+  // Multilingual Plane (its UTF-8 form starts with a byte from F0 on).
+  std::size_t units = 0;
+  for (char c : *it->second) {
+    const auto byte = static_cast<unsigned char>(c);
+    units += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+void PostedMessage::read(const char* member, const std::function<void(std::string_view)>& use) const {
+  ++reads_[member];
+  auto it = members_.find(member);
+  use(it != members_.end() && it->second ? std::string_view(*it->second) : std::string_view());
 }
 
 BackendFactory fake_backend_factory(FakeBackend** out) {

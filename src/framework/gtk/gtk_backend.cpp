@@ -147,12 +147,48 @@ bool is_own_page(GtkBackend::Impl* impl, WebKitWebView* view) {
 
 // ------------------------------------------------------------ bridge
 
+// A posted message as the engine holds it, read one member at a time: a string's
+// length is read without copying it, and a member's text is copied only when asked.
+class PostedValue final : public BridgeMessage {
+ public:
+  explicit PostedValue(JSCValue* value) : value_(value) {}
+
+  bool is_record() const override { return jsc_value_is_object(value_); }
+
+  std::optional<std::size_t> length(const char* name) const override {
+    JSCValue* member = get(name);
+    if (!member) return std::nullopt;
+    std::optional<std::size_t> units;
+    if (jsc_value_is_string(member)) {
+      JSCValue* length = jsc_value_object_get_property(member, "length");
+      units = static_cast<std::size_t>(jsc_value_to_double(length));
+      g_object_unref(length);
+    }
+    g_object_unref(member);
+    return units;
+  }
+
+  void read(const char* name, const std::function<void(std::string_view)>& use) const override {
+    JSCValue* member = get(name);
+    GBytes* text = member ? jsc_value_to_string_as_bytes(member) : nullptr;
+    if (member) g_object_unref(member);
+    gsize size = 0;
+    const char* data = text ? static_cast<const char*>(g_bytes_get_data(text, &size)) : nullptr;
+    use(data ? std::string_view(data, size) : std::string_view());
+    if (text) g_bytes_unref(text);
+  }
+
+ private:
+  JSCValue* get(const char* name) const {
+    return jsc_value_is_object(value_) ? jsc_value_object_get_property(value_, name) : nullptr;
+  }
+  JSCValue* value_;
+};
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* window = static_cast<Window*>(data);
   App* app = window->impl->app;
-  // Read in place: the text is as long as the message, and is freed once the call has been taken.
-  char* json = jsc_value_to_json(value, 0);
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);
   auto* impl = window->impl;
@@ -182,9 +218,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   if (!app) {
     responder.reject("no application");
   } else {
-    app->handle_bridge_message(window->label, view_uri(window->view), json ? json : "", responder);
+    app->handle_bridge_message(window->label, view_uri(window->view), PostedValue(value), responder);
   }
-  g_free(json);
   return TRUE;
 }
 
@@ -668,11 +703,27 @@ void GtkBackend::close_window(const std::string& label) {
   if (Window* window = impl_->find(label)) gtk_window_close(GTK_WINDOW(window->window));
 }
 
-void GtkBackend::evaluate_script(const std::string& label, const std::string& script) {
+void GtkBackend::evaluate_script(const std::string& label, const std::string& script, std::function<void()> done) {
   Window* window = impl_->find(label);
-  if (!window) return;
+  if (!window) {
+    if (done) done();
+    return;
+  }
+  GAsyncReadyCallback finished = nullptr;
+  std::function<void()>* waiting = nullptr;
+  if (done) {
+    waiting = new std::function<void()>(std::move(done));
+    finished = [](GObject* view, GAsyncResult* result, gpointer data) {
+      std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+      GError* error = nullptr;
+      if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+        g_object_unref(value);
+      if (error) g_error_free(error);
+      (*done)();
+    };
+  }
   webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+                                      nullptr, nullptr, finished, waiting);
 }
 
 std::optional<std::string> GtkBackend::open_address(const std::string& address) {

@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +24,8 @@
 namespace quillory::framework {
 
 class App;
+class EventHub;
+class CallsInFlight;
 
 // A page-load report: the page's address and whether the load started or finished.
 struct PageLoad {
@@ -45,18 +46,50 @@ using PageLoadHook = std::function<void(App& app, const std::string& webview_lab
 inline constexpr std::size_t kMaxEventNameBytes = 256;
 inline constexpr std::size_t kMaxListenersPerPage = 256;
 
-// Bounds on the messages a page posts through the bridge, checked on the
-// message's text before anything else reads it.
+// Bounds on the calls a page makes through the bridge. The calls of one page that
+// have not been answered yet, and the bodies they hold, are bounded; past the
+// bound a call is refused at once, before anything of it is read.
+inline constexpr std::size_t kMaxCallsInFlight = 32;
+inline constexpr std::size_t kMaxBodyBytesInFlight = 16 * 1024 * 1024;
+// A call's body (its arguments' JSON text) nests at most this deep; a command's
+// name is at most this long.
 inline constexpr std::size_t kMaxBridgeMessageDepth = 64;
+inline constexpr std::size_t kMaxCommandNameBytes = 256;
+// Bounds on the events waiting to run in one window's page (posted and not yet
+// run there): a call of a command that feeds that window is refused while they
+// are reached, so that the page stays responsive.
+inline constexpr std::size_t kMaxQueuedEvents = 16;
+inline constexpr std::size_t kMaxQueuedEventBytes = 4 * 1024 * 1024;
+
 struct MessageLimits {
-  // The most bytes of JSON text a message may have, per command name; a command
-  // not named here (the framework's own event listening among them) takes at most
-  // `other_commands`.
+  // The most bytes of JSON text a call's body may have, per command name; a
+  // command not named here (the framework's own event listening among them)
+  // takes at most `other_commands`.
   std::map<std::string, std::size_t, std::less<>> commands;
   std::size_t other_commands = 16 * 1024;
+  // Commands whose calls send an event to a window (by the window's label): they
+  // are refused while that window's events are at their bound.
+  std::map<std::string, std::string, std::less<>> feeds;
 
   std::size_t for_command(std::string_view command) const;
-  std::size_t largest() const;
+};
+
+// A message a page posted through the bridge, as the engine holds it: a record
+// of string members ("key", "cmd", and "args", the JSON text of the call's
+// arguments), read one member at a time, so that the key, the command's name and
+// the body's length are checked before the body is copied.
+class BridgeMessage {
+ public:
+  virtual ~BridgeMessage() = default;
+  // False when the message is not a record at all.
+  virtual bool is_record() const = 0;
+  // The length of a string member in UTF-16 code units, as the page's scripts
+  // count it (never more than its length in UTF-8 bytes); nothing when the member
+  // is missing or is not a string. Copies nothing.
+  virtual std::optional<std::size_t> length(const char* member) const = 0;
+  // Lends the text of a string member that `length` measured, as UTF-8 (a lone
+  // surrogate as U+FFFD), to `use` while it is held.
+  virtual void read(const char* member, const std::function<void(std::string_view)>& use) const = 0;
 };
 
 // What a window shows first.
@@ -98,16 +131,24 @@ class Responder {
   void resolve(const nlohmann::json& value = nullptr) const;
   void reject(std::string_view error) const;
   bool answered() const;
+  // Runs `hook` once the call has been answered (at once if it has been), on the
+  // thread that answered it.
+  void when_answered(std::function<void()> hook) const;
 
  private:
-  // Marks the call answered and hands over the delivery, the first time only;
-  // empty afterwards (and for a default-made responder).
-  Deliver take_deliver() const;
+  // Marks the call answered and hands over the delivery and the hooks, the first
+  // time only; empty afterwards (and for a default-made responder).
+  struct Taken {
+    Deliver deliver;
+    std::vector<std::function<void()>> hooks;
+  };
+  Taken take() const;
 
   struct State {
     std::mutex mutex;
     bool answered = false;
     Deliver deliver;
+    std::vector<std::function<void()>> hooks;
   };
   std::shared_ptr<State> state_;
 };
@@ -145,8 +186,10 @@ class Backend {
   virtual std::optional<std::string> create_window(App& app, const WindowBuilder& builder) = 0;
   // Asks a window to close, as the user's own closing would.
   virtual void close_window(const std::string& label) = 0;
-  // Runs a script in the top-level document of a web view's current page.
-  virtual void evaluate_script(const std::string& label, const std::string& script) = 0;
+  // Runs a script in the top-level document of a web view's current page; `done`
+  // (when given) is called on the main thread once it has run, or could not run.
+  virtual void evaluate_script(const std::string& label, const std::string& script,
+                               std::function<void()> done = {}) = 0;
   // Hands an address to the desktop's own handler for its scheme (a telephone
   // number to the dialler, a web page to the browser); an error text when no
   // handler takes it.
@@ -226,11 +269,13 @@ class App {
   // The bridge script, with the key, to inject at document start in the top frame.
   std::string bridge_script() const;
   // One message posted by a page through the bridge. `page_url` is the web view's
-  // current address, as the engine reports it. A message longer or deeper than the
-  // limits is refused before it is parsed; each string of it is copied once, into
-  // the call's arguments.
+  // current address, as the engine reports it. The page's calls in flight are
+  // bounded first; then the key, the command's name, its grant and its size limit
+  // are checked before the body is copied, and its depth before it is parsed; the
+  // body is read once from the engine, and each of its strings copied once more,
+  // into the call's arguments.
   void handle_bridge_message(const std::string& webview_label, const std::string& page_url,
-                             std::string_view message_json, Responder responder);
+                             const BridgeMessage& message, Responder responder);
 
   // --- notifications from the backend (main thread) ---
   void window_destroyed(const std::string& label);
@@ -240,9 +285,11 @@ class App {
  private:
   enum class WindowState { Reserved, Open, Closing };
   std::optional<std::string> create_on_main(const WindowBuilder& builder);
-  std::optional<std::string> post_event(const std::string& label, std::string_view event, std::string payload,
-                                        bool as_text);
-  void deliver_event(const std::string& label, const std::string& event, const std::string& payload, bool as_text);
+  // The call a message makes, once its key, grant and bounds have let it through;
+  // nothing after it has been refused.
+  std::optional<Invoke> authenticate(const std::string& webview_label, const std::string& page_url,
+                                     const BridgeMessage& message, const Responder& responder);
+  void dispatch(Invoke& invoke);
 
   config::AppContext context_;
   std::unique_ptr<Backend> backend_;
@@ -254,8 +301,8 @@ class App {
   mutable std::mutex mutex_;
   mutable std::condition_variable gone_;
   std::map<std::string, WindowState, std::less<>> windows_;
-  // Listeners per web view: (event name, listener id); touched on the main thread only.
-  std::map<std::string, std::set<std::pair<std::string, std::int64_t>>> listeners_;
+  std::unique_ptr<EventHub> events_;
+  std::shared_ptr<CallsInFlight> in_flight_;
 
   std::shared_ptr<Executor> executor_;
 };

@@ -54,7 +54,7 @@ std::filesystem::path log_directory(std::string_view identifier);
 // The setup hook: installs the logging facility (Info; standard output, then the log file).
 std::optional<std::string> setup_logging(framework::App& app);
 
-// The largest bridge messages, in bytes of JSON text, of the two commands that carry
+// The largest bodies of bridge calls (their arguments' JSON text), in bytes, of the two commands that carry
 // long texts: an inject_form script with an evidence file (at most 5 MiB, so about
 // 7 MB as Base64, and the filling routine), and a form page's report of one page.
 inline constexpr std::size_t kMaxInjectFormMessageBytes = 8 * 1024 * 1024;

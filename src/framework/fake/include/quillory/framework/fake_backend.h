@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -28,7 +29,7 @@ class FakeBackend : public Backend {
   bool is_main_thread() const override;
   std::optional<std::string> create_window(App& app, const WindowBuilder& builder) override;
   void close_window(const std::string& label) override;
-  void evaluate_script(const std::string& label, const std::string& script) override;
+  void evaluate_script(const std::string& label, const std::string& script, std::function<void()> done) override;
   std::optional<std::string> open_address(const std::string& address) override;
   void run(std::function<void()> ready) override;
   void quit() override;
@@ -61,6 +62,11 @@ class FakeBackend : public Backend {
   std::vector<std::string> closed;
   // Scripts run: (label, script).
   std::vector<std::pair<std::string, std::string>> scripts;
+  // While set, a page takes its time: the scripts handed over wait, unfinished,
+  // until `finish_scripts` runs them; otherwise each has run once handed over.
+  bool pages_busy = false;
+  // Finishes the first `n` scripts that wait (all of them by default); gives how many.
+  std::size_t finish_scripts(std::size_t n = SIZE_MAX);
   // Addresses handed to the desktop's handler, in order.
   std::vector<std::string> opened_addresses;
   // When set, handing over an address fails with this text.
@@ -75,6 +81,7 @@ class FakeBackend : public Backend {
   // Windows whose load has started and not yet committed.
   std::set<std::string> uncommitted_;
 
+  std::deque<std::function<void()>> unfinished_;
   App* app_ = nullptr;
   std::thread::id main_thread_;
   std::mutex mutex_;
@@ -82,6 +89,31 @@ class FakeBackend : public Backend {
   std::deque<std::function<void()>> tasks_;
   bool ended_ = false;
   bool quit_ = false;
+};
+
+// A message as a page's bridge posts it, its members given as text: a member
+// that is std::nullopt is there but not a string, one left out is missing. It
+// counts how often each member's text is read.
+class PostedMessage : public BridgeMessage {
+ public:
+  using Members = std::map<std::string, std::optional<std::string>, std::less<>>;
+  explicit PostedMessage(Members members, bool record = true) : members_(std::move(members)), record_(record) {}
+  // A call as the bridge script makes it: the key, the command and its arguments' JSON text.
+  PostedMessage(std::string key, std::string command, std::string args_json)
+      : PostedMessage(Members{{"key", std::move(key)}, {"cmd", std::move(command)}, {"args", std::move(args_json)}}) {}
+
+  bool is_record() const override { return record_; }
+  std::optional<std::size_t> length(const char* member) const override;
+  void read(const char* member, const std::function<void(std::string_view)>& use) const override;
+  int reads(const std::string& member) const {
+    auto it = reads_.find(member);
+    return it == reads_.end() ? 0 : it->second;
+  }
+
+ private:
+  Members members_;
+  bool record_;
+  mutable std::map<std::string, int, std::less<>> reads_;
 };
 
 // A factory that hands out `backend` (kept by the caller through the raw pointer).

@@ -38,7 +38,7 @@ class GtkBackend : public Backend {
   bool is_main_thread() const override;
   std::optional<std::string> create_window(App& app, const WindowBuilder& builder) override;
   void close_window(const std::string& label) override;
-  void evaluate_script(const std::string& label, const std::string& script) override;
+  void evaluate_script(const std::string& label, const std::string& script, std::function<void()> done) override;
   std::optional<std::string> open_address(const std::string& address) override;
   void run(std::function<void()> ready) override;
   void quit() override;

@@ -1,6 +1,7 @@
-#include <quillory/framework/text.h>
+#include <quillory/framework/json_text.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -182,10 +183,14 @@ class Reader {
     return read_number(value);
   }
 
-  // The grammar is checked here; the library turns the short text into its value
-  // (integer, unsigned or floating point), as its own reader would.
+  // The grammar is checked here and the number read in place, to the value the
+  // library's own reader gives: an integer without fraction or exponent is
+  // unsigned, or signed when negative, while it fits; anything else is floating
+  // point. Only a floating-point number out of range (an infinity or a zero the
+  // text does not spell) goes to the library, whose reader gives those.
   bool read_number(nlohmann::json& value) {
     const std::size_t start = at_;
+    bool integral = true;
     auto digits = [&] {
       std::size_t from = at_;
       while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') ++at_;
@@ -199,12 +204,34 @@ class Reader {
     }
     if (peek() == '.') {
       ++at_;
+      integral = false;
       if (!digits()) return false;
     }
     if (peek() == 'e' || peek() == 'E') {
       ++at_;
+      integral = false;
       if (peek() == '+' || peek() == '-') ++at_;
       if (!digits()) return false;
+    }
+    const char* first = s_.data() + start;
+    const char* last = s_.data() + at_;
+    if (integral && *first == '-') {
+      std::int64_t n = 0;
+      if (std::from_chars(first, last, n).ec == std::errc()) {
+        value = n;
+        return true;
+      }
+    } else if (integral) {
+      std::uint64_t n = 0;
+      if (std::from_chars(first, last, n).ec == std::errc()) {
+        value = n;
+        return true;
+      }
+    }
+    double d = 0;
+    if (std::from_chars(first, last, d).ec == std::errc()) {
+      value = d;
+      return true;
     }
     value = nlohmann::json::parse(s_.substr(start, at_ - start), nullptr, false);
     return !value.is_discarded();
