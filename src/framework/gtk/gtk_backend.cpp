@@ -19,6 +19,8 @@
 #include <quillory/framework/text.h>
 #include <quillory/log/log.h>
 
+#include "site_session.h"
+
 namespace quillory::framework {
 
 namespace {
@@ -664,6 +666,10 @@ std::optional<std::string> GtkBackend::open_address(const std::string& address) 
     return text;
   }
   return std::nullopt;
+}
+
+void GtkBackend::swap_site_session(std::vector<Cookie> next, SiteSessionDone done) {
+  swap_site_session_of(impl_->context, std::move(next), std::move(done));
 }
 
 void GtkBackend::run(std::function<void()> ready) {
