@@ -134,11 +134,18 @@ async function signInAs(driver, who) {
   await waitFor(async () => new URL(await driver.getCurrentUrl()).pathname === '/', 20000, 'the home screen');
 }
 
+// What the window `main` shows, for a failure's message.
+const shownText = (driver) => driver.executeScript("return document.body.innerText.replace(/\\s+/g, ' ')").catch((e) => `(unreadable: ${e.message})`);
+
 async function signOut(driver) {
   await switchToWindow(driver, 'main');
   await driver.get('quillory://localhost/manage-account');
   await press(driver, button('Sign out'), 'the sign-out link');
-  await visible(driver, byText('*', 'You are signed out.'), 'the signed-out notice');
+  try {
+    await visible(driver, byText('*', 'You are signed out.'), 'the signed-out notice');
+  } catch (e) {
+    throw new Error(`${e.message}; it shows: ${await shownText(driver)}`);
+  }
 }
 
 async function storeLetter(driver, who) {
