@@ -19,7 +19,7 @@ import { By } from 'selenium-webdriver';
 import { ROADS } from '../../devstack/claim-service/test-support/claimant.mjs';
 import { evidenceFile, sha256 } from '../../devstack/claim-service/test-support/evidence-files.mjs';
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, button, byText, press, signIn, startApp, startBrix, switchToWindow, visible, waitFor, within } from '../lib/app.js';
+import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, button, byText, controlBrix, press, signIn, startApp, startBrix, switchToWindow, visible, waitFor, within } from '../lib/app.js';
 import { compareRecordedClaim } from '../lib/claim-compare.js';
 import { driveRun, LISTEN_SCRIPT } from '../lib/claim-run.js';
 
@@ -59,15 +59,7 @@ let app;
 // When B's first claim was made (the first test), for the account made again to differ from.
 let firstClaimOfB = null;
 
-async function control(method, path, body) {
-  const res = await fetch(`${brix.control}${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
-  return res.status === 204 ? null : res.json();
-}
+const control = (method, path, body) => controlBrix(brix, method, path, body);
 
 // B's account on the stand-in, with B's answers (or others) ready and the same sandbox as its form.
 const makeAccountB = (answers = B.answers) =>
