@@ -46,6 +46,7 @@ CommandAuthority build_command_authority() {
   const std::vector<Capability> capabilities = {
       {"main", true, {}, {{"__app-acl__", "allow-open-form"}, {"__app-acl__", "allow-close-form"},
                           {"__app-acl__", "allow-inject-form"}, {"__app-acl__", "allow-open-address"},
+                          {"__app-acl__", "allow-forget-form-session"},
                           {"core", "default"}}},
       {"form",
        true,

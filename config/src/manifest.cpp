@@ -150,7 +150,7 @@ ManifestTable build_manifests() {
     window_all.push_back(c);
 
   const std::vector<GroupSpec> groups = {
-      {"__app-acl__", {"close_form", "inject_form", "open_address", "open_form", "page_message"}, {}, false},
+      {"__app-acl__", {"close_form", "forget_form_session", "inject_form", "open_address", "open_form", "page_message"}, {}, false},
       {"core", {}, {}, true},
       {"core:app", app_all, app_defaults},
       {"core:event", event_all, event_all},

@@ -273,6 +273,18 @@ export async function invoke(driver, command, args = {}) {
   );
 }
 
+// A request to the stand-in back end's control surface (`brix` as startBrix gives it); its JSON
+// answer, null for 204, or a failure naming the request.
+export async function controlBrix(brix, method, path, body) {
+  const res = await fetch(`${brix.control}${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
+  return res.status === 204 ? null : res.json();
+}
+
 // Starts the stand-in back end; gives its addresses ({api, control}) and stop().
 // `args` are further command-line options of the stand-in (devstack/brix/README.md).
 export async function startBrix({ port = 4000, args = [] } = {}) {

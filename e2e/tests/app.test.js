@@ -51,7 +51,7 @@ test('the front end opens, scripts and closes the window form', { timeout: TEST_
   try {
     const url = `http://127.0.0.1:${server.address().port}/eligibility/check-if-eligible`;
     await switchToWindow(driver, 'main');
-    assert.deepEqual(await invoke(driver, 'open_form', { url, initScript: '' }), { ok: null });
+    assert.deepEqual(await invoke(driver, 'open_form', { url, initScript: '', account: '07700900417' }), { ok: null });
     await switchToWindow(driver, 'form');
     await waitFor(async () => (await driver.findElement(By.id('page')).getText()) === 'sandbox page', 10000, 'the page');
     assert.equal(await driver.getCurrentUrl(), url);

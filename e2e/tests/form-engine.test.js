@@ -47,7 +47,7 @@ test('the form window passes the sandbox gate and its look reaches the window ma
     ]).then(() => done(true), (e) => done(String(e)));`);
 
   const start = `${origin}/sandbox-access#/eligibility/check-if-eligible`;
-  assert.deepEqual(await invoke(driver, 'open_form', { url: start, initScript: scripts.FORM_PAGE_INIT_SCRIPT }), { ok: null });
+  assert.deepEqual(await invoke(driver, 'open_form', { url: start, initScript: scripts.FORM_PAGE_INIT_SCRIPT, account: '07700900417' }), { ok: null });
   const loaded = (path) => async () => (await heard(driver)).some((h) => h.load?.finished && new URL(h.load.url).pathname === path);
   await waitFor(loaded('/sandbox-access'), 15000, 'the gate page');
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { button, byText, press, signIn, startApp, startBrix, switchToWindow, visible, waitFor } from '../lib/app.js';
+import { button, byText, controlBrix, press, signIn, startApp, startBrix, switchToWindow, visible, waitFor } from '../lib/app.js';
 
 // A demo claimant that the stand-in seeds at start (devstack/brix/README.md).
 const PHONE = '07700 900417';
@@ -18,15 +18,7 @@ let brix;
 let sandbox;
 let app;
 
-async function control(method, path, body) {
-  const res = await fetch(`${brix.control}${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
-  return res.status === 204 ? null : res.json();
-}
+const control = (method, path, body) => controlBrix(brix, method, path, body);
 
 before(async () => {
   try {

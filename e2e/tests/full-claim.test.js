@@ -24,11 +24,12 @@ import { after, before, test } from 'node:test';
 
 import { By } from 'selenium-webdriver';
 
-import { answerClaimantPage, choicesNotRecorded, CLAIMANT_PAGES, ROADS, TYPED_DETAILS } from '../../devstack/claim-service/test-support/claimant.mjs';
+import { choicesNotRecorded, CLAIMANT_PAGES, ROADS } from '../../devstack/claim-service/test-support/claimant.mjs';
 import { CLOSE_NAMED_EVIDENCE, sha256 } from '../../devstack/claim-service/test-support/evidence-files.mjs';
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
 import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, invoke, startApp, startBrix, switchToWindow, waitFor, within } from '../lib/app.js';
 import { compareRecordedClaim } from '../lib/claim-compare.js';
+import { answerInForm, driveRun, LISTEN_SCRIPT } from '../lib/claim-run.js';
 import { engineScripts } from '../lib/engine-scripts.js';
 
 // The demo claimant the stand-in seeds (devstack/brix/README.md).
@@ -39,7 +40,6 @@ const FULL_NAME = 'Rowena Fairweather';
 
 const SANDBOX_PORT = 4100;
 const BRIX_PORT = 4000;
-const DECLARATION = '/health-information/submit-application/declaration';
 // The whole claim, the run included; a run that stops moving fails sooner (below).
 const CLAIM_LIMIT_MS = 480000;
 const STALL_MS = 60000;
@@ -201,87 +201,6 @@ async function reports() {
   return body.reports[PHONE_KEY] ?? { filled: [], submitted: [] };
 }
 
-// ------------------------------------------------------------------------------------------------
-// The run, as the window `main` hears it: every form-window load and every look the page posted.
-
-const LISTEN_SCRIPT = `
-  const done = arguments[arguments.length - 1];
-  const heard = (window.__claimTest = { events: [] });
-  Promise.all([
-    window.__QUILLORY__.listen('form-load', (e) => heard.events.push({ load: e.payload.url, finished: e.payload.finished })),
-    window.__QUILLORY__.listen('form-message', (e) => {
-      try {
-        const m = JSON.parse(e.payload);
-        if (m && m.type === 'look') heard.events.push({ look: m.look.url });
-        if (m && m.type === 'error') heard.failures = (heard.failures || 0) + 1;
-      } catch {}
-    }),
-  ]).then(() => done(true), (e) => done(String(e)));`;
-
-// What `main` shows of the run, and which look it last decided on: the last event is a look of the
-// page the form window last loaded, so the run has read that page and carried out its decision's
-// actions (the app hears each look before the test's own listener does).
-const RUN_STATE_SCRIPT = `
-  const text = (sel) => (document.querySelector(sel)?.textContent || '').replace(/\\s+/g, ' ').trim();
-  const events = window.__claimTest.events;
-  const last = events[events.length - 1];
-  const load = [...events].reverse().find((e) => e.load !== undefined);
-  return {
-    strip: text('[data-testid="progress-strip"]'),
-    status: text('[data-testid="run-status"]'),
-    looks: events.filter((e) => e.look !== undefined).length,
-    settled: Boolean(last && last.look !== undefined && load && load.finished && load.load === last.look),
-    url: last && last.look,
-  };`;
-
-/**
- * Lets the run go on, answering each page it pauses on as the claimant in the window `form`, until it
- * pauses on the declaration. Fails with the status line when the run pauses again on a page the
- * claimant has just answered, or when nothing new is read for a while.
- */
-async function driveRun(driver) {
-  const answered = [];
-  const pauses = [];
-  let handled = -1;
-  let lastAnswered = '';
-  let seen = { looks: 0, at: Date.now() };
-  for (;;) {
-    const state = await driver.executeScript(RUN_STATE_SCRIPT);
-    if (state.looks !== seen.looks) seen = { looks: state.looks, at: Date.now() };
-    else if (Date.now() - seen.at > STALL_MS) throw new Error(`the run stopped moving at ${state.url}: ${state.status}\nclaimant: ${answered.join('\n')}`);
-    const paused = state.strip.includes('The form needs you');
-    if (!paused || !state.settled || state.looks === handled) {
-      await new Promise((r) => setTimeout(r, 100));
-      continue;
-    }
-    if (new URL(state.url).pathname === DECLARATION) return { answered, pauses };
-    if (state.url === lastAnswered) throw new Error(`the run paused again on ${state.url}: ${state.status}\nclaimant: ${answered.join('\n')}`);
-    handled = state.looks;
-    lastAnswered = state.url;
-    // Once, on the first page the run leaves to the claimant, a page script fails there first.
-    if (answered.length === 0) await failAScript(driver);
-    pauses.push(new URL(state.url).pathname);
-    answered.push(`${state.url}: ${(await answerInForm(driver, state.looks)).join(', ')}`);
-    await switchToWindow(driver, 'main');
-  }
-}
-
-/**
- * The claimant's turn in the window `form`. A mark sent the same way as the run's scripts comes after
- * the run's last one, so once the page shows it, the page is as the run left it.
- */
-async function answerInForm(driver, turn) {
-  const mark = `document.documentElement.dataset.claimantTurn = ${JSON.stringify(String(turn))};\ntrue;`;
-  assert.deepEqual(await invoke(driver, 'inject_form', { script: mark }), { ok: null });
-  await switchToWindow(driver, 'form');
-  await waitFor(
-    async () => (await driver.executeScript('return document.documentElement.dataset.claimantTurn')) === String(turn),
-    15000,
-    'the form page to be as the run left it',
-  );
-  return driver.executeScript(`return (${answerClaimantPage})(arguments[0], arguments[1]);`, TYPED_DETAILS, ROAD.choices);
-}
-
 // An action of the engine's own kind that finds nothing on the page, sent as the run sends its
 // actions: the page script fails and posts its error, which names the claimant's answers as the
 // engine's failing actions do (a selector with the National Insurance number, a condition's name and
@@ -420,7 +339,8 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       // The run: the sandbox in the window `form`, filled by the engine, the claimant where it pauses.
       assert.equal(await driver.executeAsyncScript(LISTEN_SCRIPT), true);
       await press(driver, route('pip-form'), 'button', 'Start filling my form');
-      const { answered, pauses } = await driveRun(driver);
+      // Once, on the first page the run leaves to the claimant, a page script fails there first.
+      const { answered, pauses } = await driveRun(driver, { choices: ROAD.choices, stallMs: STALL_MS, onFirstPause: failAScript });
       await find(driver, route('pip-form'), 'button', 'Go to the declaration', 30000);
       await waitFor(async () => (await reports()).filled.length === 1, 15000, 'the "filled" report');
       assert.equal((await reports()).submitted.length, 0);
@@ -440,7 +360,7 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       await find(driver, '', 'text', `Signed by ${FULL_NAME}. Press Submit application on the form to send it to the DWP.`);
 
       // The claimant presses the form's own submit button; `main` shows the submitted screen.
-      const submitted = await answerInForm(driver, 'submit');
+      const submitted = await answerInForm(driver, 'submit', ROAD.choices);
       await switchToWindow(driver, 'main');
       await waitFor(async () => (await pathOf(driver)) === '/pip-submitted', 60000, `the submitted screen (the claimant ${submitted.join(', ')})`);
       await find(driver, route('pip-submitted'), 'text', 'Your claim is with the DWP');

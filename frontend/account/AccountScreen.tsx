@@ -7,6 +7,7 @@ import {
   deleteAccount,
   fetchAccount,
   requestPasswordReset,
+  requireSessionAccount,
   resetPassword,
   signIn,
   signOut,
@@ -20,6 +21,7 @@ import { useRouter } from "../foundation/navigation";
 import { useSession } from "../foundation/session";
 import { liveLineStyle } from "../foundation/ui";
 import { clearSessionToken, readSessionToken, tourSeen } from "../foundation/storage";
+import { forgetAccountRecords } from "./account-records";
 import { AccountShell } from "./AccountShell";
 import {
   AccountDetailsCard,
@@ -259,11 +261,17 @@ export default function ManageAccountScreen() {
             busy={busy}
             onDelete={() =>
               void backEndStep(async () => {
+                // The records on this computer are the account's by its phone, known only while signed in.
+                const phone = await requireSessionAccount();
                 await deleteAccount();
-                if (!live.current) return;
-                forgetAccount();
-                setStep("details");
-                setNotice("Your account has been deleted.");
+                const removed = forgetAccountRecords(phone);
+                if (live.current) {
+                  forgetAccount();
+                  setStep("details");
+                }
+                // A record that could not be removed is named on the problem line.
+                await removed;
+                if (live.current) setNotice("Your account has been deleted.");
               })
             }
           />

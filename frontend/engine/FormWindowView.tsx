@@ -1,6 +1,7 @@
 // Stands where an embedded web view would: drives the desktop shell's form window and gives the run
 // controller a handle for running scripts in the form's current page.
 import { useEffect, useImperativeHandle, useRef, useState, type CSSProperties, type Ref } from "react";
+import { requireSessionAccount } from "../foundation/account-api";
 import { DESKTOP_MODE, closeFormWindow, injectIntoForm, onFormLoad, onFormMessage, openFormWindow, reloadForm } from "./form-window";
 
 export interface FormLoadEvent {
@@ -102,7 +103,10 @@ export function FormWindowView(props: FormWindowViewProps) {
       ),
     );
     stops.push(quietly(onFormMessage((data) => latest.current.onMessage?.({ nativeEvent: { data } }))));
-    const opening = openFormWindow(latest.current.source.uri);
+    // The window opens on the signed-in account's own form session.
+    const uri = latest.current.source.uri;
+    // A view left before the account is known opens nothing: its close has already been sent.
+    const opening = requireSessionAccount().then((account) => (mounted ? openFormWindow(uri, account) : null));
     opened.current = opening.catch(() => undefined);
     opening.catch((e: unknown) => {
       say("Form window did not open")(e);

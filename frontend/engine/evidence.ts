@@ -4,7 +4,7 @@
 // the same computer sees none of them. The database and the choice kept before records were per account
 // ("quillory-evidence", "pip_no_evidence") cannot be told to be any account's and are read by none.
 import { requireSessionAccount } from "../foundation/account-api";
-import { PIP_NO_EVIDENCE_KEY, accountKey, getItemAsync, readSessionAccount, setItemAsync } from "../foundation/storage";
+import { PIP_NO_EVIDENCE_KEY, accountKey, deleteItemAsync, getItemAsync, readSessionAccount, setItemAsync } from "../foundation/storage";
 import type { EvidenceEntry, EvidenceForRun, EvidenceUpload } from "./types";
 
 export const DB_NAME = "quillory-evidence";
@@ -183,6 +183,21 @@ export async function readNoEvidence(): Promise<boolean> {
 export async function writeNoEvidence(none: boolean): Promise<void> {
   const account = await requireSessionAccount();
   await setItemAsync(accountKey(PIP_NO_EVIDENCE_KEY, account), none ? "true" : "false");
+}
+
+/** Removes what is kept for an account: its files' database and its "no evidence" choice. */
+export async function forgetEvidenceOf(account: string): Promise<void> {
+  if (cachedFor === account) {
+    cached = [];
+    cachedFor = null;
+  }
+  await deleteItemAsync(accountKey(PIP_NO_EVIDENCE_KEY, account));
+  await new Promise<void>((resolve, reject) => {
+    // Waits for any open connection of the account's to close, as every transaction here closes its own.
+    const req = indexedDB.deleteDatabase(evidenceDbName(account));
+    req.onsuccess = () => resolve();
+    req.onerror = () => reject(req.error ?? new Error("The evidence store could not be removed"));
+  });
 }
 
 /** Standard Base64 of a byte array, built in slices so a large file does not overflow the argument list. */

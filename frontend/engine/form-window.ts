@@ -48,8 +48,17 @@ function bridge(): ShellBridge {
 export const FORM_PAGE_INIT_SCRIPT =
   "window.FormPageBridge = { postMessage: function (message) { return window.__QUILLORY__.invoke(\"page_message\", { message: message }); } };";
 
-export function openFormWindow(url: string): Promise<unknown> {
-  return bridge().invoke("open_form", { url, initScript: FORM_PAGE_INIT_SCRIPT });
+/**
+ * Opens the form window for an account: the shell gives its pages that account's own session (cookies, site
+ * storage), never one another account left.
+ */
+export function openFormWindow(url: string, account: string): Promise<unknown> {
+  return bridge().invoke("open_form", { url, initScript: FORM_PAGE_INIT_SCRIPT, account });
+}
+
+/** Closes the form window and has the shell forget the account's form session (for a deleted account). */
+export function forgetFormSession(account: string): Promise<unknown> {
+  return bridge().invoke("forget_form_session", { account });
 }
 
 export function closeFormWindow(): Promise<unknown> {

@@ -1,6 +1,7 @@
 /**
- * Every local-storage key of the front end. The "no evidence" choice and the declaration are kept per
- * account, under their key followed by ":" and the account (`accountKey`); the rest per device.
+ * Every local-storage key of the front end. The "no evidence" choice, the declaration and the register
+ * step's ticks are kept per account, under their key followed by ":" and the account (`accountKey`); the
+ * rest per device.
  */
 export const SESSION_TOKEN_KEY = "brix_session_token";
 /** The signed-in account, as the back end names it (its phone number); kept only beside a session token. */

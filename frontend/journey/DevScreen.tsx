@@ -1,10 +1,10 @@
 // Developer tools: run the journey again from the start, or skip the call with a complete answer object.
 import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { cancelReviewReminders, listEvidence, readNoEvidence, removeEvidence, writeNoEvidence } from "../engine/evidence";
-import { fetchAccount } from "../foundation/account-api";
+import { fetchAccount, requireSessionAccount } from "../foundation/account-api";
 import { brand } from "../foundation/brand";
 import { AccountButton } from "../foundation/form-kit";
-import { deleteItemAsync, DWP_PREP_TICKS_KEY } from "../foundation/storage";
+import { accountKey, deleteItemAsync, DWP_PREP_TICKS_KEY } from "../foundation/storage";
 import { ScrollView, Spinner } from "../foundation/ui";
 import { forgetDeclaration } from "./declaration";
 import { fillAnswerObject, resetPipProgress } from "./requests";
@@ -24,7 +24,7 @@ export async function wipeDeviceProgress(): Promise<void> {
   await Promise.all(listEvidence().map((entry) => removeEvidence(entry)));
   await writeNoEvidence(false);
   await forgetDeclaration();
-  await deleteItemAsync(DWP_PREP_TICKS_KEY);
+  await deleteItemAsync(accountKey(DWP_PREP_TICKS_KEY, await requireSessionAccount()));
   await cancelReviewReminders();
 }
 

@@ -3,7 +3,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { brand } from "../foundation/brand";
 import { openUrl } from "../foundation/help";
 import { useRouter } from "../foundation/navigation";
-import { DWP_PREP_TICKS_KEY, getItemAsync, setItemAsync } from "../foundation/storage";
+import { requireSessionAccount } from "../foundation/account-api";
+import { accountKey, DWP_PREP_TICKS_KEY, getItemAsync, setItemAsync } from "../foundation/storage";
 import { SymbolView } from "../foundation/symbol";
 import { Pressable, ScrollView, Spinner } from "../foundation/ui";
 import { failureText, SAVE_FAILED } from "./claim-details";
@@ -86,10 +87,12 @@ export default function RegisterDwpScreen() {
 
   useEffect(() => {
     let live = true;
-    getItemAsync(TICKS_KEY).then(
-      (text) => live && setTicks(parseTicks(text)),
-      () => undefined,
-    );
+    requireSessionAccount()
+      .then((account) => getItemAsync(accountKey(TICKS_KEY, account)))
+      .then(
+        (text) => live && setTicks(parseTicks(text)),
+        () => undefined,
+      );
     return () => {
       live = false;
     };
@@ -98,7 +101,9 @@ export default function RegisterDwpScreen() {
   const flip = (key: keyof PrepTicks) => {
     setTicks((t) => {
       const next = { ...t, [key]: !t[key] };
-      setItemAsync(TICKS_KEY, JSON.stringify(next)).catch(() => undefined);
+      requireSessionAccount()
+        .then((account) => setItemAsync(accountKey(TICKS_KEY, account), JSON.stringify(next)))
+        .catch(() => undefined);
       return next;
     });
   };

@@ -2,7 +2,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <iterator>
+#include <memory>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -141,6 +143,7 @@ framework::MessageLimits message_limits() {
       {"inject_form", kMaxInjectFormMessageBytes},
       {"page_message", kMaxPageMessageBytes},
       {"open_address", kMaxOpenAddressLength + 1024},
+      {"forget_form_session", kMaxAccountKeyBytes + 1024},
   };
   // A page message becomes an event in `main`: while too many wait there, the
   // page's call is refused, so that `main` stays responsive.
@@ -164,6 +167,8 @@ bool dispatch_command(App& app, Invoke& invoke) {
     page_message(app, invoke);
   } else if (name == "open_address") {
     open_address(app, invoke);
+  } else if (name == "forget_form_session") {
+    forget_form_session(app, invoke);
   } else {
     return false;
   }
@@ -173,11 +178,31 @@ bool dispatch_command(App& app, Invoke& invoke) {
 void open_form(App& app, const Invoke& invoke) { open_form_in_order(app, invoke, take_request_number(false)); }
 
 namespace {
+// Gives the form window's sites the account's session, on the main thread, and
+// waits for it; an error text when that fails.
+std::optional<std::string> use_form_session(App& app, const std::string& account) {
+  auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto answered = answer->get_future();
+  bool posted = app.backend().post([&app, account, answer] {
+    // A window made meanwhile by another open_form keeps the session it has.
+    if (form_sessions().loaded() != account && app.has_window(kForm))
+      return answer->set_value(std::string(kClosedBeforeOpen));
+    form_sessions().use(app.backend(), account, [answer](std::optional<std::string> error) { answer->set_value(error); });
+  });
+  if (!posted) return std::string("the application is ending");
+  if (answered.wait_for(std::chrono::milliseconds(kFormSessionWaitMs)) != std::future_status::ready)
+    return std::string("the form window's session could not be changed in time");
+  return answered.get();
+}
+
 void open_form_in_order(App& app, const Invoke& invoke, std::uint64_t number) {
   auto url = framework::read_string_arg(invoke, "url");
   if (!url.value) return invoke.responder.reject(url.error);
   auto init = framework::read_string_arg(invoke, "initScript");
   if (!init.value) return invoke.responder.reject(init.error);
+  auto account = framework::read_string_arg(invoke, "account");
+  if (!account.value) return invoke.responder.reject(account.error);
+  if (auto refused = check_account_key(*account.value)) return invoke.responder.reject(*refused);
 
   if (app.has_window(kForm)) app.close_window(kForm);
 
@@ -188,9 +213,12 @@ void open_form_in_order(App& app, const Invoke& invoke, std::uint64_t number) {
 
   // An old window closes first, so that the new one can take the label.
   app.wait_window_gone(kForm, std::chrono::milliseconds(kOldFormWaitMs));
+  // The window never opens on a session another account left.
+  if (auto error = use_form_session(app, *account.value)) return invoke.responder.reject(*error);
   auto builder = form_window(std::move(href), std::move(*init.value));
-  builder.still_wanted = [number]() -> std::optional<std::string> {
+  builder.still_wanted = [number, account = *account.value]() -> std::optional<std::string> {
     if (g_last_close > number) return std::string(kClosedBeforeOpen);
+    if (form_sessions().loaded() != account) return std::string(kClosedBeforeOpen);
     return std::nullopt;
   };
   if (auto error = app.create_window(std::move(builder))) {
@@ -204,6 +232,20 @@ void close_form(App& app, const Invoke& invoke) {
   take_request_number(true);
   if (app.has_window(kForm)) app.close_window(kForm);
   invoke.responder.resolve(nullptr);
+}
+
+void forget_form_session(App& app, const Invoke& invoke) {
+  auto account = framework::read_string_arg(invoke, "account");
+  if (!account.value) return invoke.responder.reject(account.error);
+  if (auto refused = check_account_key(*account.value)) return invoke.responder.reject(*refused);
+  // As close_form: an open_form still on its way makes no window.
+  take_request_number(true);
+  if (app.has_window(kForm)) app.close_window(kForm);
+  QLOG(Level::Info, kLogTarget, "forget_form_session");
+  form_sessions().forget(app.backend(), *account.value, [responder = invoke.responder](std::optional<std::string> error) {
+    if (error) return responder.reject(*error);
+    responder.resolve(nullptr);
+  });
 }
 
 void inject_form(App& app, Invoke& invoke) {

@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"open address from own page in form", "open_address", "form", kLocal, false, 0},
         AccessCase{"open address from gov page in form", "open_address", "form", kGov, false, 0},
         AccessCase{"open address from remote page in main", "open_address", "main", "https://evil.example/", false, 0},
+        AccessCase{"forget form session from main", "forget_form_session", "main", kLocal, true, 1},
+        AccessCase{"forget form session from own page in form", "forget_form_session", "form", kLocal, false, 0},
+        AccessCase{"forget form session from gov page in form", "forget_form_session", "form", kGov, false, 0},
         // page_message belongs to the window form.
         AccessCase{"page message from main", "page_message", "main", kLocal, false, 0},
         AccessCase{"page message own page in form", "page_message", "form", kLocal, true, 1},
@@ -108,13 +111,13 @@ TEST(GrantTable, TotalsAndOrder) {
   const auto& allowed = authority().allowed;
   std::size_t grants = 0;
   for (const auto& [name, list] : allowed) grants += list.size();
-  EXPECT_EQ(allowed.size(), 97u);
-  EXPECT_EQ(grants, 561u);
+  EXPECT_EQ(allowed.size(), 98u);
+  EXPECT_EQ(grants, 562u);
   EXPECT_TRUE(authority().denied.empty());
   EXPECT_TRUE(authority().has_app_manifest);
 
   // Shell commands: one grant (main, local) or five (form).
-  for (const char* name : {"close_form", "inject_form", "open_address", "open_form"}) {
+  for (const char* name : {"close_form", "forget_form_session", "inject_form", "open_address", "open_form"}) {
     const auto& list = allowed.at(name);
     ASSERT_EQ(list.size(), 1u) << name;
     EXPECT_EQ(list[0].context.kind, qc::GrantContext::Kind::Local);
@@ -157,7 +160,7 @@ TEST(Manifests, KeysPermissionsAndDefaultSets) {
 
   // Two permissions per command, one command each, named after it.
   std::map<std::string, std::size_t> commands = {
-      {"__app-acl__", 5}, {"core", 0},  {"core:app", 16},  {"core:event", 4},    {"core:image", 5},   {"core:menu", 22},
+      {"__app-acl__", 6}, {"core", 0},  {"core:app", 16},  {"core:event", 4},    {"core:image", 5},   {"core:menu", 22},
       {"core:path", 8},   {"core:resources", 1}, {"core:tray", 12}, {"core:webview", 18}, {"core:window", 79}, {"log", 1}};
   for (const auto& [key, manifest] : m) {
     EXPECT_EQ(manifest.permissions.size(), 2 * commands.at(key)) << key;

@@ -54,7 +54,7 @@ TEST(AppContext, IdentityWindowAndSettings) {
   EXPECT_EQ(ctx.default_window_icon->height, 32);
   EXPECT_EQ(ctx.default_window_icon->rgba.size(), 32u * 32u * 4u);
 
-  EXPECT_EQ(ctx.authority.allowed.size(), 97u);
+  EXPECT_EQ(ctx.authority.allowed.size(), 98u);
   EXPECT_EQ(ctx.authority.manifests.size(), 12u);
 }
 

@@ -19,9 +19,14 @@ TEST_F(Access, CallsAreJudgedByWindowAndPage) {
   } cases[] = {
       {"main", "quillory://localhost/pip-form", "close_form", {}, nullptr},
       {"form", "quillory://localhost/", "close_form", {}, "Command close_form not allowed by ACL"},
-      {"form", "https://www.gov.uk/", "open_form", {{"url", "https://x.gov.uk/"}, {"initScript", ""}},
+      {"form", "https://www.gov.uk/", "open_form", {{"url", "https://x.gov.uk/"}, {"initScript", ""}, {"account", "07700900001"}},
        "Command open_form not allowed by ACL"},
       {"form", "https://www.gov.uk/", "inject_form", {{"script", ""}}, "Command inject_form not allowed by ACL"},
+      {"form", "https://www.gov.uk/", "forget_form_session", {{"account", "07700900001"}},
+       "Command forget_form_session not allowed by ACL"},
+      {"form", "quillory://localhost/", "forget_form_session", {{"account", "07700900001"}},
+       "Command forget_form_session not allowed by ACL"},
+      {"main", "quillory://localhost/manage-account", "forget_form_session", {{"account", "07700900001"}}, nullptr},
       {"main", "quillory://localhost/", "page_message", {{"message", "m"}}, "Command page_message not allowed by ACL"},
       {"main", "https://www.gov.uk/", "close_form", {}, "Command close_form not allowed by ACL"},
       {"main", "quillory://localhost.evil.example/", "close_form", {}, "Command close_form not allowed by ACL"},
@@ -55,7 +60,7 @@ TEST_F(Access, CallsAreJudgedByWindowAndPage) {
 
 TEST_F(Access, RefusedCallsRunNothingAndLogNothing) {
   ASSERT_TRUE(await(call("form", "https://www.gov.uk/", "open_form",
-                         {{"url", "https://www.gov.uk/"}, {"initScript", ""}}))
+                         {{"url", "https://www.gov.uk/"}, {"initScript", ""}, {"account", "07700900001"}}))
                   .done);
   EXPECT_EQ(open_forms(), 0);
   EXPECT_TRUE(log_lines().empty());
@@ -108,10 +113,11 @@ TEST_F(Access, EachCommandTakesMessagesThatFitItsCallers) {
     std::size_t limit;
     std::string answer_at_limit;  // JSON value, or the error
   } cases[] = {
-      {"main", kOwnPage, "open_form", {{"url", "nope"}, {"initScript", ""}}, 64 * 1024, "relative URL without a base"},
+      {"main", kOwnPage, "open_form", {{"url", "nope"}, {"initScript", ""}, {"account", "07700900001"}}, 64 * 1024, "relative URL without a base"},
       {"main", kOwnPage, "close_form", nlohmann::json::object(), 1024, "null"},
       {"main", kOwnPage, "inject_form", {{"script", "1"}}, shell::kMaxInjectFormMessageBytes, "the form window is closed"},
       {"main", kOwnPage, "open_address", {{"url", "tel:0800"}}, shell::kMaxOpenAddressLength + 1024, "null"},
+      {"main", kOwnPage, "forget_form_session", {{"account", "07700900001"}}, shell::kMaxAccountKeyBytes + 1024, "null"},
       {"form", kGovPage, "page_message", {{"message", "{}"}}, shell::kMaxPageMessageBytes, "null"},
       {"main", kOwnPage, "plugin:event|listen", {{"event", "form-load"}, {"handler", 1}}, 16 * 1024, "1"},
   };

@@ -217,9 +217,9 @@ class Engine : public ::testing::Test {
   }
 
   // Opens `form` at `url` and waits for its first load to finish.
-  static void open_form(const std::string& url) {
+  static void open_form(const std::string& url, const std::string& account = "07700900001") {
     eval("main", "window.events = []; return null;");
-    ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
+    ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", account}}), R"({"ok":null})");
     wait_events(2);
     eval("main", "window.events = []; return null;");
   }

@@ -2,6 +2,11 @@
 // on 127.0.0.1 by the test itself.
 #include "engine_fixture.h"
 
+#include <algorithm>
+
+#include <gmock/gmock.h>
+#include <libsoup/soup.h>
+
 namespace quillory::testing {
 namespace {
 
@@ -39,7 +44,7 @@ TEST_F(Engine, WindowsDrawWithoutGpuCompositingUnlessTheEnvironmentChooses) {
 
 TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
   const std::string url = server_->origin() + "/start";
-  ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
+  ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", "07700900001"}}), R"({"ok":null})");
   auto events = wait_events(2);
   ASSERT_GE(events.size(), 2u);
   // Key order url, finished is kept from the shell's JSON text.
@@ -115,7 +120,7 @@ TEST_F(Engine, APageMessageWithALoneSurrogateIsRelayedWhole) {
 TEST_F(Engine, FormPagesCannotDriveTheFormWindow) {
   open_form(server_->origin() + "/page");
   for (const char* command : {"open_form", "close_form", "inject_form"}) {
-    EXPECT_EQ(invoke_from("form", command, {{"url", "https://x.gov.uk/"}, {"initScript", ""}, {"script", ""}}),
+    EXPECT_EQ(invoke_from("form", command, {{"url", "https://x.gov.uk/"}, {"initScript", ""}, {"account", "07700900001"}, {"script", ""}}),
               std::string(R"({"error":"Command )") + command + R"( not allowed by ACL"})");
   }
   EXPECT_EQ(invoke_from("form", "plugin:event|emit_to", {{"target", "main"}, {"event", "form-load"}}),
@@ -168,7 +173,7 @@ TEST_F(Engine, MalformedAndHugeCallsAreAnswered) {
   EXPECT_EQ(events[0]["payload"].get<std::string>().size(), 200000u);
   EXPECT_EQ(eval("form", "return window.big;"), "1");
   // An address that does not parse is refused (and, as always, the old window is asked to close).
-  EXPECT_EQ(invoke_from("main", "open_form", {{"url", "nope"}, {"initScript", ""}}),
+  EXPECT_EQ(invoke_from("main", "open_form", {{"url", "nope"}, {"initScript", ""}, {"account", "07700900001"}}),
             R"({"error":"relative URL without a base"})");
 }
 
@@ -190,7 +195,7 @@ TEST_F(Engine, CloseThenReopenLeavesOneWindow) {
   open_form(server_->origin() + "/one");
   const std::string two = server_->origin() + "/two";
   EXPECT_EQ(eval("main", "__QUILLORY__.invoke('close_form');"
-                         "return await __QUILLORY__.invoke('open_form', {url: '" + two + "', initScript: ''});"),
+                         "return await __QUILLORY__.invoke('open_form', {url: '" + two + "', initScript: '', account: '07700900001'});"),
             "null");
   wait_events(2);
   // Whatever the two commands left queued on the main loop runs before the windows are counted.
@@ -201,6 +206,73 @@ TEST_F(Engine, CloseThenReopenLeavesOneWindow) {
   g_list_free(tops);
   EXPECT_EQ(shown, 2);  // main and one form
   EXPECT_EQ(eval("form", "return location.href;"), "\"" + two + "\"");
+}
+
+// The form window's sites have one account's session at a time: another
+// account's window finds no cookie of the first (an HttpOnly one included) and
+// none of its site storage, the first account gets its cookies back, a forgotten
+// session is gone, and the app's own records in `main` stay throughout.
+TEST_F(Engine, EachAccountsFormWindowHasItsOwnSessionAndMainKeepsItsRecords) {
+  server_->route("/claim", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: claim=of-A; Path=/; HttpOnly; SameSite=Strict",
+                 "<p>claim</p>");
+  // Every cookie in the engine's jar, as "name=value" sorted.
+  auto jar = [] {
+    struct Read {
+      bool done = false;
+      std::vector<std::string> cookies;
+    };
+    auto read = std::make_shared<Read>();
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(
+        webkit_web_view_get_website_data_manager(gtk_->web_view("main")));
+    webkit_cookie_manager_get_all_cookies(
+        cookies, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* read = static_cast<std::shared_ptr<Read>*>(data);
+          GList* list = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+          for (GList* l = list; l; l = l->next) {
+            auto* c = static_cast<SoupCookie*>(l->data);
+            (*read)->cookies.push_back(std::string(soup_cookie_get_name(c)) + "=" + soup_cookie_get_value(c) +
+                                       (soup_cookie_get_http_only(c) ? " HttpOnly" : ""));
+          }
+          g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+          (*read)->done = true;
+          delete read;
+        },
+        new std::shared_ptr<Read>(read));
+    EXPECT_TRUE(gtk_->pump_until([read] { return read->done; }, 30s));
+    std::sort(read->cookies.begin(), read->cookies.end());
+    return read->cookies;
+  };
+  const std::string main_records =
+      "return localStorage.getItem('record') + ' ' + await new Promise((ok, fail) => {"
+      " const r = indexedDB.open('records', 1); r.onupgradeneeded = () => r.result.createObjectStore('s');"
+      " r.onsuccess = () => { const g = r.result.transaction('s').objectStore('s').get('file');"
+      "   g.onsuccess = () => { r.result.close(); ok(String(g.result)); }; }; r.onerror = () => fail(String(r.error)); });";
+  EXPECT_EQ(eval("main", "localStorage.setItem('record', 'kept'); return await new Promise((ok, fail) => {"
+                         " const r = indexedDB.open('records', 1); r.onupgradeneeded = () => r.result.createObjectStore('s');"
+                         " r.onsuccess = () => { const t = r.result.transaction('s', 'readwrite'); t.objectStore('s').put('letter', 'file');"
+                         "   t.oncomplete = () => { r.result.close(); ok('stored'); }; }; r.onerror = () => fail(String(r.error)); });"),
+            "\"stored\"");
+
+  const std::string a = "engine-account-A", b = "engine-account-B";
+  open_form(server_->origin() + "/claim", a);
+  EXPECT_EQ(eval("form", "document.cookie = 'seen=A; path=/'; localStorage.setItem('site', 'A'); return document.cookie;"),
+            "\"seen=A\"");
+  EXPECT_THAT(jar(), ::testing::ElementsAre("claim=of-A HttpOnly", "seen=A"));
+
+  open_form(server_->origin() + "/page", b);
+  EXPECT_THAT(jar(), ::testing::IsEmpty());
+  EXPECT_EQ(eval("form", "return [document.cookie, localStorage.getItem('site')];"), R"(["",null])");
+  EXPECT_EQ(eval("main", main_records), "\"kept letter\"");
+  EXPECT_EQ(eval("form", "document.cookie = 'seen=B; path=/'; return document.cookie;"), "\"seen=B\"");
+
+  open_form(server_->origin() + "/page", a);
+  EXPECT_THAT(jar(), ::testing::ElementsAre("claim=of-A HttpOnly", "seen=A"));
+  EXPECT_EQ(eval("main", main_records), "\"kept letter\"");
+
+  EXPECT_EQ(invoke_from("main", "forget_form_session", {{"account", a}}), R"({"ok":null})");
+  EXPECT_THAT(jar(), ::testing::IsEmpty());
+  EXPECT_EQ(eval("main", main_records), "\"kept letter\"");
 }
 
 }  // namespace

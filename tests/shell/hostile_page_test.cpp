@@ -197,7 +197,7 @@ TEST_F(HostilePage, AnEndedMainPageProcessLoadsThePageAgain) {
   EXPECT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 60s));
   *main_processes_ = page_processes();
   const std::string url = server_->origin() + "/after";
-  ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
+  ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", "07700900001"}}), R"({"ok":null})");
   auto events = wait_events(2);
   ASSERT_EQ(events.size(), 2u) << events.dump();
   EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true}})");
@@ -357,7 +357,7 @@ TEST_F(HostilePage, ALoadEndsWithTheAddressWhoseLoadEnded) {
     // The page sends the window on by itself once it has loaded.
     const std::string start = server_->origin() + "/go#" + c.url;
     eval("main", "window.events = []; return null;");
-    ASSERT_EQ(invoke_from("main", "open_form", {{"url", start}, {"initScript", kInitScript}}), R"({"ok":null})");
+    ASSERT_EQ(invoke_from("main", "open_form", {{"url", start}, {"initScript", kInitScript}, {"account", "07700900001"}}), R"({"ok":null})");
     // Once the load has ended and the window is quiet, every event it gave is in.
     EXPECT_TRUE(wait_log("[app_lib][INFO] form window page load: " + c.url + " finished=true"));
     EXPECT_TRUE(gtk_->pump_until(

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { IDBFactory } from "fake-indexeddb";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const router = { push: vi.fn(), replace: vi.fn(), back: vi.fn(), canGoBack: () => false };
@@ -21,6 +22,7 @@ vi.mock("../../foundation/account-api", () => ({
   deleteAccount: vi.fn(),
   fetchAccount: vi.fn(),
   requestPasswordReset: vi.fn(),
+  requireSessionAccount: vi.fn(),
   resetPassword: vi.fn(),
   signIn: vi.fn(),
   signOut: vi.fn(),
@@ -52,6 +54,7 @@ const deferred = <T,>() => {
 beforeEach(() => {
   vi.resetAllMocks();
   localStorage.clear();
+  vi.stubGlobal("indexedDB", new IDBFactory());
   session.signedIn = true;
 });
 
@@ -108,14 +111,52 @@ describe("signed-in account", () => {
     expect(screen.getByRole("heading", { name: "Welcome back." })).toBeTruthy();
   });
 
-  it("keeps the confirmation open when deleting fails", async () => {
-    await openSignedIn();
-    vi.mocked(api.deleteAccount).mockRejectedValueOnce(new Error("BRIX returned 500"));
+  // What this computer keeps for the signed-in account and for another one, by key.
+  const OTHER = "07700900222";
+  const records = (phone: string) => [`pip_no_evidence:${phone}`, `pip_declaration:${phone}`, `dwp_prep_ticks:${phone}`];
+  const storedEvidence = async (phone: string) => {
+    const { evidenceDbName } = await import("../../engine/evidence");
+    return (await indexedDB.databases()).some((d) => d.name === evidenceDbName(phone));
+  };
+  const keepRecords = async () => {
+    const { evidenceDbName } = await import("../../engine/evidence");
+    for (const phone of [account.phone, OTHER]) {
+      for (const key of records(phone)) localStorage.setItem(key, "kept");
+      await new Promise((done) => {
+        const req = indexedDB.open(evidenceDbName(phone), 1);
+        req.onsuccess = () => done(req.result.close());
+      });
+    }
+  };
+  const confirmDeletion = async () => {
     await press("Delete my account");
     const confirm = screen.getAllByRole("button", { name: "Delete my account" }).at(-1)!;
     await act(async () => fireEvent.click(confirm));
+  };
+
+  it("keeps the confirmation open, and the account's records, when deleting fails", async () => {
+    await openSignedIn();
+    await keepRecords();
+    vi.mocked(api.requireSessionAccount).mockResolvedValue(account.phone);
+    vi.mocked(api.deleteAccount).mockRejectedValueOnce(new Error("BRIX returned 500"));
+    await confirmDeletion();
     expect(alerts()).toEqual(["BRIX returned 500"]);
     expect(screen.getByRole("heading", { name: "Delete your account?" })).toBeTruthy();
+    for (const key of records(account.phone)) expect(localStorage.getItem(key), key).toBe("kept");
+    expect(await storedEvidence(account.phone)).toBe(true);
+  });
+
+  it("a deleted account's records on this computer are gone, and another account's stay", async () => {
+    await openSignedIn();
+    await keepRecords();
+    vi.mocked(api.requireSessionAccount).mockResolvedValue(account.phone);
+    vi.mocked(api.deleteAccount).mockResolvedValue();
+    await confirmDeletion();
+    expect(await screen.findByText("Your account has been deleted.")).toBeTruthy();
+    for (const key of records(account.phone)) expect(localStorage.getItem(key), key).toBeNull();
+    for (const key of records(OTHER)) expect(localStorage.getItem(key), key).toBe("kept");
+    expect(await storedEvidence(account.phone)).toBe(false);
+    expect(await storedEvidence(OTHER)).toBe(true);
   });
 });
 

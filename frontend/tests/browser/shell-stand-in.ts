@@ -17,9 +17,13 @@
  * What it does as the shell does:
  * - Every page of `main` and `form` gets `window.__QUILLORY__` ({ invoke, listen, unlisten }) in its
  *   top frame only, never in frames. Listener handlers receive { event, id, payload }.
- * - `open_form` { url, initScript }: closes any open form page, opens a new one on `url`, and runs
+ * - `open_form` { url, initScript, account }: closes any open form page, opens a new one on `url`, and runs
  *   `initScript` at the start of every page of it, in the top frame only. A relative address is refused
- *   with "relative URL without a base".
+ *   with "relative URL without a base"; a missing or empty `account` with the shell's argument refusal.
+ *   The form's cookies belong to the account: when the account differs from the one loaded, the loaded
+ *   account's cookies are kept for it and the browser's jar is given the new account's own.
+ * - `forget_form_session` { account }: closes the form page and drops the account's cookies (emptying
+ *   the jar when its session is the one loaded).
  * - `inject_form` { script }: runs the script in the form page's top frame; "the form window is closed"
  *   when there is none. `close_form`: closes the form page.
  * - "form-load" to `main`: { url, finished: false } when a top-frame navigation request of the form page
@@ -186,7 +190,34 @@ async function setUp(browser: Browser, options: ShellStandInOptions): Promise<Sh
     });
   }
 
-  async function openForm(url: string, initScript: string): Promise<void> {
+  // The form's cookies per account, as the shell keeps them; `loaded` is the account whose are in the jar.
+  type Cookies = Awaited<ReturnType<Browser["context"]["cookies"]>>;
+  const kept = new Map<string, Cookies>();
+  let loaded: string | null = null;
+  const accountOf = (cmd: string, args: Record<string, unknown>): string => {
+    if (typeof args.account !== "string" || args.account === "") throw `invalid args \`account\` for command \`${cmd}\``;
+    return args.account;
+  };
+
+  async function useSession(account: string): Promise<void> {
+    if (loaded === account) return;
+    const previous = await browser.context.cookies();
+    if (loaded !== null) kept.set(loaded, previous);
+    await browser.context.clearCookies();
+    await browser.context.addCookies(kept.get(account) ?? []);
+    kept.delete(account);
+    loaded = account;
+  }
+
+  async function forgetSession(account: string): Promise<void> {
+    await closeForm();
+    kept.delete(account);
+    if (loaded !== account) return;
+    await browser.context.clearCookies();
+    loaded = null;
+  }
+
+  async function openForm(url: string, initScript: string, account: string): Promise<void> {
     let parsed: URL;
     try {
       parsed = new URL(url);
@@ -194,6 +225,7 @@ async function setUp(browser: Browser, options: ShellStandInOptions): Promise<Sh
       throw "relative URL without a base";
     }
     if (stand.form) await closeForm();
+    await useSession(account);
     if (!options.messageOrigins) messageOrigins = [parsed.origin];
     const form = await browser.context.newPage();
     stand.form = form;
@@ -228,7 +260,10 @@ async function setUp(browser: Browser, options: ShellStandInOptions): Promise<Sh
     }
     switch (cmd) {
       case "open_form":
-        await openForm(String(args.url), String(args.initScript ?? ""));
+        await openForm(String(args.url), String(args.initScript ?? ""), accountOf(cmd, args));
+        return null;
+      case "forget_form_session":
+        await forgetSession(accountOf(cmd, args));
         return null;
       case "close_form":
         await closeForm();

@@ -125,13 +125,13 @@ describe("wiping the device", { timeout: 20_000 }, () => {
     await m.store.addEvidence(asset("two.pdf"));
     localStorage.setItem(keyOf("pip_no_evidence"), "true");
     localStorage.setItem(keyOf("pip_declaration"), '{"name":"Ann","signedAt":"2025-03-04T10:00:00.000Z"}');
-    localStorage.setItem("dwp_prep_ticks", '{"gp":true}');
+    localStorage.setItem(keyOf("dwp_prep_ticks"), '{"gp":true}');
     localStorage.setItem("brix_session_token", "tok-1");
     await m.dev.wipeDeviceProgress();
     expect(await m.store.loadEvidenceForRun()).toEqual({ ready: false, files: [] });
     expect(localStorage.getItem(keyOf("pip_no_evidence"))).toBe("false");
     expect(localStorage.getItem(keyOf("pip_declaration"))).toBeNull();
-    expect(localStorage.getItem("dwp_prep_ticks")).toBeNull();
+    expect(localStorage.getItem(keyOf("dwp_prep_ticks"))).toBeNull();
     expect(localStorage.getItem("brix_session_token")).toBe("tok-1");
   });
 

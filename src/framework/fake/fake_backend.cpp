@@ -70,6 +70,17 @@ std::optional<std::string> FakeBackend::open_address(const std::string& address)
   return std::nullopt;
 }
 
+void FakeBackend::swap_site_session(std::vector<Cookie> next, SiteSessionDone done) {
+  if (fail_next_swap) {
+    std::string error = std::move(*fail_next_swap);
+    fail_next_swap.reset();
+    return done(error, {});
+  }
+  std::vector<Cookie> previous = std::exchange(cookies, std::move(next));
+  ++site_data_removed;
+  done(std::nullopt, std::move(previous));
+}
+
 void FakeBackend::run(std::function<void()> ready) {
   post(std::move(ready));
   for (;;) {

@@ -23,6 +23,7 @@
 #include <quillory/log/log.h>
 
 #include "own_scheme.h"
+#include "site_session.h"
 
 namespace quillory::framework {
 
@@ -747,6 +748,10 @@ std::optional<std::string> GtkBackend::open_address(const std::string& address) 
     return text;
   }
   return std::nullopt;
+}
+
+void GtkBackend::swap_site_session(std::vector<Cookie> next, SiteSessionDone done) {
+  swap_site_session_of(impl_->context, std::move(next), std::move(done));
 }
 
 void GtkBackend::run(std::function<void()> ready) {

@@ -32,7 +32,7 @@ beforeEach(() => {
 /** Opens the form window on an address and waits until its page has loaded. */
 async function visit(url: string): Promise<void> {
   shell.forget();
-  await shell.invoke("open_form", { url, initScript: FORM_PAGE_INIT_SCRIPT });
+  await shell.invoke("open_form", { url, initScript: FORM_PAGE_INIT_SCRIPT, account: "07700900001" });
   const path = new URL(url).pathname;
   await shell.waitForLoad((u) => new URL(u).pathname === path);
 }
@@ -126,7 +126,7 @@ describe("LOOK", () => {
   test("run before the document is complete it posts exactly one look, after the load", async () => {
     site.pages.set("/slow", govukPage("Slow", `<dl><dt>Late</dt></dl><img src="/held" alt="">`));
     shell.forget();
-    await shell.invoke("open_form", { url: `${site.origin}/slow`, initScript: FORM_PAGE_INIT_SCRIPT });
+    await shell.invoke("open_form", { url: `${site.origin}/slow`, initScript: FORM_PAGE_INIT_SCRIPT, account: "07700900001" });
     await form().waitForFunction(() => document.readyState === "interactive");
     await inject(LOOK);
     await settle();

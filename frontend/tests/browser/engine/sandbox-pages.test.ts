@@ -28,7 +28,7 @@ const pathOf = (u: string) => new URL(u).pathname;
 
 async function open(path: string): Promise<void> {
   shell.forget();
-  await shell.invoke("open_form", { url: sandbox.origin + path, initScript: FORM_PAGE_INIT_SCRIPT });
+  await shell.invoke("open_form", { url: sandbox.origin + path, initScript: FORM_PAGE_INIT_SCRIPT, account: "07700900001" });
   await shell.waitForLoad((u) => pathOf(u) === path.split(/[?#]/)[0]);
 }
 

@@ -35,7 +35,7 @@ test("main hears loads and messages through its bridge; only the form page's own
   const heard = () => main.evaluate(() => (window as unknown as { heard: unknown[] }).heard);
 
   await main.evaluate(
-    ([url, initScript]) => (window as unknown as { __QUILLORY__: { invoke(c: string, a: unknown): Promise<unknown> } }).__QUILLORY__.invoke("open_form", { url, initScript }),
+    ([url, initScript]) => (window as unknown as { __QUILLORY__: { invoke(c: string, a: unknown): Promise<unknown> } }).__QUILLORY__.invoke("open_form", { url, initScript, account: "07700900001" }),
     [`${site.origin}/start`, FORM_PAGE_INIT_SCRIPT] as const,
   );
   await shell.waitForLoad((u) => u.endsWith("/start"));

@@ -14,9 +14,10 @@ const h = useBrowserPerFile((opened) => {
 const DECLARATION = keyOf("pip_declaration", PHONE);
 const NO_EVIDENCE = keyOf("pip_no_evidence", PHONE);
 const EVIDENCE_DB = keyOf("quillory-evidence", PHONE);
+const TICKS = keyOf("dwp_prep_ticks", PHONE);
 const DEVICE_JOURNEY = {
   [DECLARATION]: '{"name":"Tamsin Penhallow","signedAt":"2025-03-04T10:00:00.000Z"}',
-  dwp_prep_ticks: '{"personal":true,"gp":true,"abroad":false,"stays":false}',
+  [TICKS]: '{"personal":true,"gp":true,"abroad":false,"stays":false}',
   [NO_EVIDENCE]: "true",
 };
 
@@ -77,7 +78,7 @@ describe("developer tools", () => {
 
     await dev.getByRole("button", { name: "Reset" }).click();
     await dev.getByText("Fresh: PIP progress wiped in BRIX and on this device").waitFor();
-    expect(await deviceState(page)).toEqual({ [DECLARATION]: null, dwp_prep_ticks: null, [NO_EVIDENCE]: "false" });
+    expect(await deviceState(page)).toEqual({ [DECLARATION]: null, [TICKS]: null, [NO_EVIDENCE]: "false" });
     expect(await storedEvidenceNames(page)).toEqual([]);
     expect((await h.control<{ status: { stage: string } }>("PATCH", `/__standin/accounts/${PHONE}/claim`, {})).status).toEqual({ stage: "not_registered" });
     expect(await page.evaluate(() => localStorage.getItem("brix_session_token"))).not.toBeNull();

@@ -34,7 +34,7 @@ const VIEWS: View[] = [
   { name: "hub-not-registered", route: "pip", account: { claim: { stage: "not_registered" } }, ready: hubReady },
   { name: "hub-in-progress", route: "pip", account: { claim: { stage: "in_progress", completed: 5, total: 12, ...SAVED } }, ready: hubReady },
   { name: "hub-ready", route: "pip", account: { claim: { stage: "ready" } }, ready: hubReady },
-  { name: "register", route: "register-dwp", storage: { dwp_prep_ticks: '{"gp":true}' }, ready: (p) => onRoute(p, "register-dwp").getByText("1 of 4").waitFor() },
+  { name: "register", route: "register-dwp", storage: { [keyOf("dwp_prep_ticks", PHONE)]: '{"gp":true}' }, ready: (p) => onRoute(p, "register-dwp").getByText("1 of 4").waitFor() },
   {
     name: "register-stamp",
     route: "register-dwp",

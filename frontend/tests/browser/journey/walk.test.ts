@@ -49,7 +49,9 @@ describe("a new claimant's way from the home card to the call", () => {
     const reg = onRoute(page, "register-dwp");
     await reg.getByRole("checkbox", { name: /^Your GP/ }).click();
     expect(await reg.locator('[data-part="section-count"]').innerText()).toBe("1 of 4");
-    expect(JSON.parse((await page.evaluate(() => localStorage.getItem("dwp_prep_ticks")))!)).toEqual({ personal: false, gp: true, abroad: false, stays: false });
+    await expect
+      .poll(async () => JSON.parse((await page.evaluate((key) => localStorage.getItem(key), keyOf("dwp_prep_ticks", PHONE))) ?? "null"))
+      .toEqual({ personal: false, gp: true, abroad: false, stays: false });
     await button(reg, "Call the DWP").click();
     expect(await page.evaluate(() => (window as unknown as { openedUrls: string[] }).openedUrls)).toEqual(["tel:08009172222"]);
     await h.clearRequests();

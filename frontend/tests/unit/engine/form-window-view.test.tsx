@@ -66,11 +66,16 @@ async function loadView(desktop: boolean): Promise<ViewModule> {
 
 const flush = () => act(async () => {});
 
+const ACCOUNT = "07700900001";
+
 beforeEach(() => {
   shell = fakeShell();
+  localStorage.setItem("brix_session_token", "token");
+  localStorage.setItem("brix_session_account", ACCOUNT);
 });
 afterEach(() => {
   delete (window as unknown as { __QUILLORY__?: unknown }).__QUILLORY__;
+  localStorage.clear();
 });
 
 describe("in the desktop shell", () => {
@@ -94,7 +99,7 @@ describe("in the desktop shell", () => {
     expect(shell.calls.slice(0, 3)).toEqual([
       ["listen", "form-load"],
       ["listen", "form-message"],
-      ["open_form", { url: props.source.uri, initScript: expect.stringContaining("FormPageBridge") }],
+      ["open_form", { url: props.source.uri, initScript: expect.stringContaining("FormPageBridge"), account: ACCOUNT }],
     ]);
 
     shell.calls.length = 0;
@@ -160,6 +165,7 @@ describe("in the desktop shell", () => {
     const { FormWindowView } = await loadView(true);
     shell.hold();
     const first = render(<FormWindowView source={{ uri: "http://f/1" }} />);
+    await flush();
     first.unmount();
     shell.release();
     await flush();
@@ -168,6 +174,28 @@ describe("in the desktop shell", () => {
     await flush();
     const commands = shell.calls.map((c) => c[0]).filter((c) => c.endsWith("_form"));
     expect(commands).toEqual(["open_form", "close_form", "open_form"]);
+  });
+
+  test("the window opens for the signed-in account only; a view left before the account is known opens nothing", async () => {
+    const { FormWindowView } = await loadView(true);
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    localStorage.clear();
+    render(<FormWindowView source={{ uri: "http://f/1" }} />);
+    await flush();
+    expect(screen.getByText("The form window couldn’t be opened: Sign in first")).toBeTruthy();
+    expect(shell.calls.filter(([cmd]) => cmd === "open_form")).toEqual([]);
+
+    // Signed in, but the account not learned yet: the back end is asked, and the view is left meanwhile.
+    localStorage.setItem("brix_session_token", "token");
+    let answer!: (r: Response) => void;
+    const fetchSpy = vi.spyOn(globalThis, "fetch").mockImplementation(() => new Promise<Response>((resolve) => (answer = resolve)));
+    const left = render(<FormWindowView source={{ uri: "http://f/2" }} />);
+    await flush();
+    left.unmount();
+    answer(new Response(JSON.stringify({ firstName: "A", lastName: "B", phone: ACCOUNT, address: {}, leadRef: null }), { status: 200 }));
+    await flush();
+    expect(fetchSpy).toHaveBeenCalled();
+    expect(shell.calls.filter(([cmd]) => cmd.endsWith("_form")).map(([cmd]) => cmd)).toEqual(["close_form"]);
   });
 
   test("rejected commands go to the console; a failed opening says so in place of the usual line", async () => {

@@ -164,6 +164,25 @@ struct Invoke {
   Responder responder;
 };
 
+// One cookie of the web engine's cookie jar, with what it takes to put it back.
+struct Cookie {
+  std::string name;
+  std::string value;
+  std::string domain;
+  std::string path;
+  // Seconds since the epoch; none for a cookie that ends with the session.
+  std::optional<std::int64_t> expires;
+  bool secure = false;
+  bool http_only = false;
+  enum class SameSite { None, Lax, Strict };
+  SameSite same_site = SameSite::None;
+
+  bool operator==(const Cookie&) const = default;
+};
+// The answer of a change of the web sites' session: an error text, or the cookies
+// the jar held before.
+using SiteSessionDone = std::function<void(std::optional<std::string> error, std::vector<Cookie> previous)>;
+
 // The application's command table: takes charge of a call and answers true, or
 // answers false for a name it does not know.
 using CommandHandler = std::function<bool(App& app, Invoke& invoke)>;
@@ -194,6 +213,15 @@ class Backend {
   // number to the dialler, a web page to the browser); an error text when no
   // handler takes it.
   virtual std::optional<std::string> open_address(const std::string& address) = 0;
+  // Ends the web sites' session of every window that shows outside pages: takes
+  // every cookie out of the jar and removes every other record of site data
+  // (storage, databases, caches) except the app's own origin's, then puts `next`
+  // in the jar. `done` runs on the main thread with the cookies taken out, or
+  // with an error text when the engine could not do it all.
+  virtual void swap_site_session(std::vector<Cookie> next, SiteSessionDone done) {
+    (void)next;
+    done("this backend keeps no web site data", {});
+  }
   // Runs the event loop: `ready` is called once it runs; returns when it ends.
   virtual void run(std::function<void()> ready) = 0;
   virtual void quit() = 0;

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <quillory/config/app_context.h>
 #include <quillory/framework/app.h>
@@ -24,6 +27,48 @@ inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 inline constexpr int kOldFormWaitMs = 10000;
 // The answer of an open_form overtaken by a close_form sent after it.
 inline constexpr std::string_view kClosedBeforeOpen = "the form window was closed before it could open";
+
+// How long open_form waits for the form window's web sites to be given the
+// account's session.
+inline constexpr int kFormSessionWaitMs = 30000;
+// The longest account key, in bytes.
+inline constexpr std::size_t kMaxAccountKeyBytes = 256;
+
+// The web sites' session of the window `form` belongs to one account at a time:
+// its cookies (HttpOnly ones included), site storage and caches. Before the window
+// opens for an account whose session is not the one loaded, the loaded account's
+// cookies are kept here for it, every site's data but the app's own origin's is
+// removed, and the account's own cookies, if it has any kept, are put back; so
+// an account carries on its own claim and never meets another's. Nothing is
+// written to disk: the engine's cookie jar is itself kept in memory only.
+// Main thread only; operations are carried out one after another, in call order.
+class FormSessions {
+ public:
+  using Done = std::function<void(std::optional<std::string> error)>;
+  // Loads `account`'s session, unless it is the one loaded.
+  void use(framework::Backend& backend, std::string account, Done done);
+  // Forgets what is kept of `account`'s session; when it is the one loaded, the
+  // jar is emptied and the sites' data removed.
+  void forget(framework::Backend& backend, std::string account, Done done);
+  // The account whose session is loaded; none when not known (at start, or after
+  // a change that failed or a forgotten session), so the next use ends it first.
+  const std::optional<std::string>& loaded() const { return loaded_; }
+
+ private:
+  using Step = std::function<void(std::function<void()> next)>;
+  void enqueue(Step step);
+  void run_next();
+
+  std::optional<std::string> loaded_;
+  std::map<std::string, std::vector<framework::Cookie>, std::less<>> kept_;
+  std::deque<Step> queue_;
+  bool busy_ = false;
+};
+// The shell's one, used by its commands.
+FormSessions& form_sessions();
+// An account key as a page gives it: the refusal's text, or none when it is usable
+// (a text of 1 to kMaxAccountKeyBytes bytes without control characters).
+std::optional<std::string> check_account_key(std::string_view key);
 
 // The parts start-up is made of; tests replace some of them.
 struct StartupParts {
@@ -68,6 +113,8 @@ void open_form(framework::App& app, const framework::Invoke& invoke);
 void close_form(framework::App& app, const framework::Invoke& invoke);
 void inject_form(framework::App& app, framework::Invoke& invoke);
 void page_message(framework::App& app, framework::Invoke& invoke);
+// Closes the window `form` and forgets an account's form session (for a deleted account).
+void forget_form_session(framework::App& app, const framework::Invoke& invoke);
 // Hands an address that the app's own pages open for the claimant (a tel: number
 // or an https: page) to the desktop's handler for its scheme.
 void open_address(framework::App& app, const framework::Invoke& invoke);

@@ -34,6 +34,7 @@ class FakeBackend : public Backend {
   void run(std::function<void()> ready) override;
   void quit() override;
   void attach(App& app) override { app_ = &app; }
+  void swap_site_session(std::vector<Cookie> next, SiteSessionDone done) override;
 
   // Runs the queued tasks (and those they queue) on the calling thread; gives how many ran.
   std::size_t run_pending();
@@ -73,6 +74,12 @@ class FakeBackend : public Backend {
   std::optional<std::string> fail_open_address;
   // When set, the next window creation fails with this text.
   std::optional<std::string> fail_next_create;
+  // The cookie jar, and how many times the sites' other data has been removed
+  // (each swap of the sites' session removes it).
+  std::vector<Cookie> cookies;
+  int site_data_removed = 0;
+  // When set, the next swap of the sites' session fails with this text and changes nothing.
+  std::optional<std::string> fail_next_swap;
   // Called inside create_window, before the window is made (to record an order).
   std::function<void(const WindowBuilder&)> on_create;
 
