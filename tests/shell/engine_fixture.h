@@ -88,9 +88,10 @@ class PageServer {
              "e=>{window.frameResult=e.data});</script><iframe src='http://localhost:" +
              std::to_string(port_) + "/frame'></iframe></body></html>";
     if (path == "/frame")
-      return "<html><body><script>(async()=>{const r={bridge:typeof window.__QUILLORY__};"
+      return "<html><body><script>(async()=>{const r={bridge:typeof window.__QUILLORY__,"
+             "channel:typeof (window.webkit&&window.webkit.messageHandlers.quillory)};"
              "try{r.raw=await window.webkit.messageHandlers.quillory.postMessage("
-             "{cmd:'page_message',args:{message:'from frame'}})}catch(e){r.raw='threw '+e}"
+             "{cmd:'page_message',args:{message:'from frame'}})}catch(e){r.raw='threw'}"
              "parent.postMessage(r,'*')})()</script></body></html>";
     if (path == "/nav")
       return "<html><body><a id='link' href='/linked'>next</a>"
@@ -194,10 +195,13 @@ class Engine : public ::testing::Test {
     eval("main", "window.events = []; return null;");
   }
 
-  // Runs an async function body in a window's page; its JSON result or "error: …".
+  using World = framework::GtkBackend::ScriptWorld;
+
+  // Runs an async function body in a window's page, as the page's own script (or, in World::App,
+  // beside the bridge, as the app's scripts run); its JSON result or "error: …".
   // The answer is kept in shared state, so one that comes after the wait has given up writes into
   // memory that is still alive rather than into this function's finished frame.
-  static std::string eval(const std::string& label, const std::string& body) {
+  static std::string eval(const std::string& label, const std::string& body, World world = World::Page) {
     struct Answer {
       bool done = false;
       std::string text;
@@ -206,14 +210,15 @@ class Engine : public ::testing::Test {
     gtk_->call_async_function(label, body, [answer](bool ok, std::string text) {
       answer->text = ok ? text : "error: " + text;
       answer->done = true;
-    });
+    }, world);
     if (!gtk_->pump_until([answer] { return answer->done; }, 60s)) return "error: no answer within 60 s";
     return answer->text;
   }
 
+  // A command call through the window's bridge, as the app's scripts there make it.
   static std::string invoke_from(const std::string& label, const std::string& command, const nlohmann::json& args) {
     return eval(label, "try { return {ok: await __QUILLORY__.invoke(" + nlohmann::json(command).dump() + ", " +
-                           args.dump() + ")}; } catch (e) { return {error: e}; }");
+                           args.dump() + ")}; } catch (e) { return {error: e}; }", World::App);
   }
 
   // Opens `form` at `url` and waits for its first load to finish.

@@ -45,7 +45,7 @@ TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
   // Key order url, finished is kept from the shell's JSON text.
   EXPECT_EQ(events[0].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":false}})");
   EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true}})");
-  EXPECT_EQ(eval("form", "return document.title + '|' + typeof FormPageBridge"), "\"Form page|object\"");
+  EXPECT_EQ(eval("form", "return document.title + '|' + typeof FormPageBridge", World::App), "\"Form page|object\"");
   auto lines = log_lines();
   EXPECT_THAT(lines, ::testing::IsSupersetOf({
                          "[app_lib][INFO] open_form " + url,
@@ -58,7 +58,8 @@ TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
 TEST_F(Engine, PageMessageReachesMainWhole) {
   open_form(server_->origin() + "/page");
   std::string message = "{\"type\":\"look\",\"text\":\"" + std::string(180, 'x') + " \u00e9\U0001F600\"}";
-  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage(" + nlohmann::json(message).dump() + ");"), "null");
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage(" + nlohmann::json(message).dump() + ");", World::App),
+            "null");
   auto events = wait_events(1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["event"], "form-message");
@@ -105,7 +106,8 @@ TEST_F(Engine, OnlyTheWindowsOwnNavigationsReachTheHook) {
 
 TEST_F(Engine, APageMessageWithALoneSurrogateIsRelayedWhole) {
   open_form(server_->origin() + "/page");
-  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('before \\ud800 middle \\udc00 after \\ud83d\\ude00');"),
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('before \\ud800 middle \\udc00 after \\ud83d\\ude00');",
+                 World::App),
             "null");
   auto events = wait_events(1);
   ASSERT_EQ(events.size(), 1u);
@@ -133,9 +135,8 @@ TEST_F(Engine, FramesHaveNoBridgeAndAreRefused) {
       30s);
   auto frame = nlohmann::json::parse(result);
   EXPECT_EQ(frame["bridge"], "undefined");
-  auto raw = nlohmann::json::parse(frame["raw"].get<std::string>());
-  EXPECT_EQ(raw["ok"], false);
-  EXPECT_EQ(raw["error"], "Command page_message not allowed by ACL");
+  EXPECT_EQ(frame["channel"], "undefined");
+  EXPECT_EQ(frame["raw"], "threw");
   EXPECT_TRUE(wait_events(0).empty());
 }
 
@@ -143,7 +144,8 @@ TEST_F(Engine, PageOnPort8080IsRefused) {
   PageServer other(8080);
   if (!other.ok()) GTEST_SKIP() << "port 8080 is in use";
   open_form(other.origin() + "/page");
-  EXPECT_EQ(eval("form", "try { await FormPageBridge.postMessage('x'); return 'sent'; } catch (e) { return e; }"),
+  EXPECT_EQ(eval("form", "try { await FormPageBridge.postMessage('x'); return 'sent'; } catch (e) { return e; }",
+                 World::App),
             "\"Command page_message not allowed by ACL\"");
 }
 
@@ -160,13 +162,13 @@ TEST_F(Engine, MalformedAndHugeCallsAreAnswered) {
   EXPECT_EQ(eval("main", "return await __QUILLORY__.invoke('inject_form', {script: 'window.big=1;//' + 'x'.repeat(4e6)});"),
             "null");
   EXPECT_THAT(eval("form", "try { await FormPageBridge.postMessage('y'.repeat(4e6)); return 'sent'; }"
-                           " catch (e) { return e; }"),
+                           " catch (e) { return e; }", World::App),
               ::testing::StartsWith("\"bridge message refused: "));
-  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('y'.repeat(200000));"), "null");
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('y'.repeat(200000));", World::App), "null");
   auto events = wait_events(1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["payload"].get<std::string>().size(), 200000u);
-  EXPECT_EQ(eval("form", "return window.big;"), "1");
+  EXPECT_EQ(eval("form", "return window.big;", World::App), "1");
   // An address that does not parse is refused (and, as always, the old window is asked to close).
   EXPECT_EQ(invoke_from("main", "open_form", {{"url", "nope"}, {"initScript", ""}}),
             R"({"error":"relative URL without a base"})");
@@ -177,9 +179,9 @@ TEST_F(Engine, ADeepMessageFromAPageIsRefusedAndTheAppStaysUp) {
   // As deep as once overflowed the stack of a Debug or sanitizer build while the message was copied.
   EXPECT_EQ(eval("form", "let deep = 0; for (let i = 0; i < 20000; i++) deep = [deep];"
                          "try { await __QUILLORY__.invoke('page_message', {message: 'x', deep}); return 'sent'; }"
-                         " catch (e) { return e; }"),
+                         " catch (e) { return e; }", World::App),
             "\"bridge message refused: nested more than 64 levels deep\"");
-  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('after');"), "null");
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('after');", World::App), "null");
   auto events = wait_events(1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["payload"], "after");

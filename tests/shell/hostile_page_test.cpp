@@ -177,6 +177,64 @@ TEST_F(HostilePage, ADownloadTheClaimantClicksGoesThroughTheSaveDialog) {
   EXPECT_EQ(read_file(home() / kAttachment), kExistingBody);
 }
 
+// The app's scripts read the page with built-ins of their own: a page that replaces
+// the ones a look calls changes nothing of what the look reports.
+TEST_F(HostilePage, APageCannotChangeWhatTheAppsScriptsSee) {
+  server_->route("/lying", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                 "<html><head><title>Real title</title></head><body><main><ul>"
+                 "<li class='govuk-task-list__item'><span class='govuk-task-list__name-and-hint'>Real task</span></li>"
+                 "</ul></main><script>"
+                 "const forged = {textContent: 'FORGED'}; forged.querySelector = () => forged;"
+                 "Document.prototype.querySelector = () => forged;"
+                 "Document.prototype.querySelectorAll = () => [forged];"
+                 "Element.prototype.querySelector = () => forged;"
+                 "Array.from = () => ['FORGED'];"
+                 "JSON.stringify = () => '{\"type\":\"look\",\"look\":\"FORGED\"}';"
+                 "</script></body></html>");
+  open_form(server_->origin() + "/lying");
+  // A look as the engine's is written: the page's title and task rows, posted as JSON.
+  const std::string look =
+      "(function () {"
+      " const rows = Array.from(document.querySelectorAll('main li.govuk-task-list__item'))"
+      "   .map((row) => row.querySelector('.govuk-task-list__name-and-hint').textContent);"
+      " const title = document.querySelector('title').textContent;"
+      " FormPageBridge.postMessage(JSON.stringify({type: 'look', look: {title, rows}}));"
+      "})();\ntrue;";
+  ASSERT_EQ(invoke_from("main", "inject_form", {{"script", look}}), R"({"ok":null})");
+  auto events = wait_events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"], R"({"type":"look","look":{"title":"Real title","rows":["Real task"]}})");
+}
+
+// The page's own scripts find no bridge: nothing they post reaches `main`, and no
+// command runs, while the app's scripts in the same page still post.
+TEST_F(HostilePage, APageOwnScriptsCannotReachTheBridge) {
+  auto relayed = [] {
+    auto lines = log_lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.find("form page message") != std::string::npos; });
+  };
+  const auto before = relayed();
+  open_form(server_->origin() + "/page");
+  EXPECT_EQ(eval("form", "const found = [typeof window.__QUILLORY__, typeof window.FormPageBridge,"
+                         " typeof (window.webkit && window.webkit.messageHandlers.quillory)];"
+                         "const tries = [() => FormPageBridge.postMessage('from the page'),"
+                         " () => __QUILLORY__.invoke('close_form'),"
+                         " () => window.webkit.messageHandlers.quillory.postMessage("
+                         "   {cmd: 'page_message', args: {message: 'from the page'}})];"
+                         "for (const attempt of tries) { try { found.push(String(await attempt())); }"
+                         " catch (e) { found.push('threw'); } }"
+                         "return found;"),
+            R"(["undefined","undefined","undefined","threw","threw","threw"])");
+  ASSERT_EQ(invoke_from("main", "inject_form", {{"script", "FormPageBridge.postMessage('from the app');"}}),
+            R"({"ok":null})");
+  auto events = wait_events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"], "from the app");
+  EXPECT_EQ(relayed(), before + 1);
+  EXPECT_TRUE(app_->has_window("form"));
+}
+
 // Remote pages get a refusal from the app's own origin; the app's own page is still served.
 TEST_F(HostilePage, TheAppsOwnFilesAreServedOnlyToItsOwnPages) {
   open_form(server_->origin() + "/page");

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -27,6 +28,12 @@ namespace quillory::framework {
 namespace {
 constexpr std::string_view kTarget = kGtkTarget;
 constexpr const char* kChannel = "quillory";
+// The script world of the app's own scripts in a window of outside pages: the
+// bridge, the window's start-up scripts and every script the app runs there.
+// The page's own scripts live in the page's world and share only the document
+// with it: they cannot see the bridge, nor change the built-ins the app's
+// scripts call, while events still reach the page.
+constexpr const char* kAppWorld = "quillory";
 
 // The engine's own switches for GPU compositing. When the environment sets either
 // (to any value), the claimant or their system has chosen how pages are drawn, and
@@ -48,6 +55,12 @@ WebKitSettings* new_view_settings() {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   return settings;
+}
+
+// The world of the app's scripts in a window: the page's own for the app's own
+// pages, a world of their own beside an outside page.
+const char* app_world(const Window* window) {
+  return window->content == WindowContent::External ? kAppWorld : nullptr;
 }
 
 }  // namespace
@@ -392,20 +405,21 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   window->impl = impl_.get();
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::string bridge = app.bridge_script();
-  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-  for (const auto& text : builder.init_scripts) {
-    WebKitUserScript* init = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, init);
-    webkit_user_script_unref(init);
+  const char* world = app_world(window.get());
+  std::vector<std::string> scripts{app.bridge_script()};
+  scripts.insert(scripts.end(), builder.init_scripts.begin(), builder.init_scripts.end());
+  for (const auto& text : scripts) {
+    WebKitUserScript* script =
+        world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+              : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
   }
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kChannel).c_str(),
                    G_CALLBACK(on_bridge_message), window.get());
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel, world);
 
   WebKitSettings* settings = new_view_settings();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context, "settings", settings,
@@ -466,8 +480,8 @@ void GtkBackend::close_window(const std::string& label) {
 void GtkBackend::evaluate_script(const std::string& label, const std::string& script) {
   Window* window = impl_->find(label);
   if (!window) return;
-  webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()),
+                                      app_world(window), nullptr, nullptr, nullptr, nullptr);
 }
 
 std::optional<std::string> GtkBackend::open_address(const std::string& address) {
@@ -509,7 +523,8 @@ WebKitWebView* GtkBackend::web_view(const std::string& label) const {
   return window ? window->view : nullptr;
 }
 
-void GtkBackend::call_async_function(const std::string& label, const std::string& body, ScriptResult done) {
+void GtkBackend::call_async_function(const std::string& label, const std::string& body, ScriptResult done,
+                                     ScriptWorld world) {
   Window* window = impl_->find(label);
   if (!window) {
     done(false, "no such window");
@@ -517,7 +532,8 @@ void GtkBackend::call_async_function(const std::string& label, const std::string
   }
   auto* callback = new ScriptResult(std::move(done));
   webkit_web_view_call_async_javascript_function(
-      window->view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      window->view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
+      world == ScriptWorld::App ? app_world(window) : nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<ScriptResult> done(static_cast<ScriptResult*>(data));
         GError* error = nullptr;
