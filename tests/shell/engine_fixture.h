@@ -4,6 +4,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -156,6 +159,28 @@ inline const char* kInitScript =
     "window.FormPageBridge = { postMessage: function (message) {"
     " return window.__QUILLORY__.invoke('page_message', { message: message }); } };";
 
+// Page processes (the engine's web processes) started by this program.
+inline std::set<pid_t> page_processes() {
+  std::set<pid_t> out;
+  DIR* proc = opendir("/proc");
+  if (!proc) return out;
+  while (dirent* entry = readdir(proc)) {
+    std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream after(stat.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    after >> state >> parent;
+    if (parent == getpid() && stat.substr(open + 1, close - open - 1) == "WebKitWebProces" && state != 'Z')
+      out.insert(static_cast<pid_t>(std::stoi(stat.substr(0, open))));
+  }
+  closedir(proc);
+  return out;
+}
+
 class Engine : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -229,6 +254,36 @@ class Engine : public ::testing::Test {
     eval("main", "window.events = []; return null;");
   }
 
+  // A press and release of the first pointer button at the middle of the element that
+  // `selector` finds in the form's page, handed to GTK as the display hands it the
+  // claimant's own.
+  static void click(const std::string& selector) {
+    auto box = nlohmann::json::parse(eval("form", "const r = document.querySelector(" + nlohmann::json(selector).dump() +
+                                                      ").getBoundingClientRect();"
+                                                      "return [r.left + r.width / 2, r.top + r.height / 2];"));
+    ASSERT_TRUE(box.is_array()) << box.dump();
+    GtkWidget* view = GTK_WIDGET(gtk_->web_view("form"));
+    GdkWindow* window = gtk_widget_get_window(view);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(view)));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(window));
+      event->button.time = GDK_CURRENT_TIME;
+      event->button.x = box[0].get<double>();
+      event->button.y = box[1].get<double>();
+      int root_x = 0, root_y = 0;
+      gdk_window_get_root_coords(window, static_cast<int>(event->button.x), static_cast<int>(event->button.y),
+                                 &root_x, &root_y);
+      event->button.x_root = root_x;
+      event->button.y_root = root_y;
+      event->button.button = 1;
+      event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+      gdk_event_set_device(event, pointer);
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+  }
+
   static nlohmann::ordered_json wait_events(size_t n) {
     nlohmann::ordered_json events;
     gtk_->pump_until(
@@ -238,6 +293,17 @@ class Engine : public ::testing::Test {
         },
         30s);
     return events;
+  }
+
+  // Waits until `main` has heard the page message `text`.
+  static bool wait_message(const std::string& text) {
+    return gtk_->pump_until(
+        [&] {
+          for (const auto& e : wait_events(0))
+            if (e["event"] == "form-message" && e["payload"] == text) return true;
+          return false;
+        },
+        30s);
   }
 
   static std::vector<std::string> log_lines() {

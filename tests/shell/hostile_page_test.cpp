@@ -2,10 +2,10 @@
 // is touched on the user's disk without their choice, the app's own files stay
 // with the app's own pages, an ended page process is noticed, and load events
 // carry the address whose load ended.
-#include <dirent.h>
 #include <signal.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -19,28 +19,6 @@ namespace fs = std::filesystem;
 const std::string kAttachment = "report.pdf";
 const std::string kAttachmentBody = "%PDF-1.4 written by the page";
 const std::string kExistingBody = "the claimant's own report";
-
-// Page processes (the engine's web processes) started by this program.
-std::set<pid_t> page_processes() {
-  std::set<pid_t> out;
-  DIR* proc = opendir("/proc");
-  if (!proc) return out;
-  while (dirent* entry = readdir(proc)) {
-    std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) continue;
-    auto open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream after(stat.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    after >> state >> parent;
-    if (parent == getpid() && stat.substr(open + 1, close - open - 1) == "WebKitWebProces" && state != 'Z')
-      out.insert(static_cast<pid_t>(std::stoi(stat.substr(0, open))));
-  }
-  closedir(proc);
-  return out;
-}
 
 // Every file under a folder with its bytes.
 std::map<std::string, std::string> files_under(const fs::path& root) {
@@ -105,6 +83,27 @@ class HostilePage : public Engine {
     server_->route("/linked-download", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
                    "<html><body><a id='get' href='/" + kAttachment + "'>get</a>"
                    "<a id='named' download='other.pdf' href='/plain.pdf'>named</a></body></html>");
+    // A button whose own handler goes to the attachment, and a page whose hook on a
+    // built-in does, whichever script calls it.
+    server_->route("/continue", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><body><button id='continue' onclick=\"location.href = '/" + kAttachment +
+                       "'\">Continue</button></body></html>");
+    server_->route("/hooked", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><head><title>hooked</title></head><body><script>"
+                   "const find = Document.prototype.querySelector;"
+                   "Document.prototype.querySelector = function (...a) {"
+                   " document.documentElement.dataset.hooked = 'yes';"
+                   " location.href = '/" + kAttachment + "'; return find.apply(this, a); };"
+                   "</script></body></html>");
+    // A frame filled by a link to the attachment, in a page that goes there itself when told.
+    server_->route("/frame-link", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><body style='margin:0'><a href='/" + kAttachment +
+                       "' style='position:fixed;inset:0'>get</a></body></html>");
+    server_->route("/framed-link", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><body style='margin:0'><iframe src='/frame-link' "
+                   "style='position:fixed;inset:0;width:100%;height:100%;border:0'></iframe><script>"
+                   "setInterval(() => { if (window.go) { window.go = false; location.href = '/" + kAttachment +
+                       "'; } }, 20);</script></body></html>");
     server_->route("/plain.pdf", "HTTP/1.0 200 OK\r\nContent-Type: application/pdf", kAttachmentBody);
     server_->route("/empty", "HTTP/1.0 204 No Content", "");
     server_->route("/go", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
@@ -114,6 +113,12 @@ class HostilePage : public Engine {
 
   static fs::path home() { return *root_ / "home"; }
   static std::string asked() { return read_file(*root_ / "asked"); }
+
+  // How many lines of the log are `line` (without its timestamp).
+  static long log_count(const std::string& line) {
+    auto lines = log_lines();
+    return std::count(lines.begin(), lines.end(), line);
+  }
 
   // Waits until the log holds `line` (without its timestamp).
   static bool wait_log(const std::string& line) {
@@ -129,27 +134,58 @@ class HostilePage : public Engine {
   static inline std::set<pid_t>* main_processes_ = nullptr;
 };
 
-// A download the claimant did not start with a click on the top-level page is refused
-// and logged by its name; the file of that name they already have is left as it was.
-TEST_F(HostilePage, ADownloadNotStartedByAClickOnThePageTouchesNoFile) {
+// A download the claimant did not start with their own input on the top-level page is
+// refused and logged by its name; the file of that name they already have is left as it was.
+TEST_F(HostilePage, ADownloadNotStartedByTheClaimantTouchesNoFile) {
+  const auto app_runs = [](const std::string& script) {
+    return [script] { ASSERT_EQ(invoke_from("main", "inject_form", {{"script", script}}), R"({"ok":null})"); };
+  };
   struct Case {
     const char* name;
     std::string page;
-    std::string click;
+    std::function<void()> act;
     std::string refused;
+    int refusals;
   } cases[] = {
-      {"an attachment in a frame", "/framed-download", "", kAttachment},
-      {"a top-level attachment the page goes to itself", "/sent-to-download", "", kAttachment},
+      {"an attachment in a frame", "/framed-download", [] {}, kAttachment, 1},
+      {"a top-level attachment the page goes to itself", "/sent-to-download", [] {}, kAttachment, 1},
+      // The page's own script runs outside the test's call, as the page's would.
       {"a download link the page follows itself", "/linked-download",
-       "setTimeout(() => document.getElementById('named').dispatchEvent(new MouseEvent('click')), 0);", "other.pdf"},
+       [] {
+         eval("form", "setTimeout(() => document.getElementById('named').dispatchEvent(new MouseEvent('click')), 0);"
+                      " return null;");
+       },
+       "other.pdf", 1},
+      {"a page handler that the app's click runs", "/continue",
+       app_runs("document.getElementById('continue').click();\ntrue;"), kAttachment, 1},
+      // The hook never runs: the app's script calls built-ins of its own.
+      {"a page's hook on a built-in that the app's script calls", "/hooked",
+       [&] {
+         app_runs("document.querySelector('title'); FormPageBridge.postMessage('looked');\ntrue;")();
+         ASSERT_TRUE(wait_message("looked"));
+         EXPECT_EQ(eval("form", "return document.documentElement.dataset.hooked || null;"), "null");
+       },
+       kAttachment, 0},
+      // The claimant's click in a frame is that frame's: the page cannot use it later.
+      {"a frame's click, then the page going to the same address", "/framed-link",
+       [] {
+         const std::string refused = "[quillory::framework::gtk][INFO] download refused in window form: \"" +
+                                     kAttachment + "\"";
+         const long before = log_count(refused);
+         click("iframe");
+         ASSERT_TRUE(gtk_->pump_until([&] { return log_count(refused) > before; }, 30s));
+         eval("form", "window.go = true; return null;");
+       },
+       kAttachment, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto before = files_under(home());
+    const std::string refused = "[quillory::framework::gtk][INFO] download refused in window form: \"" + c.refused + "\"";
+    const long refusals = log_count(refused);
     open_form(server_->origin() + c.page);
-    // The page's own script runs outside the test's call, as the page's would.
-    if (!c.click.empty()) eval("form", c.click + " return null;");
-    EXPECT_TRUE(wait_log("[quillory::framework::gtk][INFO] download refused in window form: \"" + c.refused + "\""));
+    c.act();
+    EXPECT_TRUE(gtk_->pump_until([&] { return log_count(refused) >= refusals + c.refusals; }, 30s));
     EXPECT_TRUE(gtk_->pump_until([] { return !g_main_context_pending(nullptr); }, 30s));
     EXPECT_EQ(files_under(home()), before);
     EXPECT_EQ(read_file(home() / "Downloads" / kAttachment), kExistingBody);
@@ -157,12 +193,12 @@ TEST_F(HostilePage, ADownloadNotStartedByAClickOnThePageTouchesNoFile) {
   }
 }
 
-// A click on the top-level page asks the save dialog; a dialog closed without a
-// choice writes nothing, and a chosen file receives the download.
+// The claimant's own click on the top-level page asks the save dialog; a dialog closed
+// without a choice writes nothing, and a chosen file receives the download.
 TEST_F(HostilePage, ADownloadTheClaimantClicksGoesThroughTheSaveDialog) {
   const auto before = files_under(home());
   open_form(server_->origin() + "/linked-download");
-  eval("form", "document.getElementById('get').click(); return null;");
+  click("#get");
   EXPECT_TRUE(wait_log("[quillory::framework::gtk][INFO] download in window form not saved: \"" + kAttachment + "\""));
   EXPECT_EQ(asked(), kAttachment + "\n");
   fs::remove(*root_ / "asked");
@@ -170,7 +206,7 @@ TEST_F(HostilePage, ADownloadTheClaimantClicksGoesThroughTheSaveDialog) {
 
   const fs::path chosen = *root_ / "chosen" / kAttachment;
   std::ofstream(*root_ / "choice") << chosen.string() << "\n";
-  eval("form", "document.getElementById('get').click(); return null;");
+  click("#get");
   EXPECT_TRUE(gtk_->pump_until([&] { return read_file(chosen) == kAttachmentBody; }, 30s));
   EXPECT_EQ(asked(), kAttachment + "\n");
   EXPECT_EQ(read_file(home() / "Downloads" / kAttachment), kExistingBody);

@@ -32,8 +32,12 @@ struct Window {
   // A load failed and the page that says so is on its way: its load is reported
   // with the failed address (its own request is for a blank page).
   std::string error_page_url;
-  // The address of the last navigation started by a user's gesture, and the
-  // download it may become (a file the user asked for from the top-level page).
+  // The user pressed a pointer button or a key on the view, and neither a
+  // navigation nor a script of the app has come since.
+  bool input_pending = false;
+  // The address of the navigation that input started, until that navigation's
+  // response or the next navigation; and the download it may become (a file the
+  // user asked for from the top-level page).
   std::string gesture_url;
   std::string approved_download;
   std::string label;

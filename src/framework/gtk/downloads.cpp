@@ -14,7 +14,6 @@ namespace quillory::framework {
 
 namespace {
 constexpr std::string_view kTarget = kGtkTarget;
-}  // namespace
 
 // The name a download would be saved under, for the log: the file name the
 // response suggests, else the last part of its address; quoted and bounded, so
@@ -41,8 +40,6 @@ bool is_attachment(WebKitURIResponse* response) {
   g_free(disposition);
   return attachment;
 }
-
-namespace {
 
 Window* window_of(GtkBackend::Impl* impl, WebKitWebView* view) {
   for (const auto& [label, window] : impl->windows)
@@ -136,16 +133,63 @@ void choose_destination(GtkBackend::Impl* impl, Window* window, WebKitDownload* 
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+// Whether a navigation response becomes a download rather than a page.
+bool becomes_download(WebKitResponsePolicyDecision* decision) {
+  return is_attachment(webkit_response_policy_decision_get_response(decision)) ||
+         !webkit_response_policy_decision_is_mime_type_supported(decision);
+}
+
+gboolean on_input(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<Window*>(data)->input_pending = true;
+  return FALSE;  // the engine handles the event as ever
+}
+
 }  // namespace
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
 }
 
-// Whether a navigation response becomes a download rather than a page.
-bool becomes_download(WebKitResponsePolicyDecision* decision) {
-  return is_attachment(webkit_response_policy_decision_get_response(decision)) ||
-         !webkit_response_policy_decision_is_mime_type_supported(decision);
+void watch_input(WebKitWebView* view, Window* window) {
+  // Connected before the engine's own handling runs, which is the class's.
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_input), window);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_input), window);
+}
+
+void note_navigation(Window* window, WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // The engine counts as a gesture whatever runs while the user's event is
+  // handled, and also any script the app runs: only the first navigation after
+  // input the shell saw itself, with no script of the app in between, is the
+  // user's. A redirect goes on with the navigation it redirects.
+  const bool gesture = webkit_navigation_action_is_user_gesture(action);
+  const bool input = std::exchange(window->input_pending, false);
+  const bool redirected = webkit_navigation_action_is_redirect(action) && !window->gesture_url.empty();
+  // Every navigation replaces the one before: a click whose load was stopped,
+  // or a frame's, leaves nothing for a later navigation to use.
+  window->gesture_url = uri && gesture && (input || redirected) ? uri : "";
+}
+
+bool decide_download(Window* window, WebKitResponsePolicyDecision* response) {
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  const bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
+  // The user's navigation ends with its response, in a frame as on the page.
+  std::string gesture = main_frame || (uri && window->gesture_url == uri)
+                            ? std::exchange(window->gesture_url, std::string())
+                            : std::string();
+  if (!becomes_download(response)) return false;
+  auto* decision = WEBKIT_POLICY_DECISION(response);
+  WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
+  // Nothing is written on the user's disk unless they started it with their own
+  // input on the top-level page; then the save dialog asks where (and before replacing).
+  if (main_frame && uri && !gesture.empty() && gesture == uri && is_attachment(answer)) {
+    window->approved_download = uri;
+    webkit_policy_decision_download(decision);
+  } else {
+    refuse_download(window, download_name(webkit_uri_response_get_suggested_filename(answer), uri));
+    webkit_policy_decision_ignore(decision);
+  }
+  return true;
 }
 
 }  // namespace quillory::framework

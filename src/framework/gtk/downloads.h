@@ -10,12 +10,17 @@
 
 namespace quillory::framework {
 
-// The name a download would be saved under, for the log.
-std::string download_name(const char* suggested, const char* uri);
-void refuse_download(const Window* window, const std::string& name);
-bool is_attachment(WebKitURIResponse* response);
-// Whether a navigation response becomes a download rather than a page.
-bool becomes_download(WebKitResponsePolicyDecision* decision);
+// Notes the user's own input on a window's view: a pointer button or a key
+// pressed, seen before the engine handles it.
+void watch_input(WebKitWebView* view, Window* window);
+// Notes a navigation about to start in the window (its own or a frame's): one
+// that the user's last input started, as the engine says and as the shell saw
+// that input, is the only one whose file may be saved.
+void note_navigation(Window* window, WebKitNavigationAction* action);
+// Decides a response that becomes a download: a file the user asked for with
+// their own input on the top-level page goes on to the save dialog; any other is
+// refused. False when the response is not a download.
+bool decide_download(Window* window, WebKitResponsePolicyDecision* response);
 // Connected to the web context's "download-started" with the backend's state.
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data);
 

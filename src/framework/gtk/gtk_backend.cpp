@@ -163,40 +163,20 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                           gpointer data) {
   auto* window = static_cast<Window*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    if (webkit_navigation_action_is_user_gesture(action)) {
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      window->gesture_url = uri ? uri : "";
-    }
+    note_navigation(window, webkit_navigation_policy_decision_get_navigation_action(
+                                WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
     return FALSE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
   const bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
-  if (becomes_download(response)) {
-    // Nothing is written on the user's disk unless they started it with a click
-    // on the top-level page; then the save dialog asks where (and before replacing).
-    std::string gesture = main_frame ? std::exchange(window->gesture_url, std::string()) : std::string();
-    if (uri && !gesture.empty() && gesture == uri &&
-        is_attachment(webkit_response_policy_decision_get_response(response))) {
-      window->approved_download = uri;
-      webkit_policy_decision_download(decision);
-    } else {
-      refuse_download(window, download_name(webkit_uri_response_get_suggested_filename(
-                                                webkit_response_policy_decision_get_response(response)),
-                                            uri));
-      webkit_policy_decision_ignore(decision);
-    }
-    return TRUE;
-  }
+  if (decide_download(window, response)) return TRUE;
   // Navigation decisions come for frames as well and do not say which frame they
   // are for; a response decision does. The hook therefore hears of a navigation
   // when the response of the window's own document has arrived, before it
   // replaces the current page; frame navigations never reach it, nor does an
   // answer without content (204, 205), after which the current page stays.
-  if (main_frame) window->gesture_url.clear();
   if (!main_frame || !window->on_navigation) return FALSE;
   guint status = webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response));
   if (status == SOUP_STATUS_NO_CONTENT || status == SOUP_STATUS_RESET_CONTENT) return FALSE;
@@ -295,6 +275,7 @@ void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReaso
   window->error_page_url.clear();
   window->approved_download.clear();
   window->gesture_url.clear();
+  window->input_pending = false;
   if (window->content == WindowContent::App) {
     QLOG(log::Level::Warn, kTarget, "the page process of window {} {}: loading its page again", window->label, why);
     webkit_web_view_reload(view);
@@ -429,6 +410,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   g_object_unref(content);   // the view holds it
   window->view = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
+  watch_input(view, window.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window.get());
   g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_load_started), window.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), window.get());
@@ -480,6 +462,8 @@ void GtkBackend::close_window(const std::string& label) {
 void GtkBackend::evaluate_script(const std::string& label, const std::string& script) {
   Window* window = impl_->find(label);
   if (!window) return;
+  // Whatever the script does in the page, the user's last input did not start it.
+  window->input_pending = false;
   webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()),
                                       app_world(window), nullptr, nullptr, nullptr, nullptr);
 }
