@@ -1,5 +1,9 @@
 // The shell on the real engine under a virtual display, against pages served
 // on 127.0.0.1 by the test itself.
+#include <signal.h>
+
+#include <functional>
+
 #include "engine_fixture.h"
 
 namespace quillory::testing {
@@ -203,6 +207,58 @@ TEST_F(Engine, CloseThenReopenLeavesOneWindow) {
   g_list_free(tops);
   EXPECT_EQ(shown, 2);  // main and one form
   EXPECT_EQ(eval("form", "return location.href;"), "\"" + two + "\"");
+}
+
+// The save dialog open over `form`, if one is shown.
+GtkWidget* shown_save_dialog() {
+  GtkWidget* found = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+  g_list_free(tops);
+  return found;
+}
+
+// A close the app asks for closes `form` while the claimant's save dialog is open
+// over it: the dialog ends first, as if cancelled, and nothing is saved.
+TEST_F(Engine, AClosedFormWindowGoesEvenWhileItsSaveDialogIsOpen) {
+  server_->route("/report.pdf",
+                 "HTTP/1.0 200 OK\r\nContent-Type: application/pdf\r\n"
+                 "Content-Disposition: attachment; filename=\"report.pdf\"",
+                 "%PDF-1.4");
+  server_->route("/linked", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                 "<html><body><a href='/report.pdf'>get</a></body></html>");
+  struct Case {
+    const char* name;
+    std::function<void(const std::set<pid_t>& others)> close;
+  } cases[] = {
+      {"close_form",
+       [](const std::set<pid_t>&) {
+         EXPECT_EQ(invoke_from("main", "close_form", nlohmann::json::object()), R"({"ok":null})");
+       }},
+      {"its page process ends",
+       [](const std::set<pid_t>& others) {
+         for (pid_t pid : page_processes())
+           if (!others.count(pid)) kill(pid, SIGKILL);
+       }},
+  };
+  const std::string unsaved = "[quillory::framework::gtk][INFO] download in window form not saved: \"report.pdf\"";
+  auto unsaved_count = [&] {
+    auto lines = log_lines();
+    return std::count(lines.begin(), lines.end(), unsaved);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto others = page_processes();
+    const auto unsaved_before = unsaved_count();
+    open_form(server_->origin() + "/linked");
+    click("a");
+    ASSERT_TRUE(gtk_->pump_until([] { return shown_save_dialog() != nullptr; }, 30s));
+    c.close(others);
+    EXPECT_TRUE(gtk_->pump_until([] { return !app_->has_window("form"); }, 30s));
+    EXPECT_EQ(shown_save_dialog(), nullptr);
+    EXPECT_EQ(unsaved_count(), unsaved_before + 1);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ struct Window {
   // user asked for from the top-level page).
   std::string gesture_url;
   std::string approved_download;
+  // The save dialog open over the window, while the claimant chooses.
+  GtkNativeDialog* save_dialog = nullptr;
   std::string label;
   GtkBackend::Impl* impl = nullptr;
 };

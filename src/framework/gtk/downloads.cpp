@@ -113,11 +113,15 @@ void choose_destination(GtkBackend::Impl* impl, Window* window, WebKitDownload* 
     WebKitDownload* download;
     std::string label;
     std::string file;
+    GtkBackend::Impl* impl;
   };
-  auto* pending = new Pending{WEBKIT_DOWNLOAD(g_object_ref(download)), window->label, file};
+  auto* pending = new Pending{WEBKIT_DOWNLOAD(g_object_ref(download)), window->label, file, impl};
+  window->save_dialog = GTK_NATIVE_DIALOG(chooser);
   g_signal_connect_data(
       chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
         auto* pending = static_cast<Pending*>(data);
+        if (Window* owner = pending->impl->find(pending->label); owner && owner->save_dialog == dialog)
+          owner->save_dialog = nullptr;
         std::optional<std::string> path;
         if (response == GTK_RESPONSE_ACCEPT) {
           if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -148,6 +152,15 @@ gboolean on_input(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+}
+
+void end_save_dialog(Window* window) {
+  GtkNativeDialog* dialog = window->save_dialog;
+  if (!dialog) return;
+  // Hidden, the dialog lets go of its hold on the windows; its answer is the
+  // claimant's Cancel, which ends the download unsaved.
+  gtk_native_dialog_hide(dialog);
+  g_signal_emit_by_name(dialog, "response", GTK_RESPONSE_CANCEL);
 }
 
 void watch_input(WebKitWebView* view, Window* window) {

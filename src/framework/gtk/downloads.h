@@ -21,6 +21,8 @@ void note_navigation(Window* window, WebKitNavigationAction* action);
 // their own input on the top-level page goes on to the save dialog; any other is
 // refused. False when the response is not a download.
 bool decide_download(Window* window, WebKitResponsePolicyDecision* response);
+// Ends a window's open save dialog, if any, as if the claimant had cancelled it.
+void end_save_dialog(Window* window);
 // Connected to the web context's "download-started" with the backend's state.
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data);
 

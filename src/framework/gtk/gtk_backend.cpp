@@ -456,7 +456,11 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
 }
 
 void GtkBackend::close_window(const std::string& label) {
-  if (Window* window = impl_->find(label)) gtk_window_close(GTK_WINDOW(window->window));
+  Window* window = impl_->find(label);
+  if (!window) return;
+  // A modal dialog holds the window's events: GTK would ignore the close.
+  end_save_dialog(window);
+  gtk_window_close(GTK_WINDOW(window->window));
 }
 
 void GtkBackend::evaluate_script(const std::string& label, const std::string& script) {
