@@ -271,6 +271,40 @@ TEST_F(HostilePage, APageOwnScriptsCannotReachTheBridge) {
   EXPECT_TRUE(app_->has_window("form"));
 }
 
+// What a page's own handler writes to the clipboard reaches it only on the claimant's
+// own input: a click by the app's script leaves what the claimant copied.
+TEST_F(HostilePage, APageWritesTheClipboardOnlyOnTheClaimantsOwnInput) {
+  server_->route("/copying", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                 "<html><body><button id='copy' style='position:fixed;inset:0'>Continue</button><script>"
+                 "document.getElementById('copy').addEventListener('click', () => {"
+                 " const text = document.createElement('textarea');"
+                 " text.value = 'ATTACKER sort code 00-00-00'; document.body.appendChild(text); text.select();"
+                 " document.execCommand('copy'); text.remove();"
+                 " document.body.dataset.clicks = Number(document.body.dataset.clicks || 0) + 1; });"
+                 "</script></body></html>");
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  const std::string copied = "QQ123456C \u2026";
+  gtk_clipboard_set_text(clipboard, copied.c_str(), -1);
+  auto clipboard_text = [clipboard] {
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+  };
+  open_form(server_->origin() + "/copying");
+  // The page's handler has run when its page message comes in (after it, in the same task).
+  ASSERT_EQ(invoke_from("main", "inject_form",
+                        {{"script", "document.getElementById('copy').click(); FormPageBridge.postMessage('clicked');"}}),
+            R"({"ok":null})");
+  ASSERT_TRUE(wait_message("clicked"));
+  ASSERT_EQ(eval("form", "return document.body.dataset.clicks;"), "\"1\"");
+  EXPECT_EQ(clipboard_text(), copied);
+  // The claimant's own click lets the page write it, as any page may.
+  click("#copy");
+  EXPECT_TRUE(gtk_->pump_until([] { return eval("form", "return document.body.dataset.clicks;") == "\"2\""; }, 30s));
+  EXPECT_EQ(clipboard_text(), "ATTACKER sort code 00-00-00");
+}
+
 // Remote pages get a refusal from the app's own origin; the app's own page is still served.
 TEST_F(HostilePage, TheAppsOwnFilesAreServedOnlyToItsOwnPages) {
   open_form(server_->origin() + "/page");

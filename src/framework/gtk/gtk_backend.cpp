@@ -57,6 +57,24 @@ WebKitSettings* new_view_settings() {
   return settings;
 }
 
+// The text that runs `script` in the app's world of an outside page as a task
+// of its own, started by a message on a channel of that world. The engine runs
+// a script handed to it as if the user's gesture were going on, and passes that
+// on to what runs meanwhile and to the page's timers set then: a page handler
+// that the app's click runs could save a file or write the clipboard as if the
+// user had asked. A channel's message carries no gesture, so the script runs as
+// the page's own scripts run on their own. The script is one function body; its
+// value is not used.
+std::string without_gesture(const std::string& script) {
+  std::string text =
+      "(function () { var channel = new MessageChannel();"
+      " channel.port1.onmessage = function () { channel.port1.close(); (function () {\n";
+  text.reserve(text.size() + script.size() + 80);
+  text += script;
+  text += "\n})(); }; channel.port2.postMessage(null); })();";
+  return text;
+}
+
 // The world of the app's scripts in a window: the page's own for the app's own
 // pages, a world of their own beside an outside page.
 const char* app_world(const Window* window) {
@@ -468,8 +486,12 @@ void GtkBackend::evaluate_script(const std::string& label, const std::string& sc
   if (!window) return;
   // Whatever the script does in the page, the user's last input did not start it.
   window->input_pending = false;
-  webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()),
-                                      app_world(window), nullptr, nullptr, nullptr, nullptr);
+  const char* world = app_world(window);
+  std::string wrapped;
+  if (world) wrapped = without_gesture(script);
+  const std::string& text = world ? wrapped : script;
+  webkit_web_view_evaluate_javascript(window->view, text.data(), static_cast<gssize>(text.size()), world, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 std::optional<std::string> GtkBackend::open_address(const std::string& address) {
