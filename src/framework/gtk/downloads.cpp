@@ -55,7 +55,7 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
   auto* impl = static_cast<GtkBackend::Impl*>(data);
   Window* window = window_of(impl, webkit_download_get_web_view(download));
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  // Only a download the policy let through (a click on the top-level page) goes
+  // Only a download the policy let through (the user's own click on the top-level page) goes
   // on; any other way a page starts one (a download link, a script) ends here,
   // before anything is written.
   if (!window || window->approved_download.empty() || !uri || window->approved_download != uri) {
