@@ -81,10 +81,6 @@ const char* app_world(const Window* window) {
   return window->content == WindowContent::External ? kAppWorld : nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 // ------------------------------------------------------------ own-origin files
 
 void refuse_request(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* text) {
