@@ -8,7 +8,10 @@ export interface ShellEvent<T> {
   payload: T;
 }
 
-/** The desktop shell's script bridge object, present on `window` in every page the shell hosts. */
+/**
+ * The desktop shell's script bridge object, present on `window` in every page the shell hosts (in the
+ * form window, only in the script world where the shell runs the app's scripts, apart from the page's own).
+ */
 export interface ShellBridge {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   listen<T>(event: string, handler: (e: ShellEvent<T>) => void): Promise<() => Promise<void>>;

@@ -21,7 +21,8 @@ export const TIDY_CSS = ".govuk-header, .govuk-phase-banner, .govuk-footer, .gov
 
 // ------------------------------------------------------------------------------------------------------
 // In-page routines. They run in the form page, not here: they may use only their arguments and the
-// page's own globals.
+// globals of the shell's script world for the app beside the page (the page's document and the
+// built-ins; never anything the page's own scripts defined or replaced).
 
 function lookPage(): void {
   const squash = (s: string | null | undefined): string => (s || "").replace(/\s+/g, " ").trim();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -30,6 +33,8 @@
 #include <quillory/framework/gtk_backend.h>
 #include <quillory/log/log.h>
 #include <quillory/shell/shell.h>
+
+#include "proc_memory.h"
 
 namespace quillory::testing {
 
@@ -88,9 +93,10 @@ class PageServer {
              "e=>{window.frameResult=e.data});</script><iframe src='http://localhost:" +
              std::to_string(port_) + "/frame'></iframe></body></html>";
     if (path == "/frame")
-      return "<html><body><script>(async()=>{const r={bridge:typeof window.__QUILLORY__};"
+      return "<html><body><script>(async()=>{const r={bridge:typeof window.__QUILLORY__,"
+             "channel:typeof (window.webkit&&window.webkit.messageHandlers.quillory)};"
              "try{r.raw=await window.webkit.messageHandlers.quillory.postMessage("
-             "{cmd:'page_message',args:{message:'from frame'}})}catch(e){r.raw='threw '+e}"
+             "{cmd:'page_message',args:{message:'from frame'}})}catch(e){r.raw='threw'}"
              "parent.postMessage(r,'*')})()</script></body></html>";
     if (path == "/nav")
       return "<html><body><a id='link' href='/linked'>next</a>"
@@ -194,10 +200,13 @@ class Engine : public ::testing::Test {
     eval("main", "window.events = []; return null;");
   }
 
-  // Runs an async function body in a window's page; its JSON result or "error: …".
+  using World = framework::GtkBackend::ScriptWorld;
+
+  // Runs an async function body in a window's page, as the page's own script (or, in World::App,
+  // beside the bridge, as the app's scripts run); its JSON result or "error: …".
   // The answer is kept in shared state, so one that comes after the wait has given up writes into
   // memory that is still alive rather than into this function's finished frame.
-  static std::string eval(const std::string& label, const std::string& body) {
+  static std::string eval(const std::string& label, const std::string& body, World world = World::Page) {
     struct Answer {
       bool done = false;
       std::string text;
@@ -206,14 +215,15 @@ class Engine : public ::testing::Test {
     gtk_->call_async_function(label, body, [answer](bool ok, std::string text) {
       answer->text = ok ? text : "error: " + text;
       answer->done = true;
-    });
+    }, world);
     if (!gtk_->pump_until([answer] { return answer->done; }, 60s)) return "error: no answer within 60 s";
     return answer->text;
   }
 
+  // A command call through the window's bridge, as the app's scripts there make it.
   static std::string invoke_from(const std::string& label, const std::string& command, const nlohmann::json& args) {
     return eval(label, "try { return {ok: await __QUILLORY__.invoke(" + nlohmann::json(command).dump() + ", " +
-                           args.dump() + ")}; } catch (e) { return {error: e}; }");
+                           args.dump() + ")}; } catch (e) { return {error: e}; }", World::App);
   }
 
   // Opens `form` at `url` and waits for its first load to finish.
@@ -222,6 +232,36 @@ class Engine : public ::testing::Test {
     ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", account}}), R"({"ok":null})");
     wait_events(2);
     eval("main", "window.events = []; return null;");
+  }
+
+  // A press and release of the first pointer button at the middle of the element that
+  // `selector` finds in the form's page, handed to GTK as the display hands it the
+  // claimant's own.
+  static void click(const std::string& selector) {
+    auto box = nlohmann::json::parse(eval("form", "const r = document.querySelector(" + nlohmann::json(selector).dump() +
+                                                      ").getBoundingClientRect();"
+                                                      "return [r.left + r.width / 2, r.top + r.height / 2];"));
+    ASSERT_TRUE(box.is_array()) << box.dump();
+    GtkWidget* view = GTK_WIDGET(gtk_->web_view("form"));
+    GdkWindow* window = gtk_widget_get_window(view);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(view)));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(window));
+      event->button.time = GDK_CURRENT_TIME;
+      event->button.x = box[0].get<double>();
+      event->button.y = box[1].get<double>();
+      int root_x = 0, root_y = 0;
+      gdk_window_get_root_coords(window, static_cast<int>(event->button.x), static_cast<int>(event->button.y),
+                                 &root_x, &root_y);
+      event->button.x_root = root_x;
+      event->button.y_root = root_y;
+      event->button.button = 1;
+      event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+      gdk_event_set_device(event, pointer);
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
   }
 
   static nlohmann::ordered_json wait_events(size_t n) {
@@ -233,6 +273,17 @@ class Engine : public ::testing::Test {
         },
         30s);
     return events;
+  }
+
+  // Waits until `main` has heard the page message `text`.
+  static bool wait_message(const std::string& text) {
+    return gtk_->pump_until(
+        [&] {
+          for (const auto& e : wait_events(0))
+            if (e["event"] == "form-message" && e["payload"] == text) return true;
+          return false;
+        },
+        30s);
   }
 
   static std::vector<std::string> log_lines() {

@@ -1,5 +1,9 @@
 // The shell on the real engine under a virtual display, against pages served
 // on 127.0.0.1 by the test itself.
+#include <signal.h>
+
+#include <functional>
+
 #include "engine_fixture.h"
 
 #include <algorithm>
@@ -50,7 +54,7 @@ TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
   // Key order url, finished is kept from the shell's JSON text.
   EXPECT_EQ(events[0].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":false}})");
   EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true}})");
-  EXPECT_EQ(eval("form", "return document.title + '|' + typeof FormPageBridge"), "\"Form page|object\"");
+  EXPECT_EQ(eval("form", "return document.title + '|' + typeof FormPageBridge", World::App), "\"Form page|object\"");
   auto lines = log_lines();
   EXPECT_THAT(lines, ::testing::IsSupersetOf({
                          "[app_lib][INFO] open_form " + url,
@@ -63,7 +67,8 @@ TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
 TEST_F(Engine, PageMessageReachesMainWhole) {
   open_form(server_->origin() + "/page");
   std::string message = "{\"type\":\"look\",\"text\":\"" + std::string(180, 'x') + " \u00e9\U0001F600\"}";
-  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage(" + nlohmann::json(message).dump() + ");"), "null");
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage(" + nlohmann::json(message).dump() + ");", World::App),
+            "null");
   auto events = wait_events(1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["event"], "form-message");
@@ -110,7 +115,8 @@ TEST_F(Engine, OnlyTheWindowsOwnNavigationsReachTheHook) {
 
 TEST_F(Engine, APageMessageWithALoneSurrogateIsRelayedWhole) {
   open_form(server_->origin() + "/page");
-  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('before \\ud800 middle \\udc00 after \\ud83d\\ude00');"),
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('before \\ud800 middle \\udc00 after \\ud83d\\ude00');",
+                 World::App),
             "null");
   auto events = wait_events(1);
   ASSERT_EQ(events.size(), 1u);
@@ -138,9 +144,8 @@ TEST_F(Engine, FramesHaveNoBridgeAndAreRefused) {
       30s);
   auto frame = nlohmann::json::parse(result);
   EXPECT_EQ(frame["bridge"], "undefined");
-  auto raw = nlohmann::json::parse(frame["raw"].get<std::string>());
-  EXPECT_EQ(raw["ok"], false);
-  EXPECT_EQ(raw["error"], "Command page_message not allowed by ACL");
+  EXPECT_EQ(frame["channel"], "undefined");
+  EXPECT_EQ(frame["raw"], "threw");
   EXPECT_TRUE(wait_events(0).empty());
 }
 
@@ -148,7 +153,8 @@ TEST_F(Engine, PageOnPort8080IsRefused) {
   PageServer other(8080);
   if (!other.ok()) GTEST_SKIP() << "port 8080 is in use";
   open_form(other.origin() + "/page");
-  EXPECT_EQ(eval("form", "try { await FormPageBridge.postMessage('x'); return 'sent'; } catch (e) { return e; }"),
+  EXPECT_EQ(eval("form", "try { await FormPageBridge.postMessage('x'); return 'sent'; } catch (e) { return e; }",
+                 World::App),
             "\"Command page_message not allowed by ACL\"");
 }
 
@@ -165,13 +171,13 @@ TEST_F(Engine, MalformedAndHugeCallsAreAnswered) {
   EXPECT_EQ(eval("main", "return await __QUILLORY__.invoke('inject_form', {script: 'window.big=1;//' + 'x'.repeat(4e6)});"),
             "null");
   EXPECT_THAT(eval("form", "try { await FormPageBridge.postMessage('y'.repeat(4e6)); return 'sent'; }"
-                           " catch (e) { return e; }"),
+                           " catch (e) { return e; }", World::App),
               ::testing::StartsWith("\"bridge message refused: "));
-  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('y'.repeat(200000));"), "null");
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('y'.repeat(200000));", World::App), "null");
   auto events = wait_events(1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["payload"].get<std::string>().size(), 200000u);
-  EXPECT_EQ(eval("form", "return window.big;"), "1");
+  EXPECT_EQ(eval("form", "return window.big;", World::App), "1");
   // An address that does not parse is refused (and, as always, the old window is asked to close).
   EXPECT_EQ(invoke_from("main", "open_form", {{"url", "nope"}, {"initScript", ""}, {"account", "07700900001"}}),
             R"({"error":"relative URL without a base"})");
@@ -182,9 +188,9 @@ TEST_F(Engine, ADeepMessageFromAPageIsRefusedAndTheAppStaysUp) {
   // As deep as once overflowed the stack of a Debug or sanitizer build while the message was copied.
   EXPECT_EQ(eval("form", "let deep = 0; for (let i = 0; i < 20000; i++) deep = [deep];"
                          "try { await __QUILLORY__.invoke('page_message', {message: 'x', deep}); return 'sent'; }"
-                         " catch (e) { return e; }"),
+                         " catch (e) { return e; }", World::App),
             "\"bridge message refused: nested more than 64 levels deep\"");
-  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('after');"), "null");
+  EXPECT_EQ(eval("form", "return await FormPageBridge.postMessage('after');", World::App), "null");
   auto events = wait_events(1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["payload"], "after");
@@ -273,6 +279,58 @@ TEST_F(Engine, EachAccountsFormWindowHasItsOwnSessionAndMainKeepsItsRecords) {
   EXPECT_EQ(invoke_from("main", "forget_form_session", {{"account", a}}), R"({"ok":null})");
   EXPECT_THAT(jar(), ::testing::IsEmpty());
   EXPECT_EQ(eval("main", main_records), "\"kept letter\"");
+}
+
+// The save dialog open over `form`, if one is shown.
+GtkWidget* shown_save_dialog() {
+  GtkWidget* found = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+  g_list_free(tops);
+  return found;
+}
+
+// A close the app asks for closes `form` while the claimant's save dialog is open
+// over it: the dialog ends first, as if cancelled, and nothing is saved.
+TEST_F(Engine, AClosedFormWindowGoesEvenWhileItsSaveDialogIsOpen) {
+  server_->route("/report.pdf",
+                 "HTTP/1.0 200 OK\r\nContent-Type: application/pdf\r\n"
+                 "Content-Disposition: attachment; filename=\"report.pdf\"",
+                 "%PDF-1.4");
+  server_->route("/linked", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                 "<html><body><a href='/report.pdf'>get</a></body></html>");
+  struct Case {
+    const char* name;
+    std::function<void(const std::set<pid_t>& others)> close;
+  } cases[] = {
+      {"close_form",
+       [](const std::set<pid_t>&) {
+         EXPECT_EQ(invoke_from("main", "close_form", nlohmann::json::object()), R"({"ok":null})");
+       }},
+      {"its page process ends",
+       [](const std::set<pid_t>& others) {
+         for (pid_t pid : page_processes())
+           if (!others.count(pid)) kill(pid, SIGKILL);
+       }},
+  };
+  const std::string unsaved = "[quillory::framework::gtk][INFO] download in window form not saved: \"report.pdf\"";
+  auto unsaved_count = [&] {
+    auto lines = log_lines();
+    return std::count(lines.begin(), lines.end(), unsaved);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto others = page_processes();
+    const auto unsaved_before = unsaved_count();
+    open_form(server_->origin() + "/linked");
+    click("a");
+    ASSERT_TRUE(gtk_->pump_until([] { return shown_save_dialog() != nullptr; }, 30s));
+    c.close(others);
+    EXPECT_TRUE(gtk_->pump_until([] { return !app_->has_window("form"); }, 30s));
+    EXPECT_EQ(shown_save_dialog(), nullptr);
+    EXPECT_EQ(unsaved_count(), unsaved_before + 1);
+  }
 }
 
 }  // namespace

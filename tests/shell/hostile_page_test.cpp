@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -83,6 +84,27 @@ class HostilePage : public Engine {
     server_->route("/linked-download", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
                    "<html><body><a id='get' href='/" + kAttachment + "'>get</a>"
                    "<a id='named' download='other.pdf' href='/plain.pdf'>named</a></body></html>");
+    // A button whose own handler goes to the attachment, and a page whose hook on a
+    // built-in does, whichever script calls it.
+    server_->route("/continue", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><body><button id='continue' onclick=\"location.href = '/" + kAttachment +
+                       "'\">Continue</button></body></html>");
+    server_->route("/hooked", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><head><title>hooked</title></head><body><script>"
+                   "const find = Document.prototype.querySelector;"
+                   "Document.prototype.querySelector = function (...a) {"
+                   " document.documentElement.dataset.hooked = 'yes';"
+                   " location.href = '/" + kAttachment + "'; return find.apply(this, a); };"
+                   "</script></body></html>");
+    // A frame filled by a link to the attachment, in a page that goes there itself when told.
+    server_->route("/frame-link", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><body style='margin:0'><a href='/" + kAttachment +
+                       "' style='position:fixed;inset:0'>get</a></body></html>");
+    server_->route("/framed-link", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                   "<html><body style='margin:0'><iframe src='/frame-link' "
+                   "style='position:fixed;inset:0;width:100%;height:100%;border:0'></iframe><script>"
+                   "setInterval(() => { if (window.go) { window.go = false; location.href = '/" + kAttachment +
+                       "'; } }, 20);</script></body></html>");
     server_->route("/plain.pdf", "HTTP/1.0 200 OK\r\nContent-Type: application/pdf", kAttachmentBody);
     server_->route("/empty", "HTTP/1.0 204 No Content", "");
     server_->route("/go", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
@@ -92,6 +114,12 @@ class HostilePage : public Engine {
 
   static fs::path home() { return *root_ / "home"; }
   static std::string asked() { return read_file(*root_ / "asked"); }
+
+  // How many lines of the log are `line` (without its timestamp).
+  static long log_count(const std::string& line) {
+    auto lines = log_lines();
+    return std::count(lines.begin(), lines.end(), line);
+  }
 
   // Waits until the log holds `line` (without its timestamp).
   static bool wait_log(const std::string& line) {
@@ -107,27 +135,58 @@ class HostilePage : public Engine {
   static inline std::set<pid_t>* main_processes_ = nullptr;
 };
 
-// A download the claimant did not start with a click on the top-level page is refused
-// and logged by its name; the file of that name they already have is left as it was.
-TEST_F(HostilePage, ADownloadNotStartedByAClickOnThePageTouchesNoFile) {
+// A download the claimant did not start with their own input on the top-level page is
+// refused and logged by its name; the file of that name they already have is left as it was.
+TEST_F(HostilePage, ADownloadNotStartedByTheClaimantTouchesNoFile) {
+  const auto app_runs = [](const std::string& script) {
+    return [script] { ASSERT_EQ(invoke_from("main", "inject_form", {{"script", script}}), R"({"ok":null})"); };
+  };
   struct Case {
     const char* name;
     std::string page;
-    std::string click;
+    std::function<void()> act;
     std::string refused;
+    int refusals;
   } cases[] = {
-      {"an attachment in a frame", "/framed-download", "", kAttachment},
-      {"a top-level attachment the page goes to itself", "/sent-to-download", "", kAttachment},
+      {"an attachment in a frame", "/framed-download", [] {}, kAttachment, 1},
+      {"a top-level attachment the page goes to itself", "/sent-to-download", [] {}, kAttachment, 1},
+      // The page's own script runs outside the test's call, as the page's would.
       {"a download link the page follows itself", "/linked-download",
-       "setTimeout(() => document.getElementById('named').dispatchEvent(new MouseEvent('click')), 0);", "other.pdf"},
+       [] {
+         eval("form", "setTimeout(() => document.getElementById('named').dispatchEvent(new MouseEvent('click')), 0);"
+                      " return null;");
+       },
+       "other.pdf", 1},
+      {"a page handler that the app's click runs", "/continue",
+       app_runs("document.getElementById('continue').click();\ntrue;"), kAttachment, 1},
+      // The hook never runs: the app's script calls built-ins of its own.
+      {"a page's hook on a built-in that the app's script calls", "/hooked",
+       [&] {
+         app_runs("document.querySelector('title'); FormPageBridge.postMessage('looked');\ntrue;")();
+         ASSERT_TRUE(wait_message("looked"));
+         EXPECT_EQ(eval("form", "return document.documentElement.dataset.hooked || null;"), "null");
+       },
+       kAttachment, 0},
+      // The claimant's click in a frame is that frame's: the page cannot use it later.
+      {"a frame's click, then the page going to the same address", "/framed-link",
+       [] {
+         const std::string refused = "[quillory::framework::gtk][INFO] download refused in window form: \"" +
+                                     kAttachment + "\"";
+         const long before = log_count(refused);
+         click("iframe");
+         ASSERT_TRUE(gtk_->pump_until([&] { return log_count(refused) > before; }, 30s));
+         eval("form", "window.go = true; return null;");
+       },
+       kAttachment, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto before = files_under(home());
+    const std::string refused = "[quillory::framework::gtk][INFO] download refused in window form: \"" + c.refused + "\"";
+    const long refusals = log_count(refused);
     open_form(server_->origin() + c.page);
-    // The page's own script runs outside the test's call, as the page's would.
-    if (!c.click.empty()) eval("form", c.click + " return null;");
-    EXPECT_TRUE(wait_log("[quillory::framework::gtk][INFO] download refused in window form: \"" + c.refused + "\""));
+    c.act();
+    EXPECT_TRUE(gtk_->pump_until([&] { return log_count(refused) >= refusals + c.refusals; }, 30s));
     EXPECT_TRUE(gtk_->pump_until([] { return !g_main_context_pending(nullptr); }, 30s));
     EXPECT_EQ(files_under(home()), before);
     EXPECT_EQ(read_file(home() / "Downloads" / kAttachment), kExistingBody);
@@ -135,12 +194,12 @@ TEST_F(HostilePage, ADownloadNotStartedByAClickOnThePageTouchesNoFile) {
   }
 }
 
-// A click on the top-level page asks the save dialog; a dialog closed without a
-// choice writes nothing, and a chosen file receives the download.
+// The claimant's own click on the top-level page asks the save dialog; a dialog closed
+// without a choice writes nothing, and a chosen file receives the download.
 TEST_F(HostilePage, ADownloadTheClaimantClicksGoesThroughTheSaveDialog) {
   const auto before = files_under(home());
   open_form(server_->origin() + "/linked-download");
-  eval("form", "document.getElementById('get').click(); return null;");
+  click("#get");
   EXPECT_TRUE(wait_log("[quillory::framework::gtk][INFO] download in window form not saved: \"" + kAttachment + "\""));
   EXPECT_EQ(asked(), kAttachment + "\n");
   fs::remove(*root_ / "asked");
@@ -148,11 +207,103 @@ TEST_F(HostilePage, ADownloadTheClaimantClicksGoesThroughTheSaveDialog) {
 
   const fs::path chosen = *root_ / "chosen" / kAttachment;
   std::ofstream(*root_ / "choice") << chosen.string() << "\n";
-  eval("form", "document.getElementById('get').click(); return null;");
+  click("#get");
   EXPECT_TRUE(gtk_->pump_until([&] { return read_file(chosen) == kAttachmentBody; }, 30s));
   EXPECT_EQ(asked(), kAttachment + "\n");
   EXPECT_EQ(read_file(home() / "Downloads" / kAttachment), kExistingBody);
   EXPECT_EQ(read_file(home() / kAttachment), kExistingBody);
+}
+
+// The app's scripts read the page with built-ins of their own: a page that replaces
+// the ones a look calls changes nothing of what the look reports.
+TEST_F(HostilePage, APageCannotChangeWhatTheAppsScriptsSee) {
+  server_->route("/lying", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                 "<html><head><title>Real title</title></head><body><main><ul>"
+                 "<li class='govuk-task-list__item'><span class='govuk-task-list__name-and-hint'>Real task</span></li>"
+                 "</ul></main><script>"
+                 "const forged = {textContent: 'FORGED'}; forged.querySelector = () => forged;"
+                 "Document.prototype.querySelector = () => forged;"
+                 "Document.prototype.querySelectorAll = () => [forged];"
+                 "Element.prototype.querySelector = () => forged;"
+                 "Array.from = () => ['FORGED'];"
+                 "JSON.stringify = () => '{\"type\":\"look\",\"look\":\"FORGED\"}';"
+                 "</script></body></html>");
+  open_form(server_->origin() + "/lying");
+  // A look as the engine's is written: the page's title and task rows, posted as JSON.
+  const std::string look =
+      "(function () {"
+      " const rows = Array.from(document.querySelectorAll('main li.govuk-task-list__item'))"
+      "   .map((row) => row.querySelector('.govuk-task-list__name-and-hint').textContent);"
+      " const title = document.querySelector('title').textContent;"
+      " FormPageBridge.postMessage(JSON.stringify({type: 'look', look: {title, rows}}));"
+      "})();\ntrue;";
+  ASSERT_EQ(invoke_from("main", "inject_form", {{"script", look}}), R"({"ok":null})");
+  auto events = wait_events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"], R"({"type":"look","look":{"title":"Real title","rows":["Real task"]}})");
+}
+
+// The page's own scripts find no bridge: nothing they post reaches `main`, and no
+// command runs, while the app's scripts in the same page still post.
+TEST_F(HostilePage, APageOwnScriptsCannotReachTheBridge) {
+  auto relayed = [] {
+    auto lines = log_lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.find("form page message") != std::string::npos; });
+  };
+  const auto before = relayed();
+  open_form(server_->origin() + "/page");
+  EXPECT_EQ(eval("form", "const found = [typeof window.__QUILLORY__, typeof window.FormPageBridge,"
+                         " typeof (window.webkit && window.webkit.messageHandlers.quillory)];"
+                         "const tries = [() => FormPageBridge.postMessage('from the page'),"
+                         " () => __QUILLORY__.invoke('close_form'),"
+                         " () => window.webkit.messageHandlers.quillory.postMessage("
+                         "   {cmd: 'page_message', args: {message: 'from the page'}})];"
+                         "for (const attempt of tries) { try { found.push(String(await attempt())); }"
+                         " catch (e) { found.push('threw'); } }"
+                         "return found;"),
+            R"(["undefined","undefined","undefined","threw","threw","threw"])");
+  ASSERT_EQ(invoke_from("main", "inject_form", {{"script", "FormPageBridge.postMessage('from the app');"}}),
+            R"({"ok":null})");
+  auto events = wait_events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"], "from the app");
+  EXPECT_EQ(relayed(), before + 1);
+  EXPECT_TRUE(app_->has_window("form"));
+}
+
+// What a page's own handler writes to the clipboard reaches it only on the claimant's
+// own input: a click by the app's script leaves what the claimant copied.
+TEST_F(HostilePage, APageWritesTheClipboardOnlyOnTheClaimantsOwnInput) {
+  server_->route("/copying", "HTTP/1.0 200 OK\r\nContent-Type: text/html",
+                 "<html><body><button id='copy' style='position:fixed;inset:0'>Continue</button><script>"
+                 "document.getElementById('copy').addEventListener('click', () => {"
+                 " const text = document.createElement('textarea');"
+                 " text.value = 'ATTACKER sort code 00-00-00'; document.body.appendChild(text); text.select();"
+                 " document.execCommand('copy'); text.remove();"
+                 " document.body.dataset.clicks = Number(document.body.dataset.clicks || 0) + 1; });"
+                 "</script></body></html>");
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  const std::string copied = "QQ123456C \u2026";
+  gtk_clipboard_set_text(clipboard, copied.c_str(), -1);
+  auto clipboard_text = [clipboard] {
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+  };
+  open_form(server_->origin() + "/copying");
+  // The page's handler has run when its page message comes in (after it, in the same task).
+  ASSERT_EQ(invoke_from("main", "inject_form",
+                        {{"script", "document.getElementById('copy').click(); FormPageBridge.postMessage('clicked');"}}),
+            R"({"ok":null})");
+  ASSERT_TRUE(wait_message("clicked"));
+  ASSERT_EQ(eval("form", "return document.body.dataset.clicks;"), "\"1\"");
+  EXPECT_EQ(clipboard_text(), copied);
+  // The claimant's own click lets the page write it, as any page may.
+  click("#copy");
+  EXPECT_TRUE(gtk_->pump_until([] { return eval("form", "return document.body.dataset.clicks;") == "\"2\""; }, 30s));
+  EXPECT_EQ(clipboard_text(), "ATTACKER sort code 00-00-00");
 }
 
 // Remote pages get a refusal from the app's own origin; the app's own page is still served.

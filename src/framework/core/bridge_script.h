@@ -2,13 +2,16 @@
 namespace quillory::framework::detail {
 
 // The page side of the bridge, injected at document start in the top-level
-// document of every page of every window. "@KEY@" is replaced by the process's key.
+// document of every page of every window, in the world of the app's scripts
+// there (beside an outside page, a world its own scripts do not share). "@KEY@"
+// is replaced by the process's key.
 inline constexpr const char* kBridgeScript = R"JS(
 /*
  * Quillory page bridge.
  *
  * Global: window.__QUILLORY__ (frozen, not writable), present in the top-level
- * document of every page of every window; never in frames.
+ * document of every page of every window, in the world of the app's scripts;
+ * never in frames, nor in the world of an outside page's own scripts.
  *
  *   __QUILLORY__.invoke(cmd: string, args?: object): Promise<any>
  *       Calls a shell command. Resolves with the command's result (null for the

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -22,50 +23,27 @@
 #include <quillory/framework/text.h>
 #include <quillory/log/log.h>
 
+#include "backend_state.h"
+#include "downloads.h"
 #include "own_scheme.h"
 #include "site_session.h"
 
 namespace quillory::framework {
 
 namespace {
-constexpr std::string_view kTarget = "quillory::framework::gtk";
+constexpr std::string_view kTarget = kGtkTarget;
 constexpr const char* kChannel = "quillory";
 
-struct Window;
-void report_load(Window* window, PageLoad::Event event, std::string url);
-
-// A window of the app's own pages whose page process ends loads its page again
-// after a short pause; at the kCrashLimit-th end within kCrashPeriod it shows an
-// error page that offers to try again instead. The pause keeps a burst of ends
-// from meeting a page process while it starts, which the engine does not survive.
+// The pause before a window of the app's own pages loads its page again after
+// its page process ended (the bound on such ends is in backend_state.h).
 constexpr auto kReloadDelay = std::chrono::seconds(1);
-constexpr std::size_t kCrashLimit = 5;
-constexpr auto kCrashPeriod = std::chrono::minutes(1);
 
-struct Window {
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
-  WindowContent content = WindowContent::App;
-  NavigationHook on_navigation;
-  PageLoadHook on_page_load;
-  LoadTracker loads{[this](PageLoad::Event event, std::string url) { report_load(this, event, std::move(url)); }};
-  // The address of the last navigation started by a user's gesture, and the
-  // download it may become (a file the user asked for from the top-level page).
-  std::string gesture_url;
-  std::string approved_download;
-  std::string label;
-  GtkBackend::Impl* impl = nullptr;
-  // Ended page processes of a window of the app's own pages, and the page's
-  // reload (or error page) waiting after the last one. The error page's "Try
-  // again" starts the window's page afresh at the address it was opened at.
-  CrashBound crashes{kCrashLimit, kCrashPeriod};
-  std::string start_url;
-  guint reload_source = 0;
-
-  ~Window() {
-    if (reload_source) g_source_remove(reload_source);
-  }
-};
+// The script world of the app's own scripts in a window of outside pages: the
+// bridge, the window's start-up scripts and every script the app runs there.
+// The page's own scripts live in the page's world and share only the document
+// with it: they cannot see the bridge, nor change the built-ins the app's
+// scripts call, while events still reach the page.
+constexpr const char* kAppWorld = "quillory";
 
 // The engine's own switches for GPU compositing. When the environment sets either
 // (to any value), the claimant or their system has chosen how pages are drawn, and
@@ -109,31 +87,29 @@ void keep_drawing(WebKitUserContentManager* content) {
   webkit_user_style_sheet_unref(sheet);
 }
 
-std::string view_uri(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  return uri ? uri : "";
+// The text that runs `script` in the app's world of an outside page as a task
+// of its own, started by a message on a channel of that world. The engine runs
+// a script handed to it as if the user's gesture were going on, and passes that
+// on to what runs meanwhile and to the page's timers set then: a page handler
+// that the app's click runs could save a file or write the clipboard as if the
+// user had asked. A channel's message carries no gesture, so the script runs as
+// the page's own scripts run on their own. The script is one function body; its
+// value is not used.
+std::string without_gesture(const std::string& script) {
+  std::string text =
+      "(function () { var channel = new MessageChannel();"
+      " channel.port1.onmessage = function () { channel.port1.close(); (function () {\n";
+  text.reserve(text.size() + script.size() + 80);
+  text += script;
+  text += "\n})(); }; channel.port2.postMessage(null); })();";
+  return text;
 }
 
-}  // namespace
-
-struct GtkBackend::Impl {
-  GtkBackendOptions options;
-  std::thread::id main_thread;
-  App* app = nullptr;
-  WebKitWebContext* context = nullptr;
-  GMainLoop* loop = nullptr;
-  std::atomic<bool> ended{false};
-  bool automated = false;
-  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
-  OwnScheme own_scheme;
-
-  Window* find(const std::string& label) {
-    auto it = windows.find(label);
-    return it == windows.end() ? nullptr : it->second.get();
-  }
-};
-
-namespace {
+// The world of the app's scripts in a window: the page's own for the app's own
+// pages, a world of their own beside an outside page.
+const char* app_world(const Window* window) {
+  return window->content == WindowContent::External ? kAppWorld : nullptr;
+}
 
 // ------------------------------------------------------------ own-origin files
 
@@ -226,176 +202,24 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 
 // ------------------------------------------------------------ hooks
 
-// ------------------------------------------------------------ downloads
-
-// The name a download would be saved under, for the log: the file name the
-// response suggests, else the last part of its address; quoted and bounded, so
-// that no address, query or page text reaches the log.
-std::string download_name(const char* suggested, const char* uri) {
-  std::string name = suggested && *suggested ? suggested : "";
-  if (name.empty() && uri) {
-    std::string_view address(uri);
-    address = address.substr(0, std::min(address.find_first_of("?#"), address.size()));
-    name = std::string(address.substr(address.rfind('/') + 1));
-  }
-  return debug_quote(first_chars(name, 80));
-}
-
-void refuse_download(const Window* window, const std::string& name) {
-  QLOG(log::Level::Info, kTarget, "download refused in window {}: {}", window->label, name);
-}
-
-bool is_attachment(WebKitURIResponse* response) {
-  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  char* disposition = nullptr;
-  bool attachment = headers && soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
-                    disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
-  g_free(disposition);
-  return attachment;
-}
-
-Window* window_of(GtkBackend::Impl* impl, WebKitWebView* view) {
-  for (const auto& [label, window] : impl->windows)
-    if (view && window->view == view) return window.get();
-  return nullptr;
-}
-
-// The claimant's save dialog, or the stand-in program of a test build: the
-// chosen file's address, or nothing when the claimant chose none.
-void choose_destination(GtkBackend::Impl* impl, Window* window, WebKitDownload* download, const std::string& name);
-
-gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer data) {
-  auto* impl = static_cast<GtkBackend::Impl*>(data);
-  Window* window = window_of(impl, webkit_download_get_web_view(download));
-  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  // Only a download the policy let through (a click on the top-level page) goes
-  // on; any other way a page starts one (a download link, a script) ends here,
-  // before anything is written.
-  if (!window || window->approved_download.empty() || !uri || window->approved_download != uri) {
-    if (window) refuse_download(window, download_name(suggested, uri));
-    webkit_download_cancel(download);
-    return TRUE;
-  }
-  window->approved_download.clear();
-  choose_destination(impl, window, download, suggested && *suggested ? suggested : "download");
-  return TRUE;
-}
-
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
-}
-
-void finish_choice(WebKitDownload* download, const std::string& label, const std::string& name,
-                   const std::optional<std::string>& path) {
-  if (!path) {
-    QLOG(log::Level::Info, kTarget, "download in window {} not saved: {}", label, debug_quote(name));
-    webkit_download_cancel(download);
-    return;
-  }
-  QLOG(log::Level::Info, kTarget, "download in window {} saved where the user chose: {}", label, debug_quote(name));
-  char* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
-  // The dialog has asked before replacing a file of that name.
-  webkit_download_set_allow_overwrite(download, TRUE);
-  if (uri) {
-    webkit_download_set_destination(download, uri);
-  } else {
-    webkit_download_cancel(download);
-  }
-  g_free(uri);
-}
-
-void choose_destination(GtkBackend::Impl* impl, Window* window, WebKitDownload* download, const std::string& name) {
-  std::string file = name.substr(name.rfind('/') + 1);
-  if (!impl->options.save_dialog.empty()) {
-    const char* argv[] = {impl->options.save_dialog.c_str(), file.c_str(), nullptr};
-    gchar* out = nullptr;
-    gint status = 0;
-    bool ok = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr,
-                           &out, nullptr, &status, nullptr) &&
-              g_spawn_check_wait_status(status, nullptr);
-    std::string chosen = ok && out ? out : "";
-    g_free(out);
-    chosen = chosen.substr(0, chosen.find('\n'));
-    finish_choice(download, window->label, file, chosen.empty() ? std::nullopt : std::optional<std::string>(chosen));
-    return;
-  }
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Save the file", GTK_WINDOW(window->window),
-                                                              GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
-  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), file.c_str());
-  if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD))
-    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  struct Pending {
-    WebKitDownload* download;
-    std::string label;
-    std::string file;
-  };
-  auto* pending = new Pending{WEBKIT_DOWNLOAD(g_object_ref(download)), window->label, file};
-  g_signal_connect_data(
-      chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-        auto* pending = static_cast<Pending*>(data);
-        std::optional<std::string> path;
-        if (response == GTK_RESPONSE_ACCEPT) {
-          if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            path = chosen;
-            g_free(chosen);
-          }
-        }
-        finish_choice(pending->download, pending->label, pending->file, path);
-        g_object_unref(pending->download);
-        g_object_unref(dialog);  // frees `pending` with the handler
-      }),
-      pending, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags(0));
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
-}
-
-// ------------------------------------------------------------ hooks
-
-// Whether a navigation response becomes a download rather than a page.
-bool becomes_download(WebKitResponsePolicyDecision* decision) {
-  return is_attachment(webkit_response_policy_decision_get_response(decision)) ||
-         !webkit_response_policy_decision_is_mime_type_supported(decision);
-}
-
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   auto* window = static_cast<Window*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    if (webkit_navigation_action_is_user_gesture(action)) {
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      window->gesture_url = uri ? uri : "";
-    }
+    note_navigation(window, webkit_navigation_policy_decision_get_navigation_action(
+                                WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
     return FALSE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
   const bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
-  if (becomes_download(response)) {
-    // Nothing is written on the user's disk unless they started it with a click
-    // on the top-level page; then the save dialog asks where (and before replacing).
-    std::string gesture = main_frame ? std::exchange(window->gesture_url, std::string()) : std::string();
-    if (uri && !gesture.empty() && gesture == uri &&
-        is_attachment(webkit_response_policy_decision_get_response(response))) {
-      window->approved_download = uri;
-      webkit_policy_decision_download(decision);
-    } else {
-      refuse_download(window, download_name(webkit_uri_response_get_suggested_filename(
-                                                webkit_response_policy_decision_get_response(response)),
-                                            uri));
-      webkit_policy_decision_ignore(decision);
-    }
-    return TRUE;
-  }
+  if (decide_download(window, response)) return TRUE;
   // Navigation decisions come for frames as well and do not say which frame they
   // are for; a response decision does. The hook therefore hears of a navigation
   // when the response of the window's own document has arrived, before it
   // replaces the current page; frame navigations never reach it, nor does an
   // answer without content (204, 205), after which the current page stays.
-  if (main_frame) window->gesture_url.clear();
   if (!main_frame || !window->on_navigation) return FALSE;
   guint status = webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response));
   if (status == SOUP_STATUS_NO_CONTENT || status == SOUP_STATUS_RESET_CONTENT) return FALSE;
@@ -406,12 +230,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+}  // namespace
+
 void report_load(Window* window, PageLoad::Event event, std::string url) {
   App* app = window->impl->app;
   // A window that is being closed reports nothing more.
   if (!app || !window->on_page_load || app->window_closing(window->label)) return;
   window->on_page_load(*app, window->label, PageLoad{event, std::move(url)});
 }
+
+namespace {
 
 void on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest* request,
                               gpointer data) {
@@ -523,6 +351,7 @@ void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason rea
   window->loads.reset();
   window->approved_download.clear();
   window->gesture_url.clear();
+  window->input_pending = false;
   if (window->content == WindowContent::App) {
     reload_after_crash(window, why);
     return;
@@ -632,20 +461,21 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   window->impl = impl_.get();
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::string bridge = app.bridge_script();
-  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-  for (const auto& text : builder.init_scripts) {
-    WebKitUserScript* init = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, init);
-    webkit_user_script_unref(init);
+  const char* world = app_world(window.get());
+  std::vector<std::string> scripts{app.bridge_script()};
+  scripts.insert(scripts.end(), builder.init_scripts.begin(), builder.init_scripts.end());
+  for (const auto& text : scripts) {
+    WebKitUserScript* script =
+        world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+              : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
   }
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kChannel).c_str(),
                    G_CALLBACK(on_bridge_message), window.get());
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel, world);
   if (impl_->automated && !compositing_chosen_elsewhere()) keep_drawing(content);
 
   WebKitSettings* settings = new_view_settings();
@@ -656,6 +486,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   g_object_unref(content);   // the view holds it
   window->view = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
+  watch_input(view, window.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window.get());
   g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_load_started), window.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), window.get());
@@ -701,7 +532,11 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
 }
 
 void GtkBackend::close_window(const std::string& label) {
-  if (Window* window = impl_->find(label)) gtk_window_close(GTK_WINDOW(window->window));
+  Window* window = impl_->find(label);
+  if (!window) return;
+  // A modal dialog holds the window's events: GTK would ignore the close.
+  end_save_dialog(window);
+  gtk_window_close(GTK_WINDOW(window->window));
 }
 
 void GtkBackend::evaluate_script(const std::string& label, const std::string& script, std::function<void()> done) {
@@ -710,6 +545,8 @@ void GtkBackend::evaluate_script(const std::string& label, const std::string& sc
     if (done) done();
     return;
   }
+  // Whatever the script does in the page, the user's last input did not start it.
+  window->input_pending = false;
   GAsyncReadyCallback finished = nullptr;
   std::function<void()>* waiting = nullptr;
   if (done) {
@@ -723,8 +560,12 @@ void GtkBackend::evaluate_script(const std::string& label, const std::string& sc
       (*done)();
     };
   }
-  webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, finished, waiting);
+  const char* world = app_world(window);
+  std::string wrapped;
+  if (world) wrapped = without_gesture(script);
+  const std::string& text = world ? wrapped : script;
+  webkit_web_view_evaluate_javascript(window->view, text.data(), static_cast<gssize>(text.size()), world, nullptr,
+                                      nullptr, finished, waiting);
 }
 
 std::optional<std::string> GtkBackend::open_address(const std::string& address) {
@@ -770,7 +611,8 @@ WebKitWebView* GtkBackend::web_view(const std::string& label) const {
   return window ? window->view : nullptr;
 }
 
-void GtkBackend::call_async_function(const std::string& label, const std::string& body, ScriptResult done) {
+void GtkBackend::call_async_function(const std::string& label, const std::string& body, ScriptResult done,
+                                     ScriptWorld world) {
   Window* window = impl_->find(label);
   if (!window) {
     done(false, "no such window");
@@ -778,7 +620,8 @@ void GtkBackend::call_async_function(const std::string& label, const std::string
   }
   auto* callback = new ScriptResult(std::move(done));
   webkit_web_view_call_async_javascript_function(
-      window->view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      window->view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
+      world == ScriptWorld::App ? app_world(window) : nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<ScriptResult> done(static_cast<ScriptResult*>(data));
         GError* error = nullptr;

@@ -109,7 +109,8 @@ struct WindowBuilder {
   bool resizable = true;
   bool visible = true;
   bool decorations = true;
-  // Scripts run at the start of every page, in the top-level document only.
+  // Scripts run at the start of every page, in the top-level document only, in
+  // the app's script world (External: a world apart from the page's own scripts).
   std::vector<std::string> init_scripts;
   NavigationHook on_navigation;
   PageLoadHook on_page_load;
@@ -205,8 +206,9 @@ class Backend {
   virtual std::optional<std::string> create_window(App& app, const WindowBuilder& builder) = 0;
   // Asks a window to close, as the user's own closing would.
   virtual void close_window(const std::string& label) = 0;
-  // Runs a script in the top-level document of a web view's current page; `done`
-  // (when given) is called on the main thread once it has run, or could not run.
+  // Runs a script in the top-level document of a web view's current page, in the
+  // world of the window's start-up scripts and bridge; `done` (when given) is
+  // called on the main thread once it has run, or could not run.
   virtual void evaluate_script(const std::string& label, const std::string& script,
                                std::function<void()> done = {}) = 0;
   // Hands an address to the desktop's own handler for its scheme (a telephone

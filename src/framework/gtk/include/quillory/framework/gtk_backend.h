@@ -1,6 +1,7 @@
 // The GTK 3 + WebKitGTK backend: one GtkWindow with one WebKitWebView per label,
 // the "quillory" scheme serving the embedded files, and the page bridge over a
-// script message handler with reply.
+// script message handler with reply (in a script world of the app's own beside
+// outside pages).
 #pragma once
 
 #include <chrono>
@@ -48,9 +49,12 @@ class GtkBackend : public Backend {
   // --- helpers for tests and tools (main thread) ---
   WebKitWebView* web_view(const std::string& label) const;
   // Runs `body` as the body of an async function in the page and reports its
-  // result as JSON text (or the error's text).
+  // result as JSON text (or the error's text): in the world of the page's own
+  // scripts, or in that of the app's scripts (the bridge and what the app runs).
   using ScriptResult = std::function<void(bool ok, std::string text)>;
-  void call_async_function(const std::string& label, const std::string& body, ScriptResult done);
+  enum class ScriptWorld { Page, App };
+  void call_async_function(const std::string& label, const std::string& body, ScriptResult done,
+                           ScriptWorld world = ScriptWorld::Page);
   // Iterates the main loop until `done` answers true; false on time-out.
   bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
