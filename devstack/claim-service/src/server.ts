@@ -188,6 +188,7 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
     if (req.method === "GET" || req.method === "HEAD") return gatePage(res, 200);
     if (req.method !== "POST") return send(res, 405, "Method not allowed", "text/plain; charset=utf-8", { Allow: "GET, POST" });
     const values = parseUrlEncoded((await readBody(req, 16 * 1024)).toString("utf8"));
+    if (takeServiceError(GATE_PATH, "POST")) return serviceError(res);
     const key = text(values, "key");
     if (key === "" || !sameKey(key, options.accessKey)) {
       state.gate.refused++;
