@@ -268,7 +268,7 @@ export function decideLook(engine: Engine, look: Look, dispatch: (stage: 1 | 2, 
       // The upload page back with an error has refused the file just put on it: the run names it.
       if (sent !== null && stage === 2 && key === UPLOAD_PAGE_KEY) {
         engine.filesRefused.set(sent, error);
-        engine.stop(`The form refused "${sent}": ${error}. Upload a copy it takes on this page yourself — filling carries on with the other files after`);
+        engine.stop(`The form refused "${sent}": ${error}. Upload a copy it takes on this page yourself, or go back to the uploaded files — filling carries on with the other files after`);
       }
       engine.stop(`The page shows an error: ${error}`);
     }

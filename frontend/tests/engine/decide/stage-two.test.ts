@@ -251,7 +251,7 @@ describe("evidence uploads", () => {
   describe("a file the form refuses", () => {
     const three = [file("a.pdf"), file("b.pdf"), file("c.pdf")];
     const EMPTY = "There is a problem The selected file is empty";
-    const refusedPause = `The form refused "a.pdf": ${EMPTY}. Upload a copy it takes on this page yourself — filling carries on with the other files after`;
+    const refusedPause = `The form refused "a.pdf": ${EMPTY}. Upload a copy it takes on this page yourself, or go back to the uploaded files — filling carries on with the other files after`;
     const refusedRun = () => {
       const run = engine(complete(), SANDBOX, three);
       expect(run.decide(upload)).toEqual({ actions: [uploadOf(three[0]), CONTINUE] });
