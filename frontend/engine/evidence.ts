@@ -42,7 +42,7 @@ const KINDS: ReadonlyMap<string, { kind: string; type: string; start: readonly n
  * The name a picked file is kept under: in Unicode's composed form (NFC), so a name typed or stored
  * either way is one name, and trimmed as the form trims it.
  */
-export function keptName(name: string): string {
+function keptName(name: string): string {
   return name.normalize("NFC").trim();
 }
 
