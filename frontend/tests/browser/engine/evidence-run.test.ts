@@ -194,7 +194,7 @@ describe("evidence files on a run against the sandbox", () => {
   );
 
   test(
-    "a file the form refuses for good: the other files go up, and the run pauses naming it with the reason instead of going to the declaration",
+    "a file the form refuses for good: the other files go up and the run pauses naming it with the reason; removed from the evidence, the run carries on to the declaration",
     async () => {
       const broken = { name: second.name, type: second.type, bytes: Buffer.from("plain words, not a PDF") };
       const { main, errors } = await openFormScreen();
@@ -214,6 +214,15 @@ describe("evidence files on a run against the sandbox", () => {
       expect(status).not.toContain(first.name);
       expect(status).not.toContain(third.name);
       expect(await main.getByRole("button", { name: "Go to the declaration" }).count()).toBe(0);
+
+      // The claimant removes it from the evidence in the app and carries on: what the form holds is now
+      // all they have, and the run goes on to the declaration.
+      await press(main, "Stop filling my form");
+      await main.getByTestId("run-status").getByText("Stopped").waitFor();
+      await changeEvidence(main, { remove: [broken.name] });
+      await press(main, "Carry on filling my form");
+      await runUntil(main, () => onDeclaration(main));
+      expect(await uploadsOnForm()).toEqual(recordOf([first, third]));
       expect(errors).toEqual([]);
     },
     RUN_LIMIT_MS + 60_000,
