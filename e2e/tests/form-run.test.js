@@ -83,3 +83,29 @@ test('sign in, open the form screen, start a run in the form window, see it move
   assert.deepEqual(claim.gate, { accepted: 1, refused: 0 });
   assert.ok(claim.posts.some((p) => p.outcome === 'accepted'), 'the run answered a page');
 });
+
+test('a start while the form window is still on the sandbox gate: the run takes the window on to the form', async () => {
+  const { driver } = app;
+  await switchToWindow(driver, 'main');
+  // The gate's first answer fails, before any run can hear of it: the window stays on the gate page,
+  // at the very address a start sends it to.
+  await sandbox.faults({ serviceError: { path: '/sandbox-access', method: 'POST', count: 1 } });
+  const accepted = (await sandbox.claim()).gate.accepted;
+  await driver.get('quillory://localhost/pip-form');
+  await press(driver, button('Begin your review'), 'the review cover');
+  await waitFor(
+    async () => (await sandbox.faults({})).serviceErrors.every((f) => f.path !== '/sandbox-access' || f.remaining === 0),
+    30000,
+    'the gate refusing its first request',
+  );
+  await switchToWindow(driver, 'form');
+  assert.equal(new URL(await driver.getCurrentUrl()).pathname, '/sandbox-access');
+
+  await switchToWindow(driver, 'main');
+  await press(driver, button('Start filling my form'), 'the start button');
+  await switchToWindow(driver, 'form');
+  await waitFor(async () => new URL(await driver.getCurrentUrl()).pathname.startsWith('/eligibility/'), 60000, 'the run passing the gate');
+  assert.equal((await sandbox.claim()).gate.accepted, accepted + 1);
+  await switchToWindow(driver, 'main');
+  await press(driver, button('Stop filling my form'), 'the stop button');
+});

@@ -16,7 +16,7 @@ export function evidenceDbName(account: string): string {
 export const DB_VERSION = 1;
 export const STORE = "files";
 
-/** The largest file accepted, in bytes (5 MiB). */
+/** Files must be smaller than this many bytes (5 MiB), as the claim form takes them. */
 export const MAX_BYTES = 5242880;
 
 /** The media types the claim form takes; the document picker is given the same list. */
@@ -27,6 +27,41 @@ export const ACCEPTED_TYPES: readonly string[] = [
   "application/msword",
   "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
 ];
+
+/** The kinds of file the form takes, by the name's extension: the media type and how the content starts. */
+const KINDS: ReadonlyMap<string, { kind: string; type: string; start: readonly number[] }> = (() => {
+  const pdf = { kind: "PDF", type: "application/pdf", start: [0x25, 0x50, 0x44, 0x46, 0x2d] };
+  const jpeg = { kind: "JPEG", type: "image/jpeg", start: [0xff, 0xd8, 0xff] };
+  const png = { kind: "PNG", type: "image/png", start: [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a] };
+  const doc = { kind: "Word", type: "application/msword", start: [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1] };
+  const docx = { kind: "Word", type: ACCEPTED_TYPES[4], start: [0x50, 0x4b, 0x03, 0x04] };
+  return new Map(Object.entries({ pdf, jpg: jpeg, jpeg, png, doc, dot: doc, docx }));
+})();
+
+/**
+ * The name a picked file is kept under: in Unicode's composed form (NFC), so a name typed or stored
+ * either way is one name, and trimmed as the form trims it.
+ */
+function keptName(name: string): string {
+  return name.normalize("NFC").trim();
+}
+
+/**
+ * What the form would say about a file, checked before it is kept: the name (as `keptName` gives it)
+ * and the media type its extension stands for, or an error naming the file and the reason. The form
+ * refuses an empty file, one of 5 MiB or more, a name without one of its extensions, and content
+ * that does not start as that kind of file does.
+ */
+export function checkPicked(picked: string, bytes: Uint8Array): { name: string; type: string } {
+  const name = keptName(picked);
+  const dot = name.lastIndexOf(".");
+  const kind = dot >= 0 ? KINDS.get(name.slice(dot + 1).toLowerCase()) : undefined;
+  if (!kind) throw new Error(`${name}: the form takes PDF, Word, JPEG or PNG`);
+  if (bytes.byteLength === 0) throw new Error(`${name} is empty`);
+  if (bytes.byteLength >= MAX_BYTES) throw new Error(`${name} is over 5 MB`);
+  if (!kind.start.every((b, i) => bytes[i] === b)) throw new Error(`${name}: its content isn’t a ${kind.kind} file, so the form would refuse it`);
+  return { name, type: kind.type };
+}
 
 /** One record of the store. */
 export interface EvidenceFile {
@@ -103,8 +138,12 @@ async function refresh(account: string): Promise<void> {
   cachedFor = account;
 }
 
-/** The first free name: the picked name, else "stem (n).ext" with n = 2, 3, … */
-export function uniqueName(name: string, taken: ReadonlySet<string>): string {
+/**
+ * The first free name: the picked name, else "stem (n).ext" with n = 2, 3, … Names are compared in
+ * their composed form (NFC), so a name stored in another form still counts as taken.
+ */
+export function uniqueName(name: string, stored: Iterable<string>): string {
+  const taken = new Set(Array.from(stored, (n) => n.normalize("NFC")));
   if (!taken.has(name)) return name;
   const dot = name.lastIndexOf(".");
   const stem = dot > 0 ? name.slice(0, dot) : name;
@@ -115,11 +154,10 @@ export function uniqueName(name: string, taken: ReadonlySet<string>): string {
   }
 }
 
-async function readPicked(file: PickedFile): Promise<{ bytes: Uint8Array; type: string }> {
+async function readPicked(file: PickedFile): Promise<Uint8Array> {
   const res = await fetch(file.uri);
   if (!res.ok) throw new Error(`${file.name} could not be read`);
-  const blob = await res.blob();
-  return { bytes: new Uint8Array(await blob.arrayBuffer()), type: blob.type };
+  return new Uint8Array(await (await res.blob()).arrayBuffer());
 }
 
 /** The cached list of the signed-in account's files, sorted by name, as the last refresh left it. */
@@ -138,16 +176,13 @@ export function pickedFromFile(file: File): PickedFile {
  * same name and neither file replaces the other.
  */
 export async function addEvidence(file: PickedFile): Promise<void> {
-  const content = await readPicked(file);
-  const type = file.mimeType || content.type;
-  if (!ACCEPTED_TYPES.includes(type)) throw new Error(`${file.name}: the form takes PDF, Word, JPEG or PNG`);
-  if (content.bytes.byteLength > MAX_BYTES) throw new Error(`${file.name} is over 5 MB`);
+  const bytes = await readPicked(file);
+  const { name, type } = checkPicked(file.name, bytes);
   const account = await requireSessionAccount();
   await withStore<void>(account, "readwrite", (store) => {
     const keys = store.getAllKeys();
     keys.onsuccess = () => {
-      const taken = new Set((keys.result as IDBValidKey[]).map(String));
-      store.put({ name: uniqueName(file.name, taken), type, bytes: content.bytes } satisfies EvidenceFile);
+      store.put({ name: uniqueName(name, (keys.result as IDBValidKey[]).map(String)), type, bytes } satisfies EvidenceFile);
     };
   });
   await refresh(account);

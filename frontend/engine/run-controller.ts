@@ -51,6 +51,8 @@ export const TASK_LIST_PATH = "/health-information/task-list";
 export const NAVIGATION_WAIT_MS = 10_000;
 /** How long a running run may hear nothing from the window before it checks the window is still open. */
 export const WINDOW_CHECK_MS = 5_000;
+/** How long a run that has sent the window to a page waits for that page to be read before it pauses. */
+export const LOAD_WAIT_MS = 30_000;
 
 export const TEXTS = {
   fetching: "Fetching your answers from BRIX…",
@@ -69,6 +71,7 @@ export const TEXTS = {
   gateRefused: "The sandbox didn’t let the form window in: its access key was refused. Call Quillory to check it",
   gateFailed: "Your form couldn’t be opened: the sandbox didn’t answer the form window. Stop filling, then start again",
   stuck: "The page didn’t move on after its button was pressed. Check the page and press its button — filling carries on after",
+  noLoad: "The form window hasn’t shown a page of your form for 30 seconds. Stop filling, then start again",
   screenLeft: "Filling paused because the form screen was closed. Open it again to carry on",
   windowClosed: "Filling paused because the form window was closed. Leave this screen and come back to open the form again, then carry on",
 } as const;
@@ -81,6 +84,24 @@ function targetAddress(target: FormTarget, path: string): string {
 /** The online form's start page for a target; through the sandbox's gate page when it has an access key. */
 export function formUrl(target: FormTarget): string {
   return targetAddress(target, START_PATH);
+}
+
+/**
+ * The script that loads `address` in the window. When the window already shows that address but for
+ * the part after "#" (the gate page, whose script only runs when it loads), setting the address would
+ * only move within the page: the page is loaded again instead.
+ */
+export function loadScript(address: string): string {
+  return `(function (to) {
+  var hash = to.indexOf("#");
+  if (hash >= 0 && location.href.split("#")[0] === to.slice(0, hash)) {
+    location.hash = to.slice(hash);
+    location.reload();
+  } else {
+    location.href = to;
+  }
+})(${JSON.stringify(address)});
+true;`;
 }
 
 /** The online form's task list for a target, the same way. */
@@ -195,6 +216,7 @@ export class RunController {
   private loadFailure: string | null = null;
   private reloadTimer: ReturnType<typeof setTimeout> | null = null;
   private navigationTimer: ReturnType<typeof setTimeout> | null = null;
+  private loadTimer: ReturnType<typeof setTimeout> | null = null;
   private navigationTimeouts = 0;
   private windowCheckTimer: ReturnType<typeof setTimeout> | null = null;
 
@@ -333,7 +355,8 @@ export class RunController {
       const view = this.webView.current;
       if (!view) return;
       if (resume) view.injectJavaScript(this.services.look);
-      else view.injectJavaScript(`location.href = ${JSON.stringify(formUrl(form))};\ntrue;`);
+      else view.injectJavaScript(loadScript(formUrl(form)));
+      this.watchLoad();
     } finally {
       if (this.startingToken === token) this.startingToken = null;
     }
@@ -475,6 +498,7 @@ export class RunController {
         this.reloadTimer = null;
         if (this.runner !== runner) return;
         this.webView.current?.injectJavaScript(`location.replace(${JSON.stringify(address)});\ntrue;`);
+        this.watchLoad();
       }, decision.reloadIn);
       return;
     }
@@ -495,6 +519,20 @@ export class RunController {
       if (this.navigationTimeouts === 1) this.webView.current?.injectJavaScript(this.services.look);
       else this.pause(TEXTS.stuck);
     }, NAVIGATION_WAIT_MS);
+  }
+
+  /**
+   * After the run has sent the window to a page (a start, a timed reload), that page should be read:
+   * when no page of the form has been read within `LOAD_WAIT_MS`, the run pauses and says so rather
+   * than wait for ever.
+   */
+  private watchLoad(): void {
+    const runner = this.runner;
+    if (this.loadTimer !== null) clearTimeout(this.loadTimer);
+    this.loadTimer = setTimeout(() => {
+      this.loadTimer = null;
+      if (this.runner === runner && this.snapshot.runState === "running") this.pause(TEXTS.noLoad);
+    }, LOAD_WAIT_MS);
   }
 
   /** Nothing more can be read or filled until the form screen opens the window again. */
@@ -559,5 +597,7 @@ export class RunController {
     this.clearNavigationTimer();
     if (this.reloadTimer !== null) clearTimeout(this.reloadTimer);
     this.reloadTimer = null;
+    if (this.loadTimer !== null) clearTimeout(this.loadTimer);
+    this.loadTimer = null;
   }
 }

@@ -82,6 +82,11 @@ const UPLOAD_TYPES: Record<string, (data: Buffer) => boolean> = {
   dot: (d) => d.subarray(0, 8).equals(Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])),
 };
 
+/** The name an upload is judged and listed by: trimmed, in Unicode's composed form (NFC), as the service keeps names. */
+export function uploadName(filename: string): string {
+  return filename.normalize("NFC").trim();
+}
+
 /** The problem with an uploaded file, or null when the service takes it. */
 export function checkUpload(files: UploadedFile[]): string | null {
   const chosen = files.filter((f) => f.field === "file" && f.filename !== "");
@@ -90,7 +95,7 @@ export function checkUpload(files: UploadedFile[]): string | null {
   const f = chosen[0];
   if (f.data.length === 0) return "The selected file is empty";
   if (f.data.length >= FILE_LIMIT) return "The selected file must be smaller than 5MB";
-  const ext = /\.([A-Za-z]+)$/.exec(f.filename)?.[1].toLowerCase() ?? "";
+  const ext = /\.([A-Za-z]+)$/.exec(uploadName(f.filename))?.[1].toLowerCase() ?? "";
   const looksRight = UPLOAD_TYPES[ext];
   if (!looksRight) return "The selected file must be a PDF, JPEG, JPG, PNG, DOCX, DOC or DOT";
   if (!looksRight(f.data)) return "The selected file is damaged or not what its name says";
@@ -183,6 +188,7 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
     if (req.method === "GET" || req.method === "HEAD") return gatePage(res, 200);
     if (req.method !== "POST") return send(res, 405, "Method not allowed", "text/plain; charset=utf-8", { Allow: "GET, POST" });
     const values = parseUrlEncoded((await readBody(req, 16 * 1024)).toString("utf8"));
+    if (takeServiceError(GATE_PATH, "POST")) return serviceError(res);
     const key = text(values, "key");
     if (key === "" || !sameKey(key, options.accessKey)) {
       state.gate.refused++;
@@ -386,7 +392,7 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
       const f = files.find((x) => x.field === "file" && x.filename !== "")!;
       claim.uploads.push({
         id: ctx.id!,
-        name: f.filename,
+        name: uploadName(f.filename),
         type: f.type,
         size: f.data.length,
         sha256: createHash("sha256").update(f.data).digest("hex"),
@@ -398,7 +404,8 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
   }
 
   function checkPost(page: PageDef, ctx: Ctx, files: UploadedFile[]): Errors {
-    const forced = state.validationErrors.find((x) => x.path === ctx.path && x.remaining > 0);
+    // A fault names a page's own address or its pattern (`/health-information/upload/:id/file`).
+    const forced = state.validationErrors.find((x) => (x.path === ctx.path || x.path === page.path) && x.remaining > 0);
     if (forced) {
       forced.remaining--;
       const key = forced.field ?? fieldsOf(page, ctx)[0]?.name ?? "continue-button";

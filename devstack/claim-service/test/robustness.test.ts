@@ -35,6 +35,14 @@ describe("the access gate", () => {
     }
   });
 
+  test("a service error armed for the gate's POST answers it with the error page, then the gate lets in again", async () => {
+    await raw(sb.origin, "POST", "/__sandbox/faults", { "Content-Type": "application/json" }, JSON.stringify({ serviceError: { path: "/sandbox-access", method: "POST", count: 1 } }));
+    const failed = await raw(sb.origin, "POST", "/sandbox-access", FORM, `key=${encodeURIComponent(KEY)}`);
+    assert.equal(failed.status, 500);
+    assert.equal(failed.headers["set-cookie"], undefined);
+    assert.equal((await raw(sb.origin, "POST", "/sandbox-access", FORM, `key=${encodeURIComponent(KEY)}`)).status, 204);
+  });
+
   test("the hand form goes on to its next path on this origin only", async () => {
     const cases: [string, string][] = [
       ["/health-information/task-list", "/health-information/task-list"],

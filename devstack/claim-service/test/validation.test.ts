@@ -244,4 +244,22 @@ describe("uploads", () => {
     assert.deepEqual(listed, ["sandbox-evidence.pdf"]);
     assert.equal((await c.get(uploadPath)).status, 404);
   });
+
+  test("a name is judged trimmed, and kept and listed composed (NFC)", async () => {
+    const next = await c.answer(`${HI}/submit-application/uploaded-files`, { action: "another" });
+    const to = (await c.postMultipart(next, [file("cafe\u0301 letter.pdf ", PDF)])).location;
+    assert.equal(to, `${HI}/submit-application/uploaded-files`);
+    assert.deepEqual((await c.claim()).uploads.map((u: any) => u.name), ["sandbox-evidence.pdf", "caf\u00e9 letter.pdf"]);
+    const listed = (await c.get(to!)).doc.querySelectorAll("main ul.govuk-list li").map((l) => l.text.trim());
+    assert.deepEqual(listed, ["sandbox-evidence.pdf", "caf\u00e9 letter.pdf"]);
+  });
+
+  test("a refusal armed for the upload pages' pattern refuses the next upload on any of them", async () => {
+    await c.control("POST", "/__sandbox/faults", { validationError: { path: `${HI}/upload/:id/file`, message: "The selected file could not be uploaded – try again", field: "file", count: 1 } });
+    const next = await c.answer(`${HI}/submit-application/uploaded-files`, { action: "another" });
+    const refused = await c.postMultipart(next, [file("a.pdf", PDF)]);
+    assert.equal(refused.status, 200);
+    assert.match(errorSummary(refused.doc)[0].text, /could not be uploaded/);
+    assert.equal((await c.postMultipart(next, [file("a.pdf", PDF)])).location, `${HI}/submit-application/uploaded-files`);
+  });
 });

@@ -11,6 +11,7 @@ export const MAX_STEPS = 400;
 export const RELOAD_DELAY = 5000;
 export const MAX_RELOADS = 3;
 export const DECLARATION_KEY = "submit-application/declaration";
+export const UPLOAD_PAGE_KEY = "upload/<id>/file";
 const CONFIRMATION_WORDS = ["confirmation", "application-submitted", "application-sent", "submitted", "success", "complete"];
 
 /** A pause: the handler's remaining work is abandoned and the run waits for the claimant. */
@@ -59,6 +60,9 @@ export class Engine {
   /** Evidence file names put on an upload page, and the service's last list of uploaded files (null until seen). */
   filesTried = new Set<string>();
   filesListed: string[] | null = null;
+  /** The evidence file the last decision put on an upload page, and the files the form refused, with its reason. */
+  uploadSent: string | null = null;
+  filesRefused = new Map<string, string>();
   declarationSeen = false;
 
   constructor(input: RunnerInput) {
@@ -257,8 +261,17 @@ export function decideLook(engine: Engine, look: Look, dispatch: (stage: 1 | 2, 
     }
     engine.serviceErrorCount = 0;
 
+    const sent = engine.uploadSent;
+    engine.uploadSent = null;
     const error = typeof look.error === "string" ? look.error : "";
-    if (error.trim() !== "") engine.stop(`The page shows an error: ${error}`);
+    if (error.trim() !== "") {
+      // The upload page back with an error has refused the file just put on it: the run names it.
+      if (sent !== null && stage === 2 && key === UPLOAD_PAGE_KEY) {
+        engine.filesRefused.set(sent, error);
+        engine.stop(`The form refused "${sent}": ${error}. Upload a copy it takes on this page yourself, or go back to the uploaded files — filling carries on with the other files after`);
+      }
+      engine.stop(`The page shows an error: ${error}`);
+    }
 
     engine.stepCount += 1;
     if (engine.stepCount > MAX_STEPS) engine.stop(`Over ${MAX_STEPS} steps — the runner may be looping`);

@@ -3,7 +3,7 @@ import { STAGE_TWO_TABLE } from "../../formmap";
 import { cssString } from "../page-scripts";
 import type { EvidenceUpload } from "../types";
 import { answerText, isRecord, normalisedText } from "./answers";
-import { stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
+import { UPLOAD_PAGE_KEY, stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
 import { nextMissing, professionalForDetails, professionalsQuestion } from "./stage-one";
 import { splitAddressSimple } from "./values";
 
@@ -130,12 +130,16 @@ const professionalDetails: Handler = (engine) => {
 
 /**
  * The name the service shows for an uploaded file: the name a form sends with the file (line breaks and
- * double quotes written as %0D, %0A and %22, as browsers send them), trimmed as a list entry is read.
- * Letter case and the spaces inside the name are kept: files that differ only there are different files.
+ * double quotes written as %0D, %0A and %22, as browsers send them), trimmed as a list entry is read,
+ * in Unicode's composed form (NFC), in which the service lists it. Letter case and the spaces inside
+ * the name are kept: files that differ only there are different files.
  */
 export function shownName(name: string): string {
-  return name.replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22").trim();
+  return listedName(name.replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22"));
 }
+
+/** An entry of the service's list as it is compared: trimmed and composed (NFC). */
+const listedName = (entry: string): string => entry.normalize("NFC").trim();
 
 /** What the service's list of uploaded files says about the run's evidence files. */
 export interface UploadedList {
@@ -157,7 +161,7 @@ export function readUploadedList(entries: readonly string[], files: readonly Evi
     byShown.set(shown, [...(byShown.get(shown) ?? []), file]);
   }
   const counts = new Map<string, number>();
-  for (const entry of entries.map((e) => e.trim())) counts.set(entry, (counts.get(entry) ?? 0) + 1);
+  for (const entry of entries.map(listedName)) counts.set(entry, (counts.get(entry) ?? 0) + 1);
   const result: UploadedList = { missing: [], extras: [], ambiguous: [], doubled: [] };
   for (const [entry, times] of counts) {
     const owners = byShown.get(entry) ?? [];
@@ -180,6 +184,7 @@ const uploadPage: Handler = (engine) => {
   if (index >= 0) {
     const file = files[index];
     engine.filesTried.add(file.name);
+    engine.uploadSent = file.name;
     engine.log(`[PIP] Uploading ${file.name} (${index + 1} of ${files.length})`);
     engine.actions.push({ do: "upload", selector: `main input[type="file"]`, name: file.name, type: file.type, base64: file.base64 });
     engine.clickContinue();
@@ -195,6 +200,21 @@ const uploadPage: Handler = (engine) => {
   if (unlisted.length === 0) engine.stop(`All ${files.length} evidence files are on the form — add any other file yourself, or go back`);
   engine.stop(`Upload page, but ${quoted(unlisted.map((f) => f.name))} already went up without showing as uploaded. Check the uploaded files, add any that are missing yourself, or go back`);
 };
+
+/**
+ * The pause once the form has refused files and every other file has gone up: each refused file with
+ * the form's reason, any other file sent but not listed, and anything on the form that is not evidence.
+ */
+function refusedText(engine: Engine, refused: EvidenceUpload[], missing: EvidenceUpload[], extras: string[]): string {
+  const parts = refused.map((file) => `The form refused "${file.name}": ${engine.filesRefused.get(file.name)}`);
+  const lost = missing.filter((file) => !refused.includes(file));
+  if (lost.length > 0) parts.push(`${quoted(lost.map((file) => file.name))} went up but the page doesn't list ${lost.length === 1 ? "it" : "them"}`);
+  if (extras.length > 0) {
+    const one = extras.length === 1;
+    parts.push(`The form also has ${quoted(extras)}, which ${one ? "is" : "are"} not among your evidence files now: remove ${one ? "it" : "them"} on the form`);
+  }
+  return `${parts.join(". ")}. Check the uploaded files: upload a copy the form takes of each refused file yourself, or remove it from your evidence in the app, then continue`;
+}
 
 /**
  * The list of uploaded files. Each entry is tied to the one evidence file whose shown name it is;
@@ -215,6 +235,8 @@ const uploadedFiles: Handler = (engine, _key, look) => {
   if (missing.length > 0) {
     const names = quoted(missing.map((file) => file.name));
     if (missing.every((file) => engine.filesTried.has(file.name))) {
+      const refused = missing.filter((file) => engine.filesRefused.has(file.name));
+      if (refused.length > 0) engine.stop(refusedText(engine, refused, missing, list.extras));
       engine.stop(`${names} went up but the page doesn't list ${missing.length === 1 ? "it" : "them"}. Check the uploaded files, upload what is missing yourself, then continue`);
     }
     return engine.clickContinue({
@@ -244,7 +266,7 @@ const FIXED: ReadonlyMap<string, Handler> = new Map<string, Handler>([
   ["health-professionals/health-care-professionals", professionalsQuestion],
   ["add-health-professional/<id>/details", professionalDetails],
   ["health-professionals/your-health-care-professionals", professionalsSummary],
-  ["upload/<id>/file", uploadPage],
+  [UPLOAD_PAGE_KEY, uploadPage],
   ["submit-application/uploaded-files", uploadedFiles],
 ]);
 

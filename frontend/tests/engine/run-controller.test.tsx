@@ -2,11 +2,13 @@ import { act, render, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { useSharedPipRunner, usePipRunner } from "../../engine/pip-runner";
 import {
+  LOAD_WAIT_MS,
   NAVIGATION_WAIT_MS,
   RunController,
   WINDOW_CHECK_MS,
   TEXTS,
   formUrl,
+  loadScript,
   sectionsComplete,
   taskListUrl,
   usableTarget,
@@ -199,7 +201,7 @@ describe("loading the form target", () => {
     // Starting without a target asks the account again, and starts once it gives one.
     f.account.pipForm = { origin: ORIGIN };
     await f.controller.startRun();
-    await vi.runAllTimersAsync();
+    await vi.advanceTimersByTimeAsync(0);
     expect(state(f).form).toEqual({ origin: ORIGIN, accessKey: null });
     expect(f.inputs).toHaveLength(1);
     expect(state(f).runState).toBe("running");
@@ -215,7 +217,7 @@ describe("loading the form target", () => {
     await f.controller.startRun();
     expect(state(f).runState).toBe("running");
     expect(f.inputs).toHaveLength(1);
-    expect(f.injected.at(-1)).toBe(`location.href = ${JSON.stringify(formUrl({ origin: ORIGIN, accessKey: KEY }))};\ntrue;`);
+    expect(f.injected.at(-1)).toBe(loadScript(formUrl({ origin: ORIGIN, accessKey: KEY })));
   });
 
   test("a successful load takes away the failure line of an earlier one, and only that line", async () => {
@@ -259,7 +261,7 @@ describe("starting a run", () => {
     const f = await started();
     expect(state(f).runState).toBe("running");
     expect(state(f).status).toBe(TEXTS.fetching);
-    expect(f.injected).toEqual([`location.href = ${JSON.stringify(formUrl({ origin: ORIGIN, accessKey: KEY }))};\ntrue;`]);
+    expect(f.injected).toEqual([loadScript(formUrl({ origin: ORIGIN, accessKey: KEY }))]);
     expect(f.inputs[0]).toMatchObject({
       origin: ORIGIN,
       evidence: [],
@@ -311,7 +313,41 @@ describe("starting a run", () => {
     const second = f.controller.startRun();
     await Promise.all([first, second]);
     expect(f.inputs).toHaveLength(1);
-    expect(f.injected.filter((s) => s.startsWith("location.href"))).toHaveLength(1);
+    expect(f.injected.filter((s) => s === loadScript(formUrl({ origin: ORIGIN, accessKey: KEY })))).toHaveLength(1);
+  });
+
+  // The run has sent the window somewhere; a page of the form must be read within the bound.
+  test.each([
+    ["a fresh start", async (f: Fixture) => void (await f.controller.startRun())],
+    ["a start on a page of the form", async (f: Fixture) => {
+      loadEnd(f, ORIGIN + "/health-information/task-list");
+      await f.controller.startRun();
+    }],
+    ["a timed reload", async (f: Fixture) => {
+      await f.controller.startRun();
+      f.engines[0].queue.push({ actions: [], reloadIn: 5000 });
+      visit(f, look("/health-information/add-condition"));
+      await vi.advanceTimersByTimeAsync(5000);
+    }],
+  ])("%s with no page read afterwards pauses once the bound has passed; a page read in time keeps it going", async (_n, act) => {
+    const f = fixture();
+    await f.controller.loadForm();
+    await act(f);
+    // A load that starts but is never read (a gate that never lets the window on) does not count.
+    loadStart(f, ORIGIN + "/sandbox-access");
+    await vi.advanceTimersByTimeAsync(LOAD_WAIT_MS - 1);
+    expect(state(f).runState).toBe("running");
+    await vi.advanceTimersByTimeAsync(1);
+    expect(state(f).runState).toBe("paused");
+    expect(state(f).status).toBe(TEXTS.noLoad);
+
+    const g = fixture();
+    await g.controller.loadForm();
+    await act(g);
+    await vi.advanceTimersByTimeAsync(LOAD_WAIT_MS - 1);
+    visit(g, look("/eligibility/check-if-eligible"));
+    await vi.advanceTimersByTimeAsync(LOAD_WAIT_MS);
+    expect(state(g).status).not.toBe(TEXTS.noLoad);
   });
 
   test("a stop while the start is on its way leaves the run stopped", async () => {
@@ -374,7 +410,7 @@ describe("resuming", () => {
     expect(state(f).runState).toBe("done");
     f.injected.length = 0;
     await f.controller.startRun();
-    expect(f.injected[0]).toMatch(/^location\.href = /);
+    expect(f.injected[0]).toBe(loadScript(formUrl({ origin: ORIGIN, accessKey: KEY })));
     expect(state(f).progress.total).toBe(0);
     expect(f.inputs).toHaveLength(2);
   });

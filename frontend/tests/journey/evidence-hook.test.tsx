@@ -14,9 +14,13 @@ let m: Modules;
 
 const contents = new Map<string, Uint8Array>();
 let n = 0;
-function asset(name: string, size = 300, mimeType = "application/pdf") {
+const PNG_START = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+/** A picked file of `size` bytes that starts as its name's kind does (PNG for .png, else PDF), unless `start` says otherwise. */
+function asset(name: string, size = 300, mimeType = "application/pdf", start: number[] = name.endsWith(".png") ? PNG_START : [...Buffer.from("%PDF-")]) {
   const uri = `picked:${++n}`;
-  contents.set(uri, new Uint8Array(size).fill(1));
+  const bytes = new Uint8Array(size).fill(1);
+  bytes.set(start.slice(0, size));
+  contents.set(uri, bytes);
   return { uri, name, mimeType, size };
 }
 
@@ -71,6 +75,14 @@ describe("useEvidence", { timeout: 20_000 }, () => {
     ],
     ["every file refused", () => [asset("big.pdf", 5242881), asset("notes.txt", 10, "text/plain")], [], "big.pdf is over 5 MB\nnotes.txt: the form takes PDF, Word, JPEG or PNG", "true"],
     ["one name twice", () => [asset("a.pdf"), asset("a.pdf")], ["a (2).pdf", "a.pdf"], "", "false"],
+    ["one name composed and decomposed", () => [asset("caf\u00e9.pdf"), asset("cafe\u0301.pdf")], ["caf\u00e9 (2).pdf", "caf\u00e9.pdf"], "", "false"],
+    [
+      "what the form would refuse: empty, exactly 5 MiB, text named .pdf; a trailing space is trimmed",
+      () => [asset("empty.pdf", 0), asset("big.pdf", 5242880), asset("notes.pdf", 20, "application/pdf", [...Buffer.from("plain words")]), asset("letter.pdf ")],
+      ["letter.pdf"],
+      "empty.pdf is empty\nbig.pdf is over 5 MB\nnotes.pdf: its content isn’t a PDF file, so the form would refuse it",
+      "false",
+    ],
   ])("picking several files at once: %s", async (_what, picked, stored, error, choice) => {
     const { now } = mount([{ canceled: false, assets: picked() }]);
     await act(async () => undefined);

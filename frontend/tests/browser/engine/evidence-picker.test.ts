@@ -49,6 +49,7 @@ async function pickAndAdd(file: string): Promise<string | null> {
 test("a file picked by hand is stored, survives a reload, and reaches a run byte for byte", async () => {
   const bytes = Buffer.alloc(70_000);
   for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 31 + 7) & 255;
+  bytes.write("%PDF-1.7\n");
   const letter = path.join(files, "GP letter.pdf");
   writeFileSync(letter, bytes);
   const notes = path.join(files, "notes.txt");

@@ -4,13 +4,15 @@
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startSandbox, type RunningSandbox } from "../../../../devstack/claim-service/test-support/index.mjs";
-import { CLOSE_NAMED_EVIDENCE, sha256, type EvidenceFixture } from "../../../../devstack/claim-service/test-support/evidence-files.mjs";
+import { CLOSE_NAMED_EVIDENCE, evidenceFile, sha256, type EvidenceFixture } from "../../../../devstack/claim-service/test-support/evidence-files.mjs";
 import { answersFixture } from "../../../../devstack/brix/src/fixtures";
 import { answerAsClaimant } from "../claimant-stand-in";
 import { collectErrors } from "../harness";
 import { useHarness } from "../setup";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import { keyOf } from "../../signed-in";
+import { settle } from "../account-home/helpers";
+import { onRoute } from "../journey/steps";
 import { changeStoredEvidence } from "../evidence-store";
 import { createRunner } from "../../../engine/decide";
 import { LOOK } from "../../../engine/page-scripts";
@@ -114,11 +116,118 @@ const formPath = () => (shell?.form ? new URL(shell.form.url()).pathname : "");
 async function uploadsOnForm() {
   return (await sandbox.claim()).uploads.map((u) => ({ name: u.name, size: u.size, sha256: u.sha256 })).sort((a, b) => (a.name < b.name ? -1 : 1));
 }
+/** Picks files through the call step's document picker, then goes back to the form screen; gives the step's error text. */
+async function pickInApp(main: Page, files: EvidenceFixture[], kept: number): Promise<string> {
+  await main.goto(harness.url("/call-marlo"));
+  await settle(main, "call-marlo");
+  const item = onRoute(main, "call-marlo").locator('[data-item="evidence"]');
+  const [chooser] = await Promise.all([main.waitForEvent("filechooser"), item.getByRole("button", { name: /^Add (a|another) file$/ }).click()]);
+  await chooser.setFiles(files.map((f) => ({ name: f.name, mimeType: f.type, buffer: f.bytes })));
+  await expect.poll(() => item.locator('[data-part="file"]').count()).toBe(kept);
+  const error = await item.locator("p").last().textContent();
+  await main.goto(harness.url("/pip-form"));
+  await settle(main, "pip-form");
+  return error ?? "";
+}
+
+const UPLOADED = `${SA}/uploaded-files`;
+const onDeclaration = async (main: Page) => formPath() === DECLARATION && (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0;
+
 const upload = (f: EvidenceFixture): EvidenceUpload => ({ name: f.name, type: f.type, base64: f.bytes.toString("base64") });
 const recordOf = (files: EvidenceFixture[]) =>
   files.map((f) => ({ name: f.name, size: f.bytes.length, sha256: sha256(f.bytes) })).sort((a, b) => (a.name < b.name ? -1 : 1));
 
 describe("evidence files on a run against the sandbox", () => {
+  test(
+    "one name composed and decomposed, and files the form would refuse, picked in the app: the refused ones are named, the rest reach the form each once",
+    async () => {
+      const composed = evidenceFile("caf\u00e9.pdf", "the letter named composed");
+      const decomposed = evidenceFile("cafe\u0301.pdf", "the letter named decomposed");
+      const spaced = evidenceFile("letter.pdf ", "a name with a trailing space");
+      const refused = [
+        { name: "empty.pdf", type: "application/pdf", bytes: Buffer.alloc(0) },
+        { name: "big.pdf", type: "application/pdf", bytes: Buffer.concat([Buffer.from("%PDF-1.4\n"), Buffer.alloc(5 * 1024 * 1024 - 9, 0x20)]) },
+        { name: "notes.pdf", type: "application/pdf", bytes: Buffer.from("plain words, not a PDF") },
+      ];
+      const { main, errors } = await openFormScreen();
+      const said = await pickInApp(main, [composed, decomposed, ...refused, spaced], 3);
+      expect(said.split("\n")).toEqual(["empty.pdf is empty", "big.pdf is over 5 MB", "notes.pdf: its content isn’t a PDF file, so the form would refuse it"]);
+      await startFilling(main);
+      await runUntil(main, () => onDeclaration(main));
+      // Kept under one composed name each: the second "café.pdf" as a repeat of the first.
+      expect(await uploadsOnForm()).toEqual(
+        recordOf([composed, { ...decomposed, name: "caf\u00e9 (2).pdf" }, { ...spaced, name: "letter.pdf" }]),
+      );
+      expect(errors).toEqual([]);
+    },
+    RUN_LIMIT_MS + 60_000,
+  );
+
+  // The form refuses a file the app took: once (it could not take it just then), or for good (a
+  // record kept before files were checked when picked, text named .pdf).
+  const [first, second, third] = ["A letter.pdf", "B report.pdf", "C scan.pdf"].map((n) => evidenceFile(n));
+  const refusedOnPage = async (main: Page, name: string) => (await statusOf(main)).includes(`The form refused "${name}": `);
+
+  test(
+    "a file the form refuses: the run pauses naming it and the reason; uploaded again by hand, the other files go up",
+    async () => {
+      const { main, errors } = await openFormScreen();
+      await changeEvidence(main, { add: [first, second, third] });
+      const reason = "The selected file could not be uploaded – try again";
+      await sandbox.faults({ validationError: { path: "/health-information/upload/:id/file", message: reason, field: "file", count: 1 } });
+      await startFilling(main);
+      await runUntil(main, () => refusedOnPage(main, first.name));
+      expect(await statusOf(main)).toContain(reason);
+      expect(formPath()).toMatch(/^\/health-information\/upload\//);
+
+      // The claimant tries the same file again on the page.
+      const form = shell!.form!;
+      await form.setInputFiles('main input[type="file"]', { name: first.name, mimeType: first.type, buffer: first.bytes });
+      await form.getByRole("button", { name: "Upload and continue" }).click();
+      // The run reads the list that follows and goes on by itself before any page is the claimant's again.
+      await expect.poll(() => statusOf(main), { timeout: 60_000 }).not.toContain("The form refused");
+      await runUntil(main, () => onDeclaration(main));
+      expect(await uploadsOnForm()).toEqual(recordOf([first, second, third]));
+      expect(errors).toEqual([]);
+    },
+    RUN_LIMIT_MS + 60_000,
+  );
+
+  test(
+    "a file the form refuses for good: the other files go up and the run pauses naming it with the reason; removed from the evidence, the run carries on to the declaration",
+    async () => {
+      const broken = { name: second.name, type: second.type, bytes: Buffer.from("plain words, not a PDF") };
+      const { main, errors } = await openFormScreen();
+      await changeEvidence(main, { add: [first, broken, third] });
+      await startFilling(main);
+      await runUntil(main, () => refusedOnPage(main, broken.name));
+      expect(await statusOf(main)).toContain("The selected file is damaged or not what its name says");
+
+      // The claimant has no other copy and goes back to the list of uploaded files.
+      await shell!.form!.goto(`${sandbox.origin}${UPLOADED}`);
+      await expect.poll(() => statusOf(main), { timeout: 60_000 }).not.toContain("Upload a copy it takes on this page");
+      await runUntil(main, async () => formPath() === UPLOADED && (await statusOf(main)).includes("Check the uploaded files"));
+      const status = await statusOf(main);
+      expect(status).toMatch(new RegExp(`^\\[PAUSE\\] The form refused "${broken.name}": .*The selected file is damaged or not what its name says\\. Check the uploaded files`));
+      // The form holds every file but the refused one; the pause names that one, the only difference.
+      expect(await uploadsOnForm()).toEqual(recordOf([first, third]));
+      expect(status).not.toContain(first.name);
+      expect(status).not.toContain(third.name);
+      expect(await main.getByRole("button", { name: "Go to the declaration" }).count()).toBe(0);
+
+      // The claimant removes it from the evidence in the app and carries on: what the form holds is now
+      // all they have, and the run goes on to the declaration.
+      await press(main, "Stop filling my form");
+      await main.getByTestId("run-status").getByText("Stopped").waitFor();
+      await changeEvidence(main, { remove: [broken.name] });
+      await press(main, "Carry on filling my form");
+      await runUntil(main, () => onDeclaration(main));
+      expect(await uploadsOnForm()).toEqual(recordOf([first, third]));
+      expect(errors).toEqual([]);
+    },
+    RUN_LIMIT_MS + 60_000,
+  );
+
   test(
     "files whose names differ only in case or spacing, or begin with another's, each reach the form once with their own bytes",
     async () => {

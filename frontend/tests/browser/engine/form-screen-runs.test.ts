@@ -4,7 +4,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startSandbox, type RunningSandbox } from "../../../../devstack/claim-service/test-support/index.mjs";
-import { TEXTS } from "../../../engine/run-controller";
+import { TEXTS, formUrl, loadScript } from "../../../engine/run-controller";
 import { useHarness } from "../setup";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import { govukPage, startFixtureServer, type FixtureServer } from "./fixture-server";
@@ -109,7 +109,7 @@ describe("a failed read of the form target", () => {
     await shell!.waitForLoad((u) => u.startsWith(site.origin), 60_000);
     await expect.poll(async () => ((await statusLine(main).count()) > 0 ? await statusLine(main).textContent() : "")).not.toContain("Can't reach");
     await expect.poll(() => main.getByTestId("progress-strip").textContent()).not.toBe("Read each section as Marlo fills it in");
-    expect(shell!.calls.some((c) => c.cmd === "inject_form" && String(c.args.script).startsWith("location.href"))).toBe(true);
+    expect(shell!.calls.some((c) => c.cmd === "inject_form" && c.args.script === loadScript(formUrl({ origin: site.origin, accessKey: null })))).toBe(true);
   });
 });
 
@@ -126,6 +126,42 @@ describe("runs that would stall", () => {
     // The page itself is read once the fresh request has brought it.
     await shell!.waitForLoad((u) => u === `${sandbox.origin}/eligibility/check-if-eligible`, 60_000);
     await expect.poll(() => logs.slice(before).some((l) => /^\[PIP\] Step \d+: eligibility\/check-if-eligible$/.test(l)), { timeout: 60_000 }).toBe(true);
+  });
+
+  test("a start while the window is still on the gate page: the run takes it on to the form", async () => {
+    // The gate's first request fails before any run is live, so nobody hears of it and the window
+    // stays on the gate page, at the very address a start sends it to.
+    let posts = 0;
+    const { main, logs } = await openFormScreen({ origin: sandbox.origin, accessKey: sandbox.accessKey }, async () => {
+      await shell!.browser.context.route(`${sandbox.origin}/sandbox-access`, (route) =>
+        route.request().method() === "POST" && ++posts === 1 ? route.abort() : route.continue(),
+      );
+    });
+    await expect.poll(() => posts, { timeout: 60_000 }).toBe(1);
+    expect(new URL(shell!.form!.url()).pathname).toBe("/sandbox-access");
+    await main.getByRole("button", { name: "Start filling my form" }).click();
+    // The gate is asked again, lets the window in, and the run fills the form's first pages.
+    await expect.poll(() => logs.some((l) => /^\[PIP\] Step \d+: eligibility\//.test(l)), { timeout: 60_000 }).toBe(true);
+    expect(posts).toBe(2);
+  });
+
+  test("a start page that never arrives: the run pauses and says so, then carries on once the page comes", async () => {
+    let release: () => void = () => undefined;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    const { main, logs } = await openFormScreen({ origin: sandbox.origin, accessKey: sandbox.accessKey }, async () => {
+      await shell!.browser.context.route(`${sandbox.origin}/eligibility/check-if-eligible`, async (route) => {
+        await released;
+        await route.continue().catch(() => undefined);
+      });
+    });
+    try {
+      await main.getByRole("button", { name: "Start filling my form" }).click();
+      await statusLine(main).getByText(TEXTS.noLoad).waitFor({ timeout: 120_000 });
+      expect(await main.getByTestId("progress-strip").textContent()).toBe("The form needs you");
+    } finally {
+      release();
+    }
+    await expect.poll(() => logs.some((l) => /^\[PIP\] Step \d+: eligibility\//.test(l)), { timeout: 60_000 }).toBe(true);
   });
 
   test.each([

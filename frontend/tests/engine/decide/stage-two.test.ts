@@ -227,8 +227,69 @@ describe("evidence uploads", () => {
     ["two\nlines.pdf", "two%0Alines.pdf"],
     ["  spaced out.pdf ", "spaced out.pdf"],
     ["Ünïcode  name.PDF", "Ünïcode  name.PDF"],
+    ["cafe\u0301.pdf", "caf\u00e9.pdf"],
   ])("the service shows %j as %j", (name, shown) => {
     expect(shownName(name)).toBe(shown);
+  });
+
+  // The service lists names composed (NFC); a file kept under either form is the one listed.
+  it.each<[string, string[], string[], Partial<ReturnType<typeof readUploadedList>>]>([
+    ["a decomposed file name, listed composed", ["cafe\u0301.pdf"], ["caf\u00e9.pdf"], {}],
+    ["a composed file name, listed decomposed", ["caf\u00e9.pdf"], ["cafe\u0301.pdf"], {}],
+    ["one file listed once in each form", ["caf\u00e9.pdf"], ["caf\u00e9.pdf", "cafe\u0301.pdf"], { doubled: [{ name: "caf\u00e9.pdf", times: 2 }] }],
+    [
+      "two files whose names are one name composed",
+      ["caf\u00e9.pdf", "cafe\u0301.pdf"],
+      ["caf\u00e9.pdf"],
+      { ambiguous: [{ shown: "caf\u00e9.pdf", files: ["caf\u00e9.pdf", "cafe\u0301.pdf"] }] },
+    ],
+  ])("names compared composed: %s", (_what, names, entries, more) => {
+    const list = readUploadedList(entries, names.map((n) => file(n)));
+    expect(list).toEqual({ missing: [], extras: [], ambiguous: [], doubled: [], ...more });
+  });
+
+  describe("a file the form refuses", () => {
+    const three = [file("a.pdf"), file("b.pdf"), file("c.pdf")];
+    const EMPTY = "There is a problem The selected file is empty";
+    const refusedPause = `The form refused "a.pdf": ${EMPTY}. Upload a copy it takes on this page yourself, or go back to the uploaded files — filling carries on with the other files after`;
+    const refusedRun = () => {
+      const run = engine(complete(), SANDBOX, three);
+      expect(run.decide(upload)).toEqual({ actions: [uploadOf(three[0]), CONTINUE] });
+      // The upload page comes back with the form's error.
+      expect(run.decide(look("/health-information/upload/<id>/file", { error: EMPTY }))).toEqual({ actions: [], stop: refusedPause });
+      return run;
+    };
+
+    it("pauses naming it and the form's reason; a copy the claimant uploads by hand, and the others go up", () => {
+      const run = refusedRun();
+      expect(run.decide(uploaded(["a.pdf"])).actions).toEqual([expect.objectContaining(ANOTHER)]);
+      expect(run.decide(upload).actions[0]).toEqual(uploadOf(three[1]));
+      expect(run.decide(uploaded(["a.pdf", "b.pdf"])).actions).toEqual([expect.objectContaining(ANOTHER)]);
+      expect(run.decide(upload).actions[0]).toEqual(uploadOf(three[2]));
+      expect(run.decide(uploaded(["a.pdf", "b.pdf", "c.pdf"]))).toEqual({ actions: [CONTINUE] });
+    });
+
+    it("without a copy on the form, the others go up and the run pauses naming it with the reason, and what else differs", () => {
+      const run = refusedRun();
+      expect(run.decide(uploaded([])).actions).toEqual([expect.objectContaining(ANOTHER)]);
+      expect(run.decide(upload).actions[0]).toEqual(uploadOf(three[1]));
+      expect(run.decide(uploaded(["b.pdf"])).actions).toEqual([expect.objectContaining(ANOTHER)]);
+      expect(run.decide(upload).actions[0]).toEqual(uploadOf(three[2]));
+      expect(run.decide(uploaded(["b.pdf", "c.pdf", "other.pdf"]))).toEqual({
+        actions: [],
+        stop:
+          `The form refused "a.pdf": ${EMPTY}. The form also has "other.pdf", which is not among your evidence files now: remove it on the form. ` +
+          "Check the uploaded files: upload a copy the form takes of each refused file yourself, or remove it from your evidence in the app, then continue",
+      });
+    });
+
+    it("an error on an upload page the run put no file on is the page's error", () => {
+      const run = refusedRun();
+      expect(run.decide(look("/health-information/upload/<id>/file", { error: "There is a problem Select a file" }))).toEqual({
+        actions: [],
+        stop: "The page shows an error: There is a problem Select a file",
+      });
+    });
   });
 
   it("uploads files whose names differ only in case or spacing, or begin with another's, each once", () => {

@@ -7,11 +7,28 @@ import { ACCOUNT, keyOf, OTHER_ACCOUNT, signInAs } from "../../signed-in";
 type Evidence = typeof import("../../../engine/evidence");
 let ev: Evidence;
 
+// How each kind of file the form takes starts.
+const STARTS: Record<string, number[]> = {
+  pdf: [...Buffer.from("%PDF-")],
+  png: [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a],
+  jpg: [0xff, 0xd8, 0xff],
+  doc: [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1],
+  docx: [0x50, 0x4b, 0x03, 0x04],
+};
+
+/** `size` bytes that start as a file of the name's kind does (a PDF for other names), then 7s. */
+function contentFor(name: string, size = 8): Uint8Array {
+  const start = STARTS[name.trim().split(".").pop()!.toLowerCase()] ?? STARTS.pdf;
+  const bytes = new Uint8Array(size).fill(7);
+  bytes.set(start.slice(0, size));
+  return bytes;
+}
+
 // Picked files are read through their address; here each address names bytes and a content type.
 const contents = new Map<string, { bytes: Uint8Array; type: string }>();
 let nextUri = 1;
-function pick(name: string, bytes: Uint8Array | number = 3, type = "application/pdf", mimeType: string | null = type) {
-  const data = typeof bytes === "number" ? new Uint8Array(bytes).fill(7) : bytes;
+function pick(name: string, bytes: Uint8Array | number = 8, type = "application/pdf", mimeType: string | null = type) {
+  const data = typeof bytes === "number" ? contentFor(name, bytes) : bytes;
   const uri = `picked:${nextUri++}`;
   contents.set(uri, { bytes: data, type });
   return { uri, name, mimeType };
@@ -42,36 +59,63 @@ async function storedNames(): Promise<string[]> {
 describe("adding files", () => {
   test.each([
     ["letter.pdf three times", ["letter.pdf", "letter.pdf", "letter.pdf"], ["letter (2).pdf", "letter (3).pdf", "letter.pdf"]],
-    ["a name without a dot", ["scan", "scan"], ["scan", "scan (2)"]],
-    ["a name that starts with its only dot", [".profile", ".profile"], [".profile", ".profile (2)"]],
     ["a name with two dots", ["a.b.pdf", "a.b.pdf"], ["a.b (2).pdf", "a.b.pdf"]],
     ["a free counter is reused", ["x.pdf", "x (2).pdf", "x.pdf"], ["x (2).pdf", "x (3).pdf", "x.pdf"]],
+    // One name in composed and decomposed form is one name, kept composed, as an exact repeat is.
+    ["café.pdf composed, then decomposed", ["caf\u00e9.pdf", "cafe\u0301.pdf"], ["caf\u00e9 (2).pdf", "caf\u00e9.pdf"]],
+    ["café.pdf decomposed, then composed", ["cafe\u0301.pdf", "caf\u00e9.pdf"], ["caf\u00e9 (2).pdf", "caf\u00e9.pdf"]],
+    ["a trailing space is trimmed, as the form trims it", ["letter.pdf ", "letter.pdf"], ["letter (2).pdf", "letter.pdf"]],
   ])("%s", async (_what, names, expected) => {
     for (const n of names) await ev.addEvidence(pick(n));
     expect(ev.listEvidence().map((e) => e.name)).toEqual(expected);
   });
 
   test.each([
-    ["a type from the picker wins over the content's", "application/octet-stream", "image/png", "image/png", null],
-    ["no picker type: the content's type", "image/jpeg", null, "image/jpeg", null],
-    ["a plain-text file is refused", "text/plain", null, null, "notes.txt: the form takes PDF, Word, JPEG or PNG"],
-    ["an accepted content type does not rescue a refused picker type", "application/pdf", "text/html", null, "notes.txt: the form takes PDF, Word, JPEG or PNG"],
-    ["a Word document", "", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", null],
-  ])("%s", async (_what, contentType, pickerType, storedType, failure) => {
-    const added = ev.addEvidence(pick("notes.txt", 4, contentType, pickerType));
-    if (failure) {
-      await expect(added).rejects.toThrow(failure);
-      expect(await storedNames()).toEqual([]);
-    } else {
-      await added;
-      expect(ev.listEvidence()).toEqual([{ name: "notes.txt", size: 4, type: storedType, uri: "evidence:notes.txt" }]);
-    }
+    ["a name without a dot", "scan", ["scan"], "scan (2)"],
+    ["a name that starts with its only dot", ".profile", [".profile"], ".profile (2)"],
+    ["a name stored decomposed before names were composed", "caf\u00e9.pdf", ["cafe\u0301.pdf"], "caf\u00e9 (2).pdf"],
+    ["a free name", "new.pdf", ["cafe\u0301.pdf"], "new.pdf"],
+  ])("the free name: %s", (_what, name, stored, expected) => {
+    expect(ev.uniqueName(name, stored)).toBe(expected);
   });
 
-  test("a file of exactly 5 MiB is kept, one byte more is refused, and earlier files stay", async () => {
-    await ev.addEvidence(pick("exact.pdf", ev.MAX_BYTES));
-    await expect(ev.addEvidence(pick("big.pdf", ev.MAX_BYTES + 1))).rejects.toThrow(/^big\.pdf is over 5 MB$/);
-    expect(ev.listEvidence().map((e) => [e.name, e.size])).toEqual([["exact.pdf", 5242880]]);
+  const bytes = (start: number[] | string, size = 16) => {
+    const b = new Uint8Array(size).fill(0x20);
+    b.set(typeof start === "string" ? Buffer.from(start) : start);
+    return b;
+  };
+  const WORD_X = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+  // What the form refuses is refused when the file is picked, named with the reason.
+  test.each([
+    ["a PDF", "letter.pdf", bytes("%PDF-1.7"), { name: "letter.pdf", type: "application/pdf" }],
+    ["a PNG, its extension in capitals", "scan.PNG", bytes(STARTS.png), { name: "scan.PNG", type: "image/png" }],
+    ["a JPEG as .jpg", "photo.jpg", bytes(STARTS.jpg), { name: "photo.jpg", type: "image/jpeg" }],
+    ["a JPEG as .jpeg", "photo.jpeg", bytes(STARTS.jpg), { name: "photo.jpeg", type: "image/jpeg" }],
+    ["an old Word document", "report.doc", bytes(STARTS.doc), { name: "report.doc", type: "application/msword" }],
+    ["a Word template", "report.dot", bytes(STARTS.doc), { name: "report.dot", type: "application/msword" }],
+    ["a Word document", "report.docx", bytes(STARTS.docx), { name: "report.docx", type: WORD_X }],
+    ["a trailing space, trimmed, not taken for another type", "letter.pdf ", bytes("%PDF-"), { name: "letter.pdf", type: "application/pdf" }],
+    ["a decomposed name, kept composed", "cafe\u0301.pdf", bytes("%PDF-"), { name: "caf\u00e9.pdf", type: "application/pdf" }],
+    ["one byte under 5 MiB", "big.pdf", bytes("%PDF-", 5 * 1024 * 1024 - 1), { name: "big.pdf", type: "application/pdf" }],
+    ["exactly 5 MiB", "big.pdf", bytes("%PDF-", 5 * 1024 * 1024), "big.pdf is over 5 MB"],
+    ["an empty file", "empty.pdf", new Uint8Array(0), "empty.pdf is empty"],
+    ["plain text", "notes.txt", bytes("plain words"), "notes.txt: the form takes PDF, Word, JPEG or PNG"],
+    ["no extension", "scan", bytes(STARTS.png), "scan: the form takes PDF, Word, JPEG or PNG"],
+    ["text bytes named .pdf", "letter.pdf", bytes("plain words"), "letter.pdf: its content isn’t a PDF file, so the form would refuse it"],
+    ["a PNG named .jpg", "photo.jpg", bytes(STARTS.png), "photo.jpg: its content isn’t a JPEG file, so the form would refuse it"],
+    ["a PDF named .docx", "report.docx", bytes("%PDF-"), "report.docx: its content isn’t a Word file, so the form would refuse it"],
+    ["a file shorter than its kind's start", "tiny.png", bytes(STARTS.png.slice(0, 4), 4), "tiny.png: its content isn’t a PNG file, so the form would refuse it"],
+    ["an empty file with a trailing space", "empty.pdf ", new Uint8Array(0), "empty.pdf is empty"],
+  ])("checking a picked file: %s", (_what, name, content, expected) => {
+    if (typeof expected === "string") expect(() => ev.checkPicked(name, content)).toThrow(new Error(expected));
+    else expect(ev.checkPicked(name, content)).toEqual(expected);
+  });
+
+  test("a refused file stores nothing and earlier files stay; the kept type is the one its content and name show", async () => {
+    await ev.addEvidence(pick("kept.docx", 8, "", null));
+    await expect(ev.addEvidence(pick("letter.pdf", Buffer.from("plain words")))).rejects.toThrow("letter.pdf: its content isn’t a PDF file, so the form would refuse it");
+    await expect(ev.addEvidence(pick("big.pdf", ev.MAX_BYTES))).rejects.toThrow(/^big\.pdf is over 5 MB$/);
+    expect(ev.listEvidence()).toEqual([{ name: "kept.docx", size: 8, type: WORD_X, uri: "evidence:kept.docx" }]);
   }, 30_000);
 
   test("a file that cannot be read fails with the read's message and stores nothing", async () => {
@@ -80,11 +124,12 @@ describe("adding files", () => {
   });
 
   test("two overlapping adds of one name keep both files with their own contents", async () => {
-    await ev.addEvidence(pick("letter.pdf", new Uint8Array([1])));
-    await Promise.all([ev.addEvidence(pick("letter.pdf", new Uint8Array([2]))), ev.addEvidence(pick("letter.pdf", new Uint8Array([3])))]);
+    const letter = (n: string) => Buffer.from(`%PDF-${n}`);
+    await ev.addEvidence(pick("letter.pdf", letter("1")));
+    await Promise.all([ev.addEvidence(pick("letter.pdf", letter("2"))), ev.addEvidence(pick("letter.pdf", letter("3")))]);
     const run = await ev.loadEvidenceForRun();
     expect(run.files.map((f) => f.name)).toEqual(["letter (2).pdf", "letter (3).pdf", "letter.pdf"]);
-    expect(run.files.map((f) => f.base64).sort()).toEqual(["AQ==", "Ag==", "Aw=="]);
+    expect(run.files.map((f) => Buffer.from(f.base64, "base64").toString()).sort()).toEqual(["%PDF-1", "%PDF-2", "%PDF-3"]);
   });
 });
 
@@ -135,8 +180,8 @@ describe("the no-evidence flag and the run's evidence", () => {
     ["no files, flag true", [], "true", { ready: true, files: [] }],
     ["no files, flag false", [], "false", { ready: false, files: [] }],
     ["no files, no flag", [], null, { ready: false, files: [] }],
-    ["files, flag true", ["a.pdf"], "true", { ready: true, files: [{ name: "a.pdf", type: "application/pdf", base64: "BwcH" }] }],
-    ["files, no flag", ["a.pdf"], null, { ready: true, files: [{ name: "a.pdf", type: "application/pdf", base64: "BwcH" }] }],
+    ["files, flag true", ["a.pdf"], "true", { ready: true, files: [{ name: "a.pdf", type: "application/pdf", base64: "JVBERi0HBwc=" }] }],
+    ["files, no flag", ["a.pdf"], null, { ready: true, files: [{ name: "a.pdf", type: "application/pdf", base64: "JVBERi0HBwc=" }] }],
   ])("%s", async (_what, names, flag, expected) => {
     for (const n of names) await ev.addEvidence(pick(n));
     if (flag !== null) localStorage.setItem(keyOf("pip_no_evidence"), flag);
@@ -154,6 +199,7 @@ describe("the no-evidence flag and the run's evidence", () => {
   test("a file of several Base64 slices and a remainder is encoded whole and byte for byte", async () => {
     const bytes = new Uint8Array(3 * 32768 + 7);
     for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7919) & 255;
+    bytes.set(STARTS.png);
     await ev.addEvidence(pick("scan.png", bytes, "image/png"));
     const [file] = (await ev.loadEvidenceForRun()).files;
     expect(file.base64).toBe(Buffer.from(bytes).toString("base64"));
