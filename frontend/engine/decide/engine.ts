@@ -11,6 +11,7 @@ export const MAX_STEPS = 400;
 export const RELOAD_DELAY = 5000;
 export const MAX_RELOADS = 3;
 export const DECLARATION_KEY = "submit-application/declaration";
+const TASK_LIST_PATH = "/health-information/task-list";
 const CONFIRMATION_WORDS = ["confirmation", "application-submitted", "application-sent", "submitted", "success", "complete"];
 
 /** A pause: the handler's remaining work is abandoned and the run waits for the claimant. */
@@ -265,6 +266,12 @@ function isSubmitRow(row: TaskRow): boolean {
 }
 
 function declaration(engine: Engine): Decision {
+  // A run that carries on here knows nothing yet of the sections or the uploaded files: it checks the
+  // form from its task list, through the uploads, before it says whether the form is filled.
+  if (engine.carriedOn && (engine.lastTaskRows.length === 0 || engine.filesListed === null)) {
+    engine.log("[PIP] Checking the form from its task list before the declaration");
+    return { actions: [], goTo: engine.origin + TASK_LIST_PATH };
+  }
   engine.declarationSeen = true;
   const rows = engine.lastTaskRows.filter((row) => !isSubmitRow(row));
   const unfinished = rows.filter((row) => row.status !== "Completed");

@@ -151,6 +151,7 @@ describe("conditions", () => {
     // Continued by hand: the section is not taken as filled, and the declaration names the difference.
     run.decide(look("/health-information/your-health/check-your-answers"));
     run.decide(look("/health-information/task-list", { taskRows: [row("Your health conditions", "Completed", "/health-information/your-health/check-your-conditions")] }));
+    run.decide(look("/health-information/submit-application/uploaded-files"));
     expect(run.decide(look("/health-information/submit-application/declaration"))).toEqual({
       actions: [],
       filled: false,
