@@ -2,7 +2,7 @@
 // `main` drives the sandbox in the window `form` (both played by chromium through the shell stand-in).
 // The sandbox's record of each upload (name, size, digest of the bytes) shows which file went up.
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Page } from "playwright-core";
+import type { Page, Request } from "playwright-core";
 import { startSandbox, type RunningSandbox } from "../../../../devstack/claim-service/test-support/index.mjs";
 import { CLOSE_NAMED_EVIDENCE, sha256, type EvidenceFixture } from "../../../../devstack/claim-service/test-support/evidence-files.mjs";
 import { answersFixture } from "../../../../devstack/brix/src/fixtures";
@@ -210,6 +210,30 @@ describe("carrying on after changes", () => {
   /** What the sandbox's record differs in from the answers, given the evidence the claimant has now. */
   const differences = async (answers: Record<string, unknown>, files: EvidenceFixture[]) =>
     compareClaim(await sandbox.claim(), { ...answers, supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) } }).differences.map(describeDifference);
+  /**
+   * Holds the first request of the form window to `url` that `holds` picks, stops the run while it is
+   * held (the run is then waiting for that page), and lets it go on once the run has stopped. Every
+   * other request goes on at once.
+   */
+  const stopWhileHeld = async (main: Page, url: string, holds: (request: Request) => boolean) => {
+    let held = false;
+    let release = () => undefined as void;
+    const released = new Promise<void>((r) => (release = r));
+    await shell!.form!.route(url, async (route) => {
+      if (!held && holds(route.request())) {
+        held = true;
+        await released;
+      }
+      await route.continue();
+    });
+    try {
+      await runUntil(main, async () => held);
+      await press(main, "Stop filling my form");
+      await main.getByTestId("run-status").getByText("Stopped").waitFor();
+    } finally {
+      release();
+    }
+  };
   const setNoEvidence = (main: Page) => main.evaluate((key) => localStorage.setItem(key, "true"), keyOf("pip_no_evidence", PHONE));
 
   test(
@@ -269,19 +293,8 @@ describe("carrying on after changes", () => {
       await changeEvidence(main, { add: [first, second] });
       await startFilling(main);
       // Stopped on the list of uploaded files once both are on it: the way on from there is held until then.
-      let held = false;
-      let release = () => undefined as void;
-      const released = new Promise<void>((r) => (release = r));
-      await shell!.form!.route(`${sandbox.origin}${SA}/check-your-answers`, async (route) => {
-        held = true;
-        await released;
-        await route.continue();
-      });
-      await runUntil(main, async () => held);
+      await stopWhileHeld(main, `${sandbox.origin}${SA}/check-your-answers`, () => true);
       expect((await uploadsOnForm()).map((u) => u.name).sort()).toEqual([first.name, second.name].sort());
-      await press(main, "Stop filling my form");
-      await main.getByTestId("run-status").getByText("Stopped").waitFor();
-      release();
       await shell!.form!.waitForURL((u) => u.pathname === `${SA}/check-your-answers`, { timeout: 60_000 });
 
       await changeEvidence(main, { remove: [first.name, second.name] });
@@ -309,22 +322,8 @@ describe("carrying on after changes", () => {
       await startFilling(main);
       // The second upload is held on its way to the service while the claimant stops the run.
       let posts = 0;
-      let held = false;
-      let release = () => undefined as void;
-      const released = new Promise<void>((r) => (release = r));
-      await shell!.form!.route(`${sandbox.origin}/health-information/upload/*/file`, async (route) => {
-        if (route.request().method() === "POST" && ++posts === 2) {
-          held = true;
-          await released;
-        }
-        await route.continue();
-      });
-      await runUntil(main, async () => held);
-      await press(main, "Stop filling my form");
-      await main.getByTestId("run-status").getByText("Stopped").waitFor();
-      release();
+      await stopWhileHeld(main, `${sandbox.origin}/health-information/upload/*/file`, (request) => request.method() === "POST" && ++posts === 2);
       await shell!.form!.waitForURL((u) => u.pathname === `${SA}/uploaded-files`, { timeout: 60_000 });
-      await shell!.form!.unroute(`${sandbox.origin}/health-information/upload/*/file`);
 
       // The claimant goes back to the task list on the form and carries on from there.
       await shell!.form!.goto(`${sandbox.origin}/health-information/task-list`);
