@@ -27,7 +27,7 @@ export function explanationText(engine: Engine, path: string, label: string): st
 }
 
 /** The section a task-list link or a stage 2 page key belongs to: the first part of its path. */
-export function sectionOf(path: string): string {
+function sectionOf(path: string): string {
   const rest = path.startsWith(STAGE_TWO_PREFIX) ? path.slice(STAGE_TWO_PREFIX.length) : path.replace(/^\//, "");
   return rest.split("/")[0];
 }
@@ -35,7 +35,7 @@ export function sectionOf(path: string): string {
 const SUBMIT_SECTION = "submit-application";
 
 /** The answers a section is filled from, as one text: when it differs, the section on the form is out of date. */
-export function sectionAnswers(engine: Engine, section: string): string {
+function sectionAnswers(engine: Engine, section: string): string {
   if (section === "your-health") return fingerprint(engine.answerConditions());
   if (section === "health-professionals") return fingerprint([engine.answerAt("health_professionals.any_to_tell_us_about"), engine.answerProfessionals()]);
   const values = [...STAGE_TWO_TABLE.entries()]
@@ -207,7 +207,7 @@ export function readUploadedList(entries: readonly string[], files: readonly Evi
 
 const quoted = (names: readonly string[]) => names.map((name) => `"${name}"`).join(", ");
 
-export const UPLOADED_FILES_PATH = `${STAGE_TWO_PREFIX}submit-application/uploaded-files`;
+const UPLOADED_FILES_PATH = `${STAGE_TWO_PREFIX}submit-application/uploaded-files`;
 const WHAT_TO_UPLOAD_KEY = "submit-application/what-to-upload";
 
 /** Leaves the page for the service's list of uploaded files, to read what the form holds before any upload. */
@@ -220,7 +220,7 @@ function readUploadedFilesFirst(engine: Engine, from: string | null): void {
 /**
  * Pauses, naming the files, when the service's list has an entry that could be more than one file, a
  * file that is not among the evidence now (removed since it went up, or every file removed for "no
- * evidence"), or a file twice. The files not among the evidence are remembered for the declaration.
+ * evidence"), or a file twice. These are remembered for the declaration until the list shows none.
  */
 function checkUploadedList(engine: Engine, list: UploadedList): void {
   if (list.ambiguous.length > 0) {
@@ -234,11 +234,12 @@ function checkUploadedList(engine: Engine, list: UploadedList): void {
       `The form has ${quoted(list.extras)}, which ${one ? "is" : "are"} not among your evidence files now. If you removed ${one ? "it" : "them"}, remove ${one ? "it" : "them"} on the form too, then continue`,
     );
   }
-  engine.differences.delete("files");
   if (list.doubled.length > 0) {
     const which = list.doubled.map((d) => `"${d.name}" ${d.times} times`).join(", ");
+    engine.differences.set("files", which);
     engine.stop(`The form has ${which}. Remove the extra copies on the form, then continue`);
   }
+  engine.differences.delete("files");
 }
 
 /**

@@ -353,12 +353,18 @@ describe("evidence uploads", () => {
     });
   });
 
-  it("pauses when the form holds a file twice", () => {
+  it("pauses when the form holds a file twice, and names it again at the declaration until the list is put right", () => {
     const run = engine(complete(), SANDBOX, [file("kept.pdf")]);
     expect(run.decide(uploaded(["kept.pdf", "kept.pdf"]))).toEqual({
       actions: [],
       stop: `The form has "kept.pdf" 2 times. Remove the extra copies on the form, then continue`,
     });
+    const declaration = look("/health-information/submit-application/declaration");
+    const taskRows = [row("Conditions", "Completed"), row("Submit application", "In progress", "/health-information/submit-application/supporting-evidence")];
+    run.decide(look("/health-information/task-list", { taskRows }));
+    expect(run.decide(declaration)).toMatchObject({ filled: false, stop: 'Declaration page, but the form differs from your answers: it has "kept.pdf" 2 times. Put this right on the form before you sign' });
+    run.decide(uploaded(["kept.pdf"]));
+    expect(run.decide(declaration)).toMatchObject({ filled: true });
   });
 
   it("a file that went up but is not listed pauses the run instead of going up again", () => {
