@@ -266,9 +266,10 @@ function isSubmitRow(row: TaskRow): boolean {
 }
 
 function declaration(engine: Engine): Decision {
-  // A run that carries on here knows nothing yet of the sections or the uploaded files: it checks the
-  // form from its task list, through the uploads, before it says whether the form is filled.
-  if (engine.carriedOn && (engine.lastTaskRows.length === 0 || engine.filesListed === null)) {
+  // A run that carries on here without having seen the task list knows nothing yet of the sections or
+  // the uploaded files: it checks the form from its task list, through the uploads, before it says
+  // whether the form is filled.
+  if (engine.carriedOn && engine.lastTaskRows.length === 0) {
     engine.log("[PIP] Checking the form from its task list before the declaration");
     return { actions: [], goTo: engine.origin + TASK_LIST_PATH };
   }

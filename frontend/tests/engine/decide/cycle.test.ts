@@ -87,7 +87,7 @@ describe("decide", () => {
     expect(run.lines.slice(before)).toEqual([`[PIP] ${text}`]);
   });
 
-  it("a run carried on at the declaration checks the form from its task list and its uploaded files first", () => {
+  it("a run carried on at the declaration checks the form from its task list first", () => {
     const run = engine(complete(), SANDBOX, [], true);
     const declaration = look("/health-information/submit-application/declaration");
     const toTaskList = { actions: [], goTo: `${SANDBOX}/health-information/task-list` };
@@ -97,8 +97,6 @@ describe("decide", () => {
       { name: "Submit application", href: "/health-information/submit-application/supporting-evidence", status: "Not started" },
     ];
     run.decide(look("/health-information/task-list", { taskRows }));
-    expect(run.decide(declaration)).toEqual(toTaskList);
-    run.decide(look("/health-information/submit-application/uploaded-files"));
     expect(run.decide(declaration)).toMatchObject({ filled: true });
   });
 
