@@ -219,6 +219,8 @@ export class RunController {
   private loadTimer: ReturnType<typeof setTimeout> | null = null;
   private navigationTimeouts = 0;
   private windowCheckTimer: ReturnType<typeof setTimeout> | null = null;
+  /** What this account's runs have put on the form, by section: each run's engine reads and adds to it. */
+  private filledFrom = new Map<string, string>();
 
   constructor(private readonly services: RunServices) {
     this.formEvents = {
@@ -341,7 +343,7 @@ export class RunController {
       // stand now; what is already on the form the engine reads from the form's own lists.
       let runner: DecisionRunner;
       try {
-        runner = this.services.createRunner({ answers: amended, origin: form.origin, log: this.log, evidence: files, carriedOn: resume });
+        runner = this.services.createRunner({ answers: amended, origin: form.origin, log: this.log, evidence: files, carriedOn: resume, filledFrom: this.filledFrom });
       } catch (err) {
         this.log(messageOf(err));
         return;
@@ -377,6 +379,7 @@ export class RunController {
     this.awaitingNavigation = false;
     this.currentUrl = "";
     this.filledReported = false;
+    this.filledFrom = new Map();
     this.clearTimers();
     this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false });
   };
@@ -486,8 +489,9 @@ export class RunController {
       this.services.reportPipFormFilled().catch((err) => console.error(TEXTS.filledFailed + messageOf(err)));
       void this.services.scheduleReviewReminders().catch(() => undefined);
     }
-    // Only the declaration decision carries `filled`; it always pauses.
-    const atDeclaration = decision.filled !== undefined && decision.stop !== undefined;
+    // Only the declaration decision carries `filled`; it always pauses. A form not filled, or one the
+    // run knows differs from the answers, is not one to sign.
+    const atDeclaration = decision.filled === true && decision.stop !== undefined;
     this.set({ runState: decision.stop !== undefined ? "paused" : "running", atDeclaration });
     if (decision.reloadIn !== undefined) {
       // A fresh request of the address without its fragment: never a form's submission sent again,
@@ -500,6 +504,13 @@ export class RunController {
         this.webView.current?.injectJavaScript(`location.replace(${JSON.stringify(address)});\ntrue;`);
         this.watchLoad();
       }, decision.reloadIn);
+      return;
+    }
+    if (decision.goTo !== undefined) {
+      // A page the run must read first: loaded like a click's next page.
+      this.awaitingNavigation = true;
+      this.webView.current?.injectJavaScript(`location.href = ${JSON.stringify(withoutFragment(decision.goTo))};\ntrue;`);
+      this.watchNavigation();
       return;
     }
     const clicks = decision.stop === undefined && decision.actions.some((a) => a.do === "click");

@@ -20,6 +20,8 @@ export interface RunnerInput {
   evidence: EvidenceUpload[];
   /** The run carries on after a stop on the page the form window shows. */
   carriedOn?: boolean;
+  /** What earlier runs of this account put on the form, by section; the engine adds to it. */
+  filledFrom?: Map<string, string>;
 }
 
 /** The account as far as the run controller reads it. */

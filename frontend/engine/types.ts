@@ -54,6 +54,8 @@ export interface Decision {
   reloadIn?: number;
   /** With `reloadIn`: the address to load again by a plain GET, so a form's submission is never sent twice. */
   reloadUrl?: string;
+  /** An address of the form to load in place of acting on the page (a page the run must read first). */
+  goTo?: string;
 }
 
 /** The claimant's answers as the back end keeps them, addressed by dotted paths. */

@@ -44,6 +44,8 @@ const REGISTRATION_PROFESSIONAL = "/registration/about-your-health-health-profes
 const REGISTRATION_PROFESSIONALS_QUESTION = "/registration/about-your-health-your-health-care-professionals";
 const PROFESSIONALS_QUESTION = "/health-information/health-professionals/health-care-professionals";
 const PROFESSIONAL = "/health-information/add-health-professional/<id>/details";
+const WHAT_TO_UPLOAD = "/health-information/submit-application/what-to-upload";
+const UPLOADED_FILES = "/health-information/submit-application/uploaded-files";
 const CONDITIONS_SUMMARY = "/health-information/your-health/check-your-conditions";
 const CONDITION_PAGES = ["/health-information/add-condition/<id>/what-condition", "/health-information/add-condition/<id>/about-condition"];
 // An identifier as the service hands them out, for the looks of a loop's pages.
@@ -132,6 +134,8 @@ function fieldsFromActions(actions: readonly Action[], entries: readonly FormMap
 
 /** The fields the runner's decision on one page sets, given the page's map entries that are asked. */
 function decidedFields(runner: Runner, url: string, asked: readonly FormMapEntry[], answers: AnswerObject, last = asked.at(-1)): Map<string, FieldValue> {
+  // The engine answers whether to upload only once it has read the form's list of uploaded files.
+  if (url === WHAT_TO_UPLOAD) runner.decide(syntheticLook(UPLOADED_FILES, [], answers));
   return fieldsFromActions(runner.decide(syntheticLook(url, asked, answers)).actions, asked, last);
 }
 

@@ -12,6 +12,7 @@ export const RELOAD_DELAY = 5000;
 export const MAX_RELOADS = 3;
 export const DECLARATION_KEY = "submit-application/declaration";
 export const UPLOAD_PAGE_KEY = "upload/<id>/file";
+const TASK_LIST_PATH = "/health-information/task-list";
 const CONFIRMATION_WORDS = ["confirmation", "application-submitted", "application-sent", "submitted", "success", "complete"];
 
 /** A pause: the handler's remaining work is abandoned and the run waits for the claimant. */
@@ -32,6 +33,12 @@ export interface RunnerInput {
   evidence?: EvidenceUpload[];
   /** The run carries on after a stop, on whatever page the form window shows. */
   carriedOn?: boolean;
+  /**
+   * What earlier runs put on this form: by section (and by condition or professional), the answers it
+   * was filled from. Kept by whoever creates the engines, so that a later run can tell which finished
+   * sections still hold what the answers say now; the engine adds to it as it fills.
+   */
+  filledFrom?: Map<string, string>;
 }
 
 export type Handler = (engine: Engine, key: string, look: Look) => void;
@@ -43,8 +50,11 @@ export class Engine {
   readonly evidence: EvidenceUpload[];
   readonly sandbox: boolean;
   readonly carriedOn: boolean;
+  readonly filledFrom: Map<string, string>;
 
   actions: Action[] = [];
+  /** An address of the form to go to instead of acting on the page; null unless a handler set it. */
+  goTo: string | null = null;
   stepCount = 0;
   serviceErrorCount = 0;
   lastTaskRows: TaskRow[] = [];
@@ -63,7 +73,13 @@ export class Engine {
   /** The evidence file the last decision put on an upload page, and the files the form refused, with its reason. */
   uploadSent: string | null = null;
   filesRefused = new Map<string, string>();
+  /** The page to go back to once the list of uploaded files has been read; null to carry on from the list. */
+  returnTo: string | null = null;
   declarationSeen = false;
+  /** Sections whose task-list row this run opened, so it filled them from their first page. */
+  sectionsOpened = new Set<string>();
+  /** What the run knows the form holds that the answers no longer say, by list; said again at the declaration. */
+  differences = new Map<string, string>();
 
   constructor(input: RunnerInput) {
     this.answers = isRecord(input.answers) ? input.answers : {};
@@ -72,6 +88,7 @@ export class Engine {
     this.evidence = Array.isArray(input.evidence) ? input.evidence : [];
     this.sandbox = isSandbox(input.origin);
     this.carriedOn = input.carriedOn === true;
+    this.filledFrom = input.filledFrom ?? new Map();
   }
 
   /**
@@ -189,13 +206,43 @@ export class Engine {
     return all.filter((p): p is AnswerRecord => isRecord(p) && answerText(p.name) !== "");
   }
 
-  reportExtras(what: string, onForm: readonly string[], inAnswers: readonly string[]): void {
-    const known = new Set(inAnswers.map(normalisedText));
+  /**
+   * Pauses naming the items the form lists that are not among the answers now, and those it holds as
+   * they were before the answers changed (an item whose answers this app put on the form and that
+   * differ now); the claimant puts them right on the form. The run remembers them for the declaration
+   * until a later look at the list shows none.
+   */
+  reportExtras(kind: "condition" | "professional", onForm: readonly string[], inAnswers: readonly { name: string; item: unknown }[]): void {
+    const known = new Map(inAnswers.map((a) => [normalisedText(a.name), a.item]));
     const extras = onForm.filter((name) => !known.has(normalisedText(name)));
-    if (extras.length === 0) return;
-    const names = extras.map((name) => `"${name}"`).join(", ");
-    this.log(`[PIP] ${what} on the form but not in the AO: ${names} — remove them yourself if they shouldn't be there`);
+    const changed = onForm.filter((name) => {
+      const was = this.filledFrom.get(`${kind}:${normalisedText(name)}`);
+      return known.has(normalisedText(name)) && was !== undefined && was !== fingerprint(known.get(normalisedText(name)));
+    });
+    const clauses: string[] = [];
+    const names = (list: string[]) => `${kind}${list.length === 1 ? "" : "s"} ${list.map((name) => `"${name}"`).join(", ")}`;
+    if (extras.length > 0) clauses.push(`the ${names(extras)}, which ${extras.length === 1 ? "is" : "are"} not among your answers now`);
+    if (changed.length > 0) clauses.push(`the ${names(changed)} as ${changed.length === 1 ? "it was" : "they were"} before your answers changed`);
+    if (clauses.length === 0) {
+      this.differences.delete(kind);
+      return;
+    }
+    const text = clauses.join(", and ");
+    this.differences.set(kind, text);
+    const one = extras.length + changed.length === 1;
+    const fix = changed.length === 0 ? "Remove" : extras.length === 0 ? "Change" : "Remove or change";
+    this.stop(`The form has ${text}. ${fix} ${one ? "it" : "them"} on the form, then continue`);
   }
+
+  /** Notes the answers a condition or professional was put on the form from. */
+  itemFilled(kind: "condition" | "professional", name: string, item: unknown): void {
+    if (name) this.filledFrom.set(`${kind}:${normalisedText(name)}`, fingerprint(item));
+  }
+}
+
+/** A value's text form for telling whether answers changed. */
+export function fingerprint(value: unknown): string {
+  return JSON.stringify(value ?? null);
 }
 
 /** The texts of a look's list; a look is a page's report, so its members are checked, not trusted. */
@@ -223,19 +270,30 @@ function isSubmitRow(row: TaskRow): boolean {
 }
 
 function declaration(engine: Engine): Decision {
+  // A run that carries on here without having seen the task list knows nothing yet of the sections or
+  // the uploaded files: it checks the form from its task list, through the uploads, before it says
+  // whether the form is filled.
+  if (engine.carriedOn && engine.lastTaskRows.length === 0) {
+    engine.log("[PIP] Checking the form from its task list before the declaration");
+    return { actions: [], goTo: engine.origin + TASK_LIST_PATH };
+  }
   engine.declarationSeen = true;
   const rows = engine.lastTaskRows.filter((row) => !isSubmitRow(row));
   const unfinished = rows.filter((row) => row.status !== "Completed");
-  const filled = rows.length > 0 && unfinished.length === 0;
+  const differs = [...engine.differences.values()];
+  const filled = rows.length > 0 && unfinished.length === 0 && differs.length === 0;
   const text = filled
     ? "Your form is filled in. Check it, then sign and send it yourself"
-    : `Declaration page, but not every section is Completed: ${rows.length === 0 ? "no task list seen yet" : unfinished.map((row) => row.name).join(", ")}`;
+    : unfinished.length === 0 && differs.length > 0
+      ? `Declaration page, but the form differs from your answers: it has ${differs.join("; ")}. Put this right on the form before you sign`
+      : `Declaration page, but not every section is Completed: ${rows.length === 0 ? "no task list seen yet" : unfinished.map((row) => row.name).join(", ")}`;
   engine.log(`[PIP] ${text}`);
   return { actions: [], stop: text, filled };
 }
 
 export function decideLook(engine: Engine, look: Look, dispatch: (stage: 1 | 2, key: string) => Handler | undefined): Decision {
   engine.actions = [];
+  engine.goTo = null;
   try {
     const url = typeof look?.url === "string" ? look.url : "";
     const page = pageKey(url, engine.origin);
@@ -283,7 +341,7 @@ export function decideLook(engine: Engine, look: Look, dispatch: (stage: 1 | 2, 
     }
     engine.log(`[PIP] Step ${engine.stepCount}: ${key}`);
     handler(engine, key, look);
-    return { actions: engine.actions };
+    return engine.goTo === null ? { actions: engine.actions } : { actions: [], goTo: engine.goTo };
   } catch (failure) {
     const text = failure instanceof Stop ? failure.text : `Unexpected error: ${failure instanceof Error ? failure.message : String(failure)}`;
     engine.log(`[PAUSE] ${text}`);

@@ -246,6 +246,7 @@ const professionalDetails: Handler = (engine, key, look) => {
     const name = answerText(professional.name);
     if (name) engine.professionalsAdded.add(normalisedText(name));
   }
+  engine.itemFilled("professional", answerText(professional.name), professional);
 };
 
 const anotherProfessional: Handler = (engine, _key, look) => {
@@ -256,7 +257,7 @@ const anotherProfessional: Handler = (engine, _key, look) => {
   const next = nextMissing(engine, professionals, (p) => answerText(p.name), listed, engine.professionalsAdded, "Professional");
   engine.currentProfessional = next ?? null;
   if (next) engine.log(`[PIP] Adding professional "${answerText(next.name)}"`);
-  else engine.reportExtras("Professionals", names, professionals.map((p) => answerText(p.name)));
+  else engine.reportExtras("professional", names, professionals.map((p) => ({ name: answerText(p.name), item: p })));
   engine.chooseRadio(next ? "yes" : "no", "Any other health or care professionals", "another");
   engine.clickContinue();
 };

@@ -1,9 +1,9 @@
 // Stage two: the health-information task list and its sections, up to the declaration.
-import { STAGE_TWO_TABLE } from "../../formmap";
+import { STAGE_TWO_PREFIX, STAGE_TWO_TABLE } from "../../formmap";
 import { cssString } from "../page-scripts";
-import type { EvidenceUpload } from "../types";
+import type { EvidenceUpload, TaskRow } from "../types";
 import { answerText, isRecord, normalisedText } from "./answers";
-import { UPLOAD_PAGE_KEY, stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
+import { UPLOAD_PAGE_KEY, fingerprint, stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
 import { nextMissing, professionalForDetails, professionalsQuestion } from "./stage-one";
 import { splitAddressSimple } from "./values";
 
@@ -26,16 +26,50 @@ export function explanationText(engine: Engine, path: string, label: string): st
     .join("\n");
 }
 
+/** The section a task-list link or a stage 2 page key belongs to: the first part of its path. */
+function sectionOf(path: string): string {
+  const rest = path.startsWith(STAGE_TWO_PREFIX) ? path.slice(STAGE_TWO_PREFIX.length) : path.replace(/^\//, "");
+  return rest.split("/")[0];
+}
+
+const SUBMIT_SECTION = "submit-application";
+
+/** The answers a section is filled from, as one text: when it differs, the section on the form is out of date. */
+function sectionAnswers(engine: Engine, section: string): string {
+  if (section === "your-health") return fingerprint(engine.answerConditions());
+  if (section === "health-professionals") return fingerprint([engine.answerAt("health_professionals.any_to_tell_us_about"), engine.answerProfessionals()]);
+  const values = [...STAGE_TWO_TABLE.entries()]
+    .filter(([key]) => sectionOf(key) === section)
+    .map(([, entry]) => {
+      const path = entry.path ?? "";
+      // An explanation falls back on the activity's other answers: the whole record counts.
+      return engine.answerAt(path.endsWith(".explanation") ? path.slice(0, -".explanation".length) : path);
+    });
+  return fingerprint(values);
+}
+
+/**
+ * A Completed row whose section this app has not filled from the answers as they are now (they
+ * changed since, or the section was filled outside this app's runs): the run opens it once more.
+ */
+function outOfDate(engine: Engine, row: TaskRow): boolean {
+  const section = sectionOf(row.href ?? "");
+  return section !== SUBMIT_SECTION && engine.filledFrom.get(section) !== sectionAnswers(engine, section);
+}
+
 const taskList: Handler = (engine, _key, look) => {
-  const rows = taskRowsOf(look);
-  const candidates = rows.filter((row) => row.href && row.status !== "Completed");
-  const row = candidates.find((c) => (engine.taskRowTries.get(c.name) ?? 0) < 2);
+  const rows = taskRowsOf(look).filter((row) => row.href);
+  const tries = (row: TaskRow) => engine.taskRowTries.get(row.name) ?? 0;
+  const unfinished = rows.filter((row) => row.status !== "Completed");
+  const stale = rows.filter((row) => row.status === "Completed" && tries(row) === 0 && outOfDate(engine, row));
+  const row = rows.find((r) => (unfinished.includes(r) && tries(r) < 2) || stale.includes(r));
   if (!row) {
-    if (candidates.length > 0) engine.stop(`Task list rows still not Completed after two tries: ${candidates.map((c) => c.name).join(", ")}`);
+    if (unfinished.length > 0) engine.stop(`Task list rows still not Completed after two tries: ${unfinished.map((c) => c.name).join(", ")}`);
     return engine.stop("Every task list row is Completed — nothing left to fill");
   }
-  engine.taskRowTries.set(row.name, (engine.taskRowTries.get(row.name) ?? 0) + 1);
-  engine.log(`[PIP] Task list → ${row.name} (${row.status})`);
+  engine.taskRowTries.set(row.name, tries(row) + 1);
+  engine.sectionsOpened.add(sectionOf(row.href!));
+  engine.log(stale.includes(row) ? `[PIP] Task list → ${row.name} (Completed): filling it again from your answers as they are now` : `[PIP] Task list → ${row.name} (${row.status})`);
   engine.actions.push({ do: "click", selector: `main a[href=${cssString(row.href!)}]` });
 };
 
@@ -52,7 +86,7 @@ const conditionsSummary: Handler = (engine, _key, look) => {
     return;
   }
   engine.currentCondition = null;
-  engine.reportExtras("Conditions", names, conditions.map((c) => c.name));
+  engine.reportExtras("condition", names, conditions.map((c) => ({ name: c.name, item: c })));
   engine.clickContinue();
 };
 
@@ -84,6 +118,7 @@ const conditionAbout: Handler = (engine) => {
   const text = answerText(engine.requireAnswer(engine.text(condition.about, label), label, "Sandbox answer: the AO keeps condition names only."));
   engine.actions.push({ do: "fill", selector: `main textarea[name="aboutCondition"]`, value: engine.cutText(text, "aboutCondition") });
   if (condition.name) engine.conditionsAdded.add(normalisedText(condition.name));
+  engine.itemFilled("condition", condition.name, condition);
   engine.clickContinue();
 };
 
@@ -100,7 +135,7 @@ const professionalsSummary: Handler = (engine, _key, look) => {
     return;
   }
   engine.currentProfessional = null;
-  engine.reportExtras("Professionals", names, professionals.map((p) => answerText(p.name)));
+  engine.reportExtras("professional", names, professionals.map((p) => ({ name: answerText(p.name), item: p })));
   engine.clickContinue();
 };
 
@@ -125,6 +160,7 @@ const professionalDetails: Handler = (engine) => {
   const values = fields.map(([field, value, label, placeholder]) => [field, placeholder === null ? answerText(value) : need(value, label, placeholder), label] as const);
   for (const [field, value, label] of values) engine.fillField(field, value, label);
   if (name) engine.professionalsAdded.add(normalisedText(name));
+  engine.itemFilled("professional", name, professional);
   engine.clickContinue();
 };
 
@@ -175,11 +211,61 @@ export function readUploadedList(entries: readonly string[], files: readonly Evi
 
 const quoted = (names: readonly string[]) => names.map((name) => `"${name}"`).join(", ");
 
+const UPLOADED_FILES_PATH = `${STAGE_TWO_PREFIX}submit-application/uploaded-files`;
+const WHAT_TO_UPLOAD_KEY = "submit-application/what-to-upload";
+
+/** Leaves the page for the service's list of uploaded files, to read what the form holds before any upload. */
+function readUploadedFilesFirst(engine: Engine, from: string | null): void {
+  engine.log("[PIP] Reading the form's list of uploaded files first");
+  engine.returnTo = from;
+  engine.goTo = engine.origin + UPLOADED_FILES_PATH;
+}
+
+/**
+ * Pauses, naming the files, when the service's list has an entry that could be more than one file, a
+ * file that is not among the evidence now (removed since it went up, or every file removed for "no
+ * evidence"), or a file twice. These are remembered for the declaration until the list shows none.
+ */
+function checkUploadedList(engine: Engine, list: UploadedList): void {
+  if (list.ambiguous.length > 0) {
+    const which = list.ambiguous.map((a) => `"${a.shown}" could be any of ${quoted(a.files)}`).join("; ");
+    engine.stop(`The form lists files the runner can't tell apart: ${which}. Check the uploaded files, upload what is missing yourself, then continue`);
+  }
+  if (list.extras.length > 0) {
+    const one = list.extras.length === 1;
+    engine.differences.set("files", `the file${one ? "" : "s"} ${quoted(list.extras)}, which ${one ? "is" : "are"} not among your evidence files now`);
+    engine.stop(
+      `The form has ${quoted(list.extras)}, which ${one ? "is" : "are"} not among your evidence files now. If you removed ${one ? "it" : "them"}, remove ${one ? "it" : "them"} on the form too, then continue`,
+    );
+  }
+  if (list.doubled.length > 0) {
+    const which = list.doubled.map((d) => `"${d.name}" ${d.times} times`).join(", ");
+    engine.differences.set("files", which);
+    engine.stop(`The form has ${which}. Remove the extra copies on the form, then continue`);
+  }
+  engine.differences.delete("files");
+}
+
+/**
+ * "Do you want to upload any supporting evidence now?", answered only once the run knows what the form
+ * lists now: a run that has not read the list of uploaded files goes there first and comes back. Files
+ * on the form that are not among the evidence (all of them, after "no evidence") pause the run.
+ */
+const whatToUpload: Handler = (engine, key, look) => {
+  const listed = engine.filesListed;
+  if (!listed) return readUploadedFilesFirst(engine, engine.origin + STAGE_TWO_PREFIX + key);
+  checkUploadedList(engine, readUploadedList(listed, engine.evidence));
+  singleQuestion(engine, key, look);
+};
+
 const uploadPage: Handler = (engine) => {
   const files = engine.evidence;
   const listed = engine.filesListed;
-  if (!listed) engine.pauseMidwayOnCarryOn("an evidence file");
-  const unlisted = listed ? readUploadedList(listed, files).missing : files;
+  if (!listed) {
+    engine.pauseMidwayOnCarryOn("an evidence file");
+    return readUploadedFilesFirst(engine, null);
+  }
+  const unlisted = readUploadedList(listed, files).missing;
   const index = files.findIndex((file) => !engine.filesTried.has(file.name) && unlisted.includes(file));
   if (index >= 0) {
     const file = files[index];
@@ -190,14 +276,20 @@ const uploadPage: Handler = (engine) => {
     engine.clickContinue();
     return;
   }
-  if (engine.sandbox) {
+  // The placeholder stands in for evidence only on a sandbox claim that holds no file at all.
+  if (engine.sandbox && files.length === 0 && listed.length === 0) {
     const file = PLACEHOLDER_DOCUMENT;
     engine.actions.push({ do: "upload", selector: `main input[type="file"]`, name: file.name, type: file.type, base64: file.base64 });
     engine.clickContinue();
     return;
   }
   if (files.length === 0) engine.stop("Upload page: no evidence on this phone — add it under Supporting information, or upload a file yourself");
-  if (unlisted.length === 0) engine.stop(`All ${files.length} evidence files are on the form — add any other file yourself, or go back`);
+  if (unlisted.length === 0) {
+    // Nothing is left to upload: on to the list, which moves on from the uploads.
+    engine.log(`[PIP] All ${files.length} evidence files are on the form`);
+    engine.goTo = engine.origin + UPLOADED_FILES_PATH;
+    return;
+  }
   engine.stop(`Upload page, but ${quoted(unlisted.map((f) => f.name))} already went up without showing as uploaded. Check the uploaded files, add any that are missing yourself, or go back`);
 };
 
@@ -221,16 +313,21 @@ function refusedText(engine: Engine, refused: EvidenceUpload[], missing: Evidenc
  * files not listed yet go up one by one through the service's "upload another" control (a link or a
  * button). The run pauses, naming the files, when an entry stands for two files, when a file sent is
  * still not listed, and, before moving on, when the form holds a file that is not among the evidence
- * now (removed since it went up) or holds one twice.
+ * now (removed since it went up) or holds one twice. A run that came to read the list goes back to
+ * the page it came from.
  */
 const uploadedFiles: Handler = (engine, _key, look) => {
   const entries = [...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)].map((e) => e.trim());
   engine.filesListed = entries;
+  const back = engine.returnTo;
+  engine.returnTo = null;
   const list = readUploadedList(entries, engine.evidence);
-  if (list.ambiguous.length > 0) {
-    const which = list.ambiguous.map((a) => `"${a.shown}" could be any of ${quoted(a.files)}`).join("; ");
-    engine.stop(`The form lists files the runner can't tell apart: ${which}. Check the uploaded files, upload what is missing yourself, then continue`);
+  if (back !== null) {
+    checkUploadedList(engine, list);
+    engine.goTo = back;
+    return;
   }
+  if (list.ambiguous.length > 0) checkUploadedList(engine, list);
   const missing = list.missing;
   if (missing.length > 0) {
     const names = quoted(missing.map((file) => file.name));
@@ -245,16 +342,7 @@ const uploadedFiles: Handler = (engine, _key, look) => {
       missing: `Evidence not on the form yet: ${names}. Upload ${missing.length === 1 ? "it" : "them"} yourself, then continue`,
     });
   }
-  if (list.extras.length > 0) {
-    const one = list.extras.length === 1;
-    engine.stop(
-      `The form has ${quoted(list.extras)}, which ${one ? "is" : "are"} not among your evidence files now. If you removed ${one ? "it" : "them"}, remove ${one ? "it" : "them"} on the form too, then continue`,
-    );
-  }
-  if (list.doubled.length > 0) {
-    const which = list.doubled.map((d) => `"${d.name}" ${d.times} times`).join(", ");
-    engine.stop(`The form has ${which}. Remove the extra copies on the form, then continue`);
-  }
+  checkUploadedList(engine, list);
   engine.clickContinue();
 };
 
@@ -266,6 +354,7 @@ const FIXED: ReadonlyMap<string, Handler> = new Map<string, Handler>([
   ["health-professionals/health-care-professionals", professionalsQuestion],
   ["add-health-professional/<id>/details", professionalDetails],
   ["health-professionals/your-health-care-professionals", professionalsSummary],
+  [WHAT_TO_UPLOAD_KEY, whatToUpload],
   [UPLOAD_PAGE_KEY, uploadPage],
   ["submit-application/uploaded-files", uploadedFiles],
 ]);
@@ -300,10 +389,25 @@ const singleQuestion: Handler = (engine, key) => {
 
 const passThrough: Handler = (engine) => engine.clickContinue();
 
+const LIST_OF_SECTION: Record<string, string> = { "your-health": "condition", "health-professionals": "professional" };
+
+/**
+ * A section's last page. A section this run filled from its first page, with nothing known to differ
+ * on the form, is noted as filled from the answers as they are now.
+ */
+const sectionEnd: Handler = (engine, key) => {
+  const section = sectionOf(key);
+  if (engine.sectionsOpened.has(section) && !engine.differences.has(LIST_OF_SECTION[section] ?? "")) {
+    engine.filledFrom.set(section, sectionAnswers(engine, section));
+  }
+  engine.clickContinue();
+};
+
 export function stageTwoHandler(key: string): Handler | undefined {
   const fixed = FIXED.get(key);
   if (fixed) return fixed;
   if (STAGE_TWO_TABLE.has(key)) return singleQuestion;
+  if (key.endsWith("/check-your-answers") && sectionOf(key) !== SUBMIT_SECTION) return sectionEnd;
   if (key === "check-your-answers" || key.endsWith("/check-your-answers") || key === "submit-application/supporting-evidence") return passThrough;
   return undefined;
 }

@@ -517,6 +517,41 @@ describe("decisions", () => {
     expect(state(f).atDeclaration).toBe(false);
   });
 
+  test("a declaration the engine does not call filled (a section unfinished, the form differing from the answers) is not one to sign", async () => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(3, 3)));
+    f.engines[0].queue.push({ actions: [], stop: "Declaration page, but the form differs from your answers: …", filled: false });
+    visit(f, look("/health-information/submit-application/declaration"));
+    await vi.runAllTimersAsync();
+    expect([state(f).runState, state(f).formComplete, state(f).atDeclaration, f.calls.filled]).toEqual(["paused", true, false, 0]);
+  });
+
+  test("a page the run must read first is loaded in the window and awaited like a click's next page", async () => {
+    const f = await started();
+    const list = ORIGIN + "/health-information/submit-application/uploaded-files";
+    f.engines[0].queue.push({ actions: [], goTo: list + "#top" });
+    visit(f, look("/health-information/submit-application/what-to-upload"));
+    expect(f.injected.at(-1)).toBe(`location.href = ${JSON.stringify(list)};\ntrue;`);
+    expect(state(f).runState).toBe("running");
+    // The look of the page being left is not read; the list's own look is.
+    post(f, look("/health-information/submit-application/what-to-upload"));
+    expect(f.engines[0].seen).toHaveLength(1);
+    visit(f, look("/health-information/submit-application/uploaded-files"));
+    expect(f.engines[0].seen).toHaveLength(2);
+  });
+
+  test("what the runs put on the form is handed to every engine of the account, and forgotten with the run", async () => {
+    const f = await started();
+    const record = (f.inputs[0] as { filledFrom: Map<string, string> }).filledFrom;
+    record.set("preparing-food", "[true]");
+    f.controller.stopRun();
+    await f.controller.startRun();
+    expect((f.inputs[1] as { filledFrom: Map<string, string> }).filledFrom).toBe(record);
+    f.controller.resetRun();
+    await f.controller.startRun();
+    expect((f.inputs[2] as { filledFrom: Map<string, string> }).filledFrom.size).toBe(0);
+  });
+
   test("done reports the submission once, ends the run at 100 percent and reads no more pages", async () => {
     const f = await started();
     visit(f, look("/health-information/task-list", rows(3, 5)));

@@ -2,7 +2,7 @@
 // `main` drives the sandbox in the window `form` (both played by chromium through the shell stand-in).
 // The sandbox's record of each upload (name, size, digest of the bytes) shows which file went up.
 import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Page } from "playwright-core";
+import type { Page, Request } from "playwright-core";
 import { startSandbox, type RunningSandbox } from "../../../../devstack/claim-service/test-support/index.mjs";
 import { CLOSE_NAMED_EVIDENCE, evidenceFile, sha256, type EvidenceFixture } from "../../../../devstack/claim-service/test-support/evidence-files.mjs";
 import { answersFixture } from "../../../../devstack/brix/src/fixtures";
@@ -15,6 +15,7 @@ import { settle } from "../account-home/helpers";
 import { onRoute } from "../journey/steps";
 import { changeStoredEvidence } from "../evidence-store";
 import { createRunner } from "../../../engine/decide";
+import { compareClaim, describeDifference } from "../../../scripts/claim-compare";
 import { LOOK } from "../../../engine/page-scripts";
 import type { AnswerObject, EvidenceUpload, Look } from "../../../engine/types";
 
@@ -40,8 +41,8 @@ afterEach(async () => {
   shell = null;
 });
 
-/** Seeds a claimant whose answers are ready and opens the form screen in the window `main`. */
-async function openFormScreen(answers: unknown = "complete") {
+/** Seeds a claimant whose answers are ready and opens the form screen (or another) in the window `main`. */
+async function openFormScreen(answers: unknown = "complete", path = "/pip-form") {
   await harness.reset();
   await sandbox.reset();
   await harness.seed({
@@ -57,7 +58,7 @@ async function openFormScreen(answers: unknown = "complete") {
   shell = await startShellStandIn({ messageOrigins: [sandbox.origin] });
   const main = shell.main;
   const errors = collectErrors(main);
-  await harness.open(main, "/pip-form", { sessionToken: TOKEN, storage: { tour_seen: "true" } });
+  await harness.open(main, path, { sessionToken: TOKEN, storage: { tour_seen: "true" } });
   return { main, errors };
 }
 
@@ -102,6 +103,8 @@ async function runUntil(main: Page, until: () => Promise<boolean>): Promise<void
       await main.waitForTimeout(100);
       continue;
     }
+    // The pause may be the one awaited, shown a moment after `until` was read.
+    if (await until()) break;
     const url = form.url();
     if (url === answered) throw new Error(`the run paused twice on ${url}: ${await statusOf(main)}`);
     answered = url;
@@ -291,6 +294,176 @@ describe("evidence files on a run against the sandbox", () => {
         actions: [],
         stop: `The form has "${added.name}", which is not among your evidence files now. If you removed it, remove it on the form too, then continue`,
       });
+      expect(errors).toEqual([]);
+    },
+    2 * RUN_LIMIT_MS,
+  );
+});
+
+// Carrying on after the claimant changed things: the form ends up holding what the claimant has now,
+// or the run pauses naming each difference it cannot put right itself, and never offers the
+// declaration while the form differs. Each road ends by comparing the sandbox's record of the claim
+// with the answers and evidence the claimant has at the end.
+describe("carrying on after changes", () => {
+  const [first, second] = [CLOSE_NAMED_EVIDENCE[0], CLOSE_NAMED_EVIDENCE[3]];
+  const offered = async (main: Page) => (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0;
+  const atDeclarationOffered = (main: Page) => async () => formPath() === DECLARATION && (await offered(main));
+  /** The run is paused with exactly this status line, and its decision on the page has been carried out. */
+  const pausedWith = (main: Page, text: string) => async () => (await statusOf(main)) === `[PAUSE] ${text}` && actionsLast();
+  /** The claimant presses the form page's own button, as the run's pause asks them to once they have seen to it. */
+  const continueOnForm = async () => {
+    const from = shell!.form!.url();
+    await shell!.form!.locator("main #continue-button").click();
+    await shell!.form!.waitForURL((u) => u.toString() !== from, { timeout: 60_000 });
+  };
+  /** What the sandbox's record differs in from the answers, given the evidence the claimant has now. */
+  const differences = async (answers: Record<string, unknown>, files: EvidenceFixture[]) =>
+    compareClaim(await sandbox.claim(), { ...answers, supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) } }).differences.map(describeDifference);
+  /**
+   * Holds the first request of the form window to `url` that `holds` picks, stops the run while it is
+   * held (the run is then waiting for that page), and lets it go on once the run has stopped. Every
+   * other request goes on at once.
+   */
+  const stopWhileHeld = async (main: Page, url: string, holds: (request: Request) => boolean) => {
+    let held = false;
+    let release = () => undefined as void;
+    const released = new Promise<void>((r) => (release = r));
+    await shell!.form!.route(url, async (route) => {
+      if (!held && holds(route.request())) {
+        held = true;
+        await released;
+      }
+      await route.continue();
+    });
+    try {
+      await runUntil(main, async () => held);
+      await press(main, "Stop filling my form");
+      await main.getByTestId("run-status").getByText("Stopped").waitFor();
+    } finally {
+      release();
+    }
+  };
+  const setNoEvidence = (main: Page) => main.evaluate((key) => localStorage.setItem(key, "true"), keyOf("pip_no_evidence", PHONE));
+
+  test(
+    "stopped after a finished section; a condition and a professional removed, an explanation corrected: the section is filled again, each item left on the form is named",
+    async () => {
+      const { main, errors } = await openFormScreen();
+      await changeEvidence(main, { add: [first] });
+      await startFilling(main);
+      // Stopped once the preparing-food section is finished.
+      await runUntil(main, async () => formPath().startsWith("/health-information/eating-drinking/"));
+      await press(main, "Stop filling my form");
+      await main.getByTestId("run-status").getByText("Stopped").waitFor();
+
+      const answers = answersFixture("complete") as {
+        conditions_medication_treatment: { conditions: { name?: string }[] };
+        health_professionals: { further: { name: string }[] };
+        daily_living_activities: { preparing_food: Record<string, unknown> };
+      };
+      answers.conditions_medication_treatment.conditions = answers.conditions_medication_treatment.conditions.filter((c) => c.name !== "Anxiety");
+      answers.health_professionals.further = answers.health_professionals.further.filter((p) => p.name !== "Dr Helen Marsh-Whitby");
+      const corrected = "Corrected after the stop: I cannot stand at the cooker for more than a minute.";
+      answers.daily_living_activities.preparing_food.explanation = corrected;
+      await harness.control("PATCH", `/__standin/accounts/${PHONE}/claim`, { answers });
+      await press(main, "Carry on filling my form");
+
+      // The sandbox has no way to remove either, so the claimant reads each pause and presses on; each
+      // pause stays on the status line until then.
+      const condition = `The form has the condition "Anxiety", which is not among your answers now. Remove it on the form, then continue`;
+      await runUntil(main, pausedWith(main, condition));
+      expect(formPath()).toBe("/health-information/your-health/check-your-conditions");
+      await continueOnForm();
+      const professional = `The form has the professional "Dr Helen Marsh-Whitby", which is not among your answers now. Remove it on the form, then continue`;
+      await runUntil(main, pausedWith(main, professional));
+      await continueOnForm();
+
+      const declaration =
+        'Declaration page, but the form differs from your answers: it has the condition "Anxiety", which is not among your answers now; the professional "Dr Helen Marsh-Whitby", which is not among your answers now. Put this right on the form before you sign';
+      await runUntil(main, async () => formPath() === DECLARATION && (await statusOf(main)) === `[PIP] ${declaration}`);
+      expect(await offered(main)).toBe(false);
+      expect((await sandbox.claim()).answers["/health-information/preparing-food/difficulties"]?.difficulties).toBe(corrected);
+      // Every difference the record shows is one the pause names: the two items the claimant removed.
+      const left = await differences(answers, [first]);
+      expect(left).toHaveLength(2);
+      for (const [line, name] of left.map((l) => [l, l.includes("Anxiety") ? "Anxiety" : "Dr Helen Marsh-Whitby"])) {
+        expect(line).toContain(name);
+        expect(declaration).toContain(`"${name}"`);
+      }
+      expect(errors).toEqual([]);
+    },
+    2 * RUN_LIMIT_MS,
+  );
+
+  test(
+    "\"no evidence\" after two uploads: the run names the files still on the form and offers no declaration",
+    async () => {
+      const { main, errors } = await openFormScreen();
+      await changeEvidence(main, { add: [first, second] });
+      await startFilling(main);
+      // Stopped on the list of uploaded files once both are on it: the way on from there is held until then.
+      await stopWhileHeld(main, `${sandbox.origin}${SA}/check-your-answers`, () => true);
+      expect((await uploadsOnForm()).map((u) => u.name).sort()).toEqual([first.name, second.name].sort());
+      await shell!.form!.waitForURL((u) => u.pathname === `${SA}/check-your-answers`, { timeout: 60_000 });
+
+      await changeEvidence(main, { remove: [first.name, second.name] });
+      await setNoEvidence(main);
+      await press(main, "Carry on filling my form");
+      // Named in the order the form lists them.
+      const names = (await sandbox.claim()).uploads.map((u) => `"${u.name}"`).join(", ");
+      const pause = `The form has ${names}, which are not among your evidence files now. If you removed them, remove them on the form too, then continue`;
+      await runUntil(main, pausedWith(main, pause));
+      expect(await offered(main)).toBe(false);
+      // Nothing more went up, and the only field that differs is the upload question the named files answered.
+      expect(await uploadsOnForm()).toEqual(recordOf([first, second]));
+      const left = await differences(answersFixture("complete") as Record<string, unknown>, []);
+      expect(left).toEqual([expect.stringContaining(`${SA}/what-to-upload`)]);
+      expect(errors).toEqual([]);
+    },
+    2 * RUN_LIMIT_MS,
+  );
+
+  test(
+    "stopped during an upload, carried on from the task list through the what-to-upload page: the list is read first and nothing goes up twice",
+    async () => {
+      const { main, errors } = await openFormScreen();
+      await changeEvidence(main, { add: [first, second] });
+      await startFilling(main);
+      // The second upload is held on its way to the service while the claimant stops the run.
+      let posts = 0;
+      await stopWhileHeld(main, `${sandbox.origin}/health-information/upload/*/file`, (request) => request.method() === "POST" && ++posts === 2);
+      await shell!.form!.waitForURL((u) => u.pathname === `${SA}/uploaded-files`, { timeout: 60_000 });
+
+      // The claimant goes back to the task list on the form and carries on from there.
+      await shell!.form!.goto(`${sandbox.origin}/health-information/task-list`);
+      await press(main, "Carry on filling my form");
+      await runUntil(main, atDeclarationOffered(main));
+      expect(await uploadsOnForm()).toEqual(recordOf([first, second]));
+      expect(await differences(answersFixture("complete") as Record<string, unknown>, [first, second])).toEqual([]);
+      expect(errors).toEqual([]);
+    },
+    2 * RUN_LIMIT_MS,
+  );
+
+  test(
+    "paused at the declaration, the form screen left and opened again: the run goes back over the form by itself and uploads nothing",
+    async () => {
+      const { main, errors } = await openFormScreen("complete", "/pip");
+      await changeEvidence(main, { add: [first, second] });
+      await main.getByText("Check and submit my form").click();
+      await startFilling(main);
+      await runUntil(main, atDeclarationOffered(main));
+      expect(await uploadsOnForm()).toEqual(recordOf([first, second]));
+
+      // Leaving the form screen closes the form window; coming back opens it again on the task list.
+      await main.getByRole("button", { name: "Go back" }).click();
+      await expect.poll(() => shell!.form, { timeout: 60_000 }).toBeNull();
+      shell!.forget();
+      await main.getByText("Back to my form").click();
+      // Back on the declaration page after the run has read the task list again.
+      await runUntil(main, async () => shell!.messages.some((m) => m.includes("/health-information/task-list")) && (await atDeclarationOffered(main)()) && actionsLast());
+      expect(await uploadsOnForm()).toEqual(recordOf([first, second]));
+      expect(await differences(answersFixture("complete") as Record<string, unknown>, [first, second])).toEqual([]);
       expect(errors).toEqual([]);
     },
     2 * RUN_LIMIT_MS,

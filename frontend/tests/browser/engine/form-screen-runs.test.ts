@@ -57,8 +57,8 @@ const statusLine = (main: Page) => main.getByTestId("run-status");
 
 describe("the declaration is offered only on the declaration page", () => {
   const link = (to: string, text: string) => `<a class="govuk-link" href="${to}">${text}</a>`;
-  const taskRow = (name: string, href: string, status: string) =>
-    `<li class="govuk-task-list__item"><div class="govuk-task-list__name-and-hint"><a href="${href}">${name}</a></div><div class="govuk-task-list__status">${status}</div></li>`;
+  const taskRow = (name: string, href: string | null, status: string) =>
+    `<li class="govuk-task-list__item"><div class="govuk-task-list__name-and-hint">${href ? `<a href="${href}">${name}</a>` : name}</div><div class="govuk-task-list__status">${status}</div></li>`;
   const errorSummary = (text: string) => `<div class="govuk-error-summary"><h2>There is a problem</h2><ul><li>${text}</li></ul></div>`;
   const UPLOAD = `/health-information/upload/${ID}/file`;
   const DECLARATION = "/health-information/submit-application/declaration";
@@ -70,7 +70,9 @@ describe("the declaration is offered only on the declaration page", () => {
       "/health-information/task-list",
       govukPage(
         "Task list",
-        `<ul class="govuk-task-list">${taskRow("About your health", "/health-information/your-health", "Completed")}${taskRow("Daily living", "/health-information/daily-living", "Completed")}${taskRow("Mobility", "/health-information/mobility", "Completed")}${taskRow("Submit application", UPLOAD, "Not started")}</ul>`,
+        // The Completed rows have no link: a run would open a finished section that no run of the app
+        // filled, to fill it again from the answers, and these pages have none.
+        `<ul class="govuk-task-list">${taskRow("About your health", null, "Completed")}${taskRow("Daily living", null, "Completed")}${taskRow("Mobility", null, "Completed")}${taskRow("Submit application", UPLOAD, "Not started")}</ul>`,
       ),
     );
     site.pages.set(UPLOAD, govukPage("Upload", `${errorSummary("The selected file could not be uploaded – try again")}<input type="file" name="file">${link(DECLARATION, "Go to the declaration page")}`));

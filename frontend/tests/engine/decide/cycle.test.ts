@@ -87,6 +87,19 @@ describe("decide", () => {
     expect(run.lines.slice(before)).toEqual([`[PIP] ${text}`]);
   });
 
+  it("a run carried on at the declaration checks the form from its task list first", () => {
+    const run = engine(complete(), SANDBOX, [], true);
+    const declaration = look("/health-information/submit-application/declaration");
+    const toTaskList = { actions: [], goTo: `${SANDBOX}/health-information/task-list` };
+    expect(run.decide(declaration)).toEqual(toTaskList);
+    const taskRows = [
+      { name: "Your health", href: "/health-information/your-health/check-your-conditions", status: "Completed" },
+      { name: "Submit application", href: "/health-information/submit-application/supporting-evidence", status: "Not started" },
+    ];
+    run.decide(look("/health-information/task-list", { taskRows }));
+    expect(run.decide(declaration)).toMatchObject({ filled: true });
+  });
+
   describe("the confirmation page", () => {
     it("ends the run only after the declaration page", () => {
       const run = engine(complete());

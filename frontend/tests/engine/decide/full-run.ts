@@ -129,6 +129,9 @@ export function fullRunLooks(answers: AnswerObject, origin: string, evidence: re
   }
   taskList();
   add(`${HEALTH}submit-application/supporting-evidence`, "go");
+  // The list of uploaded files is read before the question is answered.
+  add(`${HEALTH}submit-application/what-to-upload`, "go");
+  add(`${HEALTH}submit-application/uploaded-files`, "go");
   add(`${HEALTH}submit-application/what-to-upload`, "go");
   const uploaded: string[] = [];
   for (const file of evidence) {

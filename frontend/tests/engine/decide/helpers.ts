@@ -44,9 +44,9 @@ export function sparse(): AnswerObject {
   return answersFixture("sparse") as AnswerObject;
 }
 
-export function engine(answers: AnswerObject, origin: string = SANDBOX, evidence: EvidenceUpload[] = [], carriedOn = false) {
+export function engine(answers: AnswerObject, origin: string = SANDBOX, evidence: EvidenceUpload[] = [], carriedOn = false, filledFrom?: Map<string, string>) {
   const lines: string[] = [];
-  const runner = createRunner({ answers, origin, log: (line) => lines.push(line), evidence, carriedOn });
+  const runner = createRunner({ answers, origin, log: (line) => lines.push(line), evidence, carriedOn, filledFrom });
   return { decide: runner.decide, lines };
 }
 

@@ -246,13 +246,14 @@ describe("health professionals in stage one", () => {
     expect(run.decide(look(details)).actions[0]).toEqual(fill("name", "Samir Okafor"));
   });
 
-  it("chooses no once every professional is listed, and names any the answers lack", () => {
+  it("chooses no once every professional is listed, and pauses naming any the answers lack", () => {
     const run = engine(complete());
-    const names = ["Dr Imogen Hartley", "Samir Okafor", "Dr Helen Marsh-Whitby", "Dr Who"];
+    const names = ["Dr Imogen Hartley", "Samir Okafor", "Dr Helen Marsh-Whitby"];
     expect(run.decide(look(another, { bulletListNames: names })).actions[0].selector).toContain('[value="no"]');
-    expect(run.lines.at(-1)).toBe(
-      `[PIP] Professionals on the form but not in the AO: "Dr Who" — remove them yourself if they shouldn't be there`,
-    );
+    expect(run.decide(look(another, { bulletListNames: [...names, "Dr Who"] }))).toEqual({
+      actions: [],
+      stop: `The form has the professional "Dr Who", which is not among your answers now. Remove it on the form, then continue`,
+    });
   });
 
   it("pauses instead of adding a professional again whom the page still does not list", () => {

@@ -19,8 +19,10 @@ describe("the task list", () => {
 
   it("opens each unfinished row at most twice, in page order, then names them", () => {
     const run = engine(complete());
-    const opened = [1, 2, 3, 4].map(() => run.decide(taskList).actions[0]?.selector);
+    const opened = [1, 2, 3, 4, 5].map(() => run.decide(taskList).actions[0]?.selector);
     expect(opened).toEqual([
+      // Completed, but not by a run of this app from these answers: filled again, once.
+      'main a[href="/health-information/conditions"]',
       'main a[href="/health-information/daily-living"]',
       'main a[href="/health-information/daily-living"]',
       'main a[href="/health-information/mobility"]',
@@ -32,12 +34,49 @@ describe("the task list", () => {
 
   it.each([
     ["no rows", []],
-    ["every row Completed", [row("Conditions", "Completed")]],
+    ["every row Completed", [row("Submit application", "Completed", "/health-information/submit-application/supporting-evidence")]],
   ])("with %s stops: nothing left", (_what, taskRows) => {
     expect(engine(complete()).decide(look("/health-information/task-list", { taskRows }))).toEqual({
       actions: [],
       stop: "Every task list row is Completed — nothing left to fill",
     });
+  });
+
+  // A finished section is filled again when the answers it was filled from have changed since, or when
+  // no run of this app filled it from its first page (filled by hand, before a restart, or a run that
+  // carried on part-way through it); otherwise it is left as it is.
+  const FOOD = "/health-information/preparing-food";
+  const foodRow = (status: string) => look("/health-information/task-list", { taskRows: [row("Preparing food", status, `${FOOD}/affected-by-condition`)] });
+  const corrected = () => {
+    const answers = complete();
+    (answers.daily_living_activities as AnswerObject).preparing_food = { has_difficulty: true, explanation: "Corrected: I cannot stand at the cooker." };
+    return answers;
+  };
+  /** A run that fills the section from the given page on, to its end. */
+  const fillFood = (run: ReturnType<typeof engine>, from: "task list" | "part-way") => {
+    if (from === "task list") run.decide(foodRow("Not started"));
+    run.decide(look(`${FOOD}/difficulties`));
+    run.decide(look(`${FOOD}/check-your-answers`));
+  };
+  it.each<[string, "task list" | "part-way" | null, () => AnswerObject, boolean]>([
+    ["filled from its first page, answers unchanged", "task list", complete, false],
+    ["filled from its first page, an explanation corrected since", "task list", corrected, true],
+    ["filled by a run that carried on part-way through it", "part-way", complete, true],
+    ["never filled by this app", null, complete, true],
+  ])("a Completed section %s: filled again %s", (_what, filledBy, now, again) => {
+    const filledFrom = new Map<string, string>();
+    if (filledBy) fillFood(engine(complete(), SANDBOX, [], false, filledFrom), filledBy);
+    const run = engine(now(), SANDBOX, [], true, filledFrom);
+    const decision = run.decide(foodRow("Completed"));
+    if (!again) {
+      expect(decision).toEqual({ actions: [], stop: "Every task list row is Completed — nothing left to fill" });
+      return;
+    }
+    expect(decision).toEqual({ actions: [{ do: "click", selector: `main a[href="${FOOD}/affected-by-condition"]` }] });
+    expect(run.lines.at(-1)).toBe("[PIP] Task list → Preparing food (Completed): filling it again from your answers as they are now");
+    // Once filled again it is up to date; a Completed row is never opened twice in one run.
+    fillFood(run, "part-way");
+    expect(run.decide(foodRow("Completed")).stop).toBe("Every task list row is Completed — nothing left to fill");
   });
 
   it("keeps a link with quotes and back-slashes inside the selector's string", () => {
@@ -80,10 +119,52 @@ describe("conditions", () => {
     });
   });
 
-  it("continues once every condition is listed, naming those the answers lack", () => {
+  it("continues once every condition is listed", () => {
+    expect(engine(answers()).decide(summary(["Asthma", "MIGRAINE"]))).toEqual({ actions: [CONTINUE] });
+  });
+
+  // What the form lists against the answers now. "Changed" is known only for a condition a run of this
+  // app put on the form: the answers it was filled from are kept.
+  const described = (about: string) => {
+    const a = answers();
+    (a.conditions_medication_treatment as AnswerObject).conditions = ["Asthma", { name: "Migraine", start_date: "2019", about }];
+    return a;
+  };
+  it.each<[string, string[], AnswerObject, string]>([
+    ["one removed from the answers", ["Asthma", "Migraine", "Gout"], described("Headaches"), `The form has the condition "Gout", which is not among your answers now. Remove it on the form, then continue`],
+    ["two removed", ["Gout", "Asthma", "Migraine", "Eczema"], described("Headaches"), `The form has the conditions "Gout", "Eczema", which are not among your answers now. Remove them on the form, then continue`],
+    ["one described differently now", ["Asthma", "Migraine"], described("Headaches most days"), `The form has the condition "Migraine" as it was before your answers changed. Change it on the form, then continue`],
+    [
+      "one removed and one changed",
+      ["Asthma", "Migraine", "Gout"],
+      described("Headaches most days"),
+      `The form has the condition "Gout", which is not among your answers now, and the condition "Migraine" as it was before your answers changed. Remove or change them on the form, then continue`,
+    ],
+  ])("pauses naming each condition on the form that differs from the answers: %s", (_what, onForm, now, stop) => {
+    const filledFrom = new Map<string, string>();
+    const first = engine(described("Headaches"), SANDBOX, [], false, filledFrom);
+    first.decide(summary(["Asthma"]));
+    first.decide(name);
+    first.decide(about);
+    const run = engine(now, SANDBOX, [], true, filledFrom);
+    expect(run.decide(summary(onForm))).toEqual({ actions: [], stop });
+    // Continued by hand: the section is not taken as filled, and the declaration names the difference.
+    run.decide(look("/health-information/your-health/check-your-answers"));
+    run.decide(look("/health-information/task-list", { taskRows: [row("Your health conditions", "Completed", "/health-information/your-health/check-your-conditions")] }));
+    run.decide(look("/health-information/submit-application/uploaded-files"));
+    expect(run.decide(look("/health-information/submit-application/declaration"))).toEqual({
+      actions: [],
+      filled: false,
+      stop: `Declaration page, but the form differs from your answers: it has ${stop.slice("The form has ".length, stop.indexOf(". "))}. Put this right on the form before you sign`,
+    });
+  });
+
+  it("a condition removed on the form as the pause asked no longer holds back the declaration", () => {
     const run = engine(answers());
-    expect(run.decide(summary(["Asthma", "MIGRAINE", "Gout"]))).toEqual({ actions: [CONTINUE] });
-    expect(run.lines.at(-1)).toBe(`[PIP] Conditions on the form but not in the AO: "Gout" — remove them yourself if they shouldn't be there`);
+    run.decide(summary(["Asthma", "Migraine", "Gout"]));
+    expect(run.decide(summary(["Asthma", "Migraine"]))).toEqual({ actions: [CONTINUE] });
+    run.decide(look("/health-information/task-list", { taskRows: [row("Your health conditions", "Completed", "/health-information/your-health/check-your-conditions")] }));
+    expect(run.decide(look("/health-information/submit-application/declaration")).filled).toBe(true);
   });
 
   it("pauses instead of adding a condition a second time when the list still lacks it", () => {
@@ -191,6 +272,9 @@ describe("evidence uploads", () => {
   it("uploads each file once, going back for the next through the list's upload-another control, link or button", () => {
     const run = engine(complete(), LIVE, files);
     const at = (l: typeof upload) => ({ ...l, url: l.url.replace(SANDBOX, LIVE) });
+    // The list is read before anything goes up.
+    expect(run.decide(at(upload))).toEqual({ actions: [], goTo: `${LIVE}/health-information/submit-application/uploaded-files` });
+    expect(run.decide(at(uploaded([]))).actions).toEqual([expect.objectContaining(ANOTHER)]);
     expect(run.decide(at(upload))).toEqual({ actions: [uploadOf(files[0]), CONTINUE] });
     expect(run.lines.at(-1)).toBe("[PIP] Uploading letter.pdf (1 of 2)");
     expect(run.decide(at(uploaded(["letter.pdf"])))).toEqual({
@@ -199,14 +283,19 @@ describe("evidence uploads", () => {
     expect(run.decide(at(upload))).toEqual({ actions: [uploadOf(files[1]), CONTINUE] });
     expect(run.lines.at(-1)).toBe("[PIP] Uploading report.pdf (2 of 2)");
     expect(run.decide(at(uploaded(["letter.pdf", "report.pdf"])))).toEqual({ actions: [CONTINUE] });
-    expect(run.decide(at(upload))).toEqual({ actions: [], stop: "All 2 evidence files are on the form — add any other file yourself, or go back" });
+    // An upload page once every file is listed moves on through the list, adding nothing.
+    expect(run.decide(at(upload))).toEqual({ actions: [], goTo: `${LIVE}/health-information/submit-application/uploaded-files` });
   });
 
-  it("a page that comes back (a reload, or carrying on after a pause) never uploads the same file again", () => {
+  it("a page that comes back (a reload, or carrying on after a pause) never uploads the same file again, nor the placeholder", () => {
     const run = engine(complete(), SANDBOX, files);
+    run.decide(uploaded([]));
     run.decide(upload);
     expect(run.decide(upload).actions[0]).toEqual(uploadOf(files[1]));
-    expect(run.decide(upload).actions[0]).toEqual(uploadOf(PLACEHOLDER_DOCUMENT));
+    expect(run.decide(upload)).toEqual({
+      actions: [],
+      stop: `Upload page, but "letter.pdf", "report.pdf" already went up without showing as uploaded. Check the uploaded files, add any that are missing yourself, or go back`,
+    });
   });
 
   // Names that differ only in letter case or spacing, or where one begins with another, are other files.
@@ -296,6 +385,7 @@ describe("evidence uploads", () => {
     const names = ["Letter.pdf", "letter.pdf", "letter  .pdf", "letter.pdf.pdf"];
     const all = names.map((n) => file(n));
     const run = engine(complete(), SANDBOX, all);
+    run.decide(uploaded([]));
     const listed: string[] = [];
     for (const f of all) {
       expect(run.decide(upload).actions[0]).toEqual(uploadOf(f));
@@ -324,16 +414,23 @@ describe("evidence uploads", () => {
     });
   });
 
-  it("pauses when the form holds a file twice", () => {
+  it("pauses when the form holds a file twice, and names it again at the declaration until the list is put right", () => {
     const run = engine(complete(), SANDBOX, [file("kept.pdf")]);
     expect(run.decide(uploaded(["kept.pdf", "kept.pdf"]))).toEqual({
       actions: [],
       stop: `The form has "kept.pdf" 2 times. Remove the extra copies on the form, then continue`,
     });
+    const declaration = look("/health-information/submit-application/declaration");
+    const taskRows = [row("Conditions", "Completed"), row("Submit application", "In progress", "/health-information/submit-application/supporting-evidence")];
+    run.decide(look("/health-information/task-list", { taskRows }));
+    expect(run.decide(declaration)).toMatchObject({ filled: false, stop: 'Declaration page, but the form differs from your answers: it has "kept.pdf" 2 times. Put this right on the form before you sign' });
+    run.decide(uploaded(["kept.pdf"]));
+    expect(run.decide(declaration)).toMatchObject({ filled: true });
   });
 
   it("a file that went up but is not listed pauses the run instead of going up again", () => {
     const run = engine(complete(), SANDBOX, [files[0]]);
+    run.decide(uploaded([]));
     run.decide(upload);
     expect(run.decide(uploaded([]))).toEqual({
       actions: [],
@@ -341,21 +438,53 @@ describe("evidence uploads", () => {
     });
   });
 
-  it("with no evidence, the live service pauses and a sandbox uploads the placeholder document", () => {
-    expect(engine(complete(), LIVE).decide({ ...upload, url: upload.url.replace(SANDBOX, LIVE) })).toEqual({
-      actions: [],
-      stop: "Upload page: no evidence on this phone — add it under Supporting information, or upload a file yourself",
-    });
-    expect(engine(complete()).decide(upload)).toEqual({ actions: [uploadOf(PLACEHOLDER_DOCUMENT), CONTINUE] });
+  it.each<[string, string, string[], object]>([
+    ["the live service, nothing on the form", LIVE, [], { actions: [], stop: "Upload page: no evidence on this phone — add it under Supporting information, or upload a file yourself" }],
+    ["a sandbox, nothing on the form", SANDBOX, [], { actions: [uploadOf(PLACEHOLDER_DOCUMENT), CONTINUE] }],
+    ["a sandbox, a file on the form", SANDBOX, ["old.pdf"], { actions: [], stop: "Upload page: no evidence on this phone — add it under Supporting information, or upload a file yourself" }],
+  ])("with no evidence on an upload page, %s", (_what, origin, onForm, decision) => {
+    const run = engine(complete(), origin);
+    const at = (l: typeof upload) => ({ ...l, url: l.url.replace(SANDBOX, origin) });
+    expect(run.decide(at(upload))).toEqual({ actions: [], goTo: `${origin}/health-information/submit-application/uploaded-files` });
+    run.decide(at(uploaded(onForm)));
+    expect(run.decide(at(upload))).toEqual(decision);
     expect(Buffer.from(PLACEHOLDER_DOCUMENT.base64, "base64").toString()).toBe("%PDF-1.4 sandbox");
   });
 
-  it("chooses no on the what-to-upload page when no evidence is stored", () => {
-    const answers = complete();
-    answers.supporting_evidence = { upload_now: false, files: [] };
-    expect(engine(answers).decide(look("/health-information/submit-application/what-to-upload")).actions[0]).toEqual(
-      yesNo("no", "submit-application/what-to-upload (supporting_evidence.upload_now)"),
-    );
+  // The question is answered only after the list of uploaded files has been read: the run goes there
+  // from the question and comes back to it.
+  const WHAT = "/health-information/submit-application/what-to-upload";
+  const LABEL = "submit-application/what-to-upload (supporting_evidence.upload_now)";
+  it.each<[string, string[], string[], object]>([
+    ["no evidence, nothing on the form", [], [], { actions: [yesNo("no", LABEL), CONTINUE] }],
+    ["evidence, none of it on the form yet", ["a.pdf", "b.pdf"], [], { actions: [yesNo("yes", LABEL), CONTINUE] }],
+    ["evidence, all of it on the form already", ["a.pdf", "b.pdf"], ["a.pdf", "b.pdf"], { actions: [yesNo("yes", LABEL), CONTINUE] }],
+    [
+      "no evidence now, two files uploaded before",
+      [],
+      ["a.pdf", "b.pdf"],
+      { actions: [], stop: `The form has "a.pdf", "b.pdf", which are not among your evidence files now. If you removed them, remove them on the form too, then continue` },
+    ],
+  ])("what to upload: %s", (_what, evidence, onForm, decision) => {
+    const files = evidence.map((n) => file(n));
+    const answers = { ...complete(), supporting_evidence: { upload_now: files.length > 0, files: evidence } };
+    const run = engine(answers, SANDBOX, files);
+    const list = `${SANDBOX}/health-information/submit-application/uploaded-files`;
+    expect(run.decide(look(WHAT))).toEqual({ actions: [], goTo: list });
+    const read = run.decide(uploaded(onForm));
+    if (onForm.length > 0 && evidence.length === 0) {
+      expect(read).toEqual(decision);
+      // Continued by hand all the same: the declaration names the files instead of offering to sign.
+      run.decide(look("/health-information/task-list", { taskRows: [row("Conditions", "Completed"), row("Submit application", "In progress", "/health-information/submit-application/supporting-evidence")] }));
+      expect(run.decide(look("/health-information/submit-application/declaration"))).toEqual({
+        actions: [],
+        filled: false,
+        stop: `Declaration page, but the form differs from your answers: it has the files "a.pdf", "b.pdf", which are not among your evidence files now. Put this right on the form before you sign`,
+      });
+      return;
+    }
+    expect(read).toEqual({ actions: [], goTo: SANDBOX + WHAT });
+    expect(run.decide(look(WHAT))).toEqual(decision);
   });
 });
 
@@ -407,11 +536,16 @@ describe("single-question pages", () => {
 
   const singles = [...STAGE_TWO_TABLE.keys()].filter((key) => key !== "upload/<id>/file");
 
+  // Whether to upload is answered once the list of uploaded files has been read.
+  const listRead = (run: ReturnType<typeof engine>, key: string, origin = SANDBOX) => {
+    if (key === "submit-application/what-to-upload") run.decide(look("/health-information/submit-application/uploaded-files", {}, origin));
+    return run;
+  };
   it.each(singles)("%s: live pauses on a missing answer, a sandbox puts in a placeholder", (key) => {
-    const live = engine({}, LIVE);
+    const live = listRead(engine({}, LIVE), key, LIVE);
     expect(live.decide(look(`/health-information/${key}`, {}, LIVE)).stop).toMatch(/: no AO answer$/);
     expect(live.lines.some((line) => line.startsWith("[DUMMY]"))).toBe(false);
-    const sandbox = engine({});
+    const sandbox = listRead(engine({}), key);
     const decision = sandbox.decide(look(`/health-information/${key}`));
     expect(decision.stop).toBeUndefined();
     expect(decision.actions.at(-1)).toEqual(CONTINUE);
