@@ -180,6 +180,7 @@ export default function TourScreen() {
           ))}
         </div>
         <Pressable
+          className="q-gold"
           onPress={next}
           style={({ pressed }) => ({
             minHeight: 54,

@@ -3,7 +3,7 @@ import { useCallback, useRef, useState } from "react";
 import { brand } from "../foundation/brand";
 import { useRouter } from "../foundation/navigation";
 import { SymbolView } from "../foundation/symbol";
-import { Pressable, ScrollView, Spinner } from "../foundation/ui";
+import { dimmed, Pressable, ScrollView, Spinner } from "../foundation/ui";
 import { callCounts, readyItemCount } from "./checklist";
 import { failureText, useAdditionalInformation, useNiNumber } from "./claim-details";
 import { useEvidence } from "./evidence-hook";
@@ -64,6 +64,7 @@ export default function CallMarloScreen() {
   const calling = dialState === "calling";
   const callDisabled = !canCall || calling;
   const called = dialState === "called";
+  const callFaded = dimmed(brand.gold, navy.disabled.opacity);
 
   return (
     <div style={navy.page}>
@@ -99,6 +100,7 @@ export default function CallMarloScreen() {
           <>
             {!canCall ? <p style={{ ...navy.small, marginTop: 16 }}>Finish all four to unlock the call.</p> : null}
             <Pressable
+              className="q-gold"
               onPress={() => void requestCall()}
               disabled={callDisabled}
               busy={calling}
@@ -106,11 +108,11 @@ export default function CallMarloScreen() {
                 ...navy.goldButton,
                 flexDirection: "row",
                 gap: 10,
-                ...(callDisabled ? navy.disabled : pressed ? navy.pressed : null),
+                ...(callDisabled ? callFaded.area : pressed ? navy.pressed : null),
               })}
             >
               {calling ? <Spinner color={brand.navy} /> : null}
-              <span style={navy.goldLabel}>{calling ? "Calling you…" : partWay ? "Ask Marlo to call me back" : "Ask Marlo to call me"}</span>
+              <span style={{ ...navy.goldLabel, ...(callDisabled ? callFaded.content : null) }}>{calling ? "Calling you…" : partWay ? "Ask Marlo to call me back" : "Ask Marlo to call me"}</span>
             </Pressable>
             {dialState === "failed" ? (
               <p role="alert" style={navy.error}>
@@ -168,7 +170,7 @@ export function RingingMoment({ partWay, onBack }: { partWay: boolean; onBack: (
         <p style={navy.sheetText}>
           Marlo asks how your conditions affect your everyday life, one topic at a time. Say stop whenever you need to, and she picks up where you left off next time.
         </p>
-        <Pressable onPress={onBack} style={({ pressed }) => ({ ...navy.goldButton, ...(pressed ? navy.pressed : null) })}>
+        <Pressable className="q-gold" onPress={onBack} style={({ pressed }) => ({ ...navy.goldButton, ...(pressed ? navy.pressed : null) })}>
           <span style={navy.goldLabel}>Back to my list</span>
         </Pressable>
       </div>

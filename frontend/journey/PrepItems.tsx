@@ -47,7 +47,8 @@ export const itemStyles = {
   field: { fontSize: 17, letterSpacing: 0 },
   multiline: { minHeight: 96, paddingTop: 12, paddingBottom: 12, resize: "vertical" },
   label: { marginTop: 12, fontSize: 14, fontWeight: 600, color: brand.white, display: "block" },
-  results: { marginTop: 8, borderRadius: 12, background: "#0F2050", overflow: "hidden", display: "flex", flexDirection: "column" },
+  // Nothing clips the list, so a result's focus ring shows whole.
+  results: { marginTop: 8, borderRadius: 12, background: "#0F2050", display: "flex", flexDirection: "column" },
   result: { padding: "10px 14px", borderTop: "1px solid #27355C", flexDirection: "column", alignItems: "flex-start", textAlign: "left" },
   resultName: { fontSize: 15, fontWeight: 600, color: brand.white },
   chosen: { marginTop: 8, padding: 14, borderRadius: 12, background: "#0F2050", display: "flex", flexDirection: "column", gap: 2 },
@@ -356,11 +357,11 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
         ) : null}
         {practices.length > 0 ? (
           <div data-part="results" style={itemStyles.results}>
-            {practices.map((p) => (
+            {practices.map((p, i) => (
               <Pressable
                 key={p.odsCode}
                 onPress={() => setChosen(p)}
-                style={({ pressed }) => ({ ...itemStyles.result, ...pressedStyle(pressed) })}
+                style={({ pressed }) => ({ ...itemStyles.result, ...(i === 0 ? { borderTop: 0 } : null), ...pressedStyle(pressed) })}
               >
                 {/* The name read out is "{surgery}, {postcode}"; the comma is for the ear only. */}
                 <span style={itemStyles.resultName}>

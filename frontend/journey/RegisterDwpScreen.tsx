@@ -157,6 +157,7 @@ export default function RegisterDwpScreen() {
           <span style={navy.outlineLabel}>Call the DWP</span>
         </Pressable>
         <Pressable
+          className="q-gold"
           onPress={() => void confirmRegistered()}
           disabled={goldDisabled}
           busy={saving}
@@ -239,7 +240,7 @@ export function RegisteredMoment({ onNext }: { onNext: () => void }) {
         <p style={navy.sheetText}>
           Next, get ready for your call with Marlo. Four short items, then she rings you and asks about your day-to-day so your claim gets the points it deserves.
         </p>
-        <Pressable onPress={onNext} style={({ pressed }) => ({ ...navy.goldButton, ...(pressed ? navy.pressed : null) })}>
+        <Pressable className="q-gold" onPress={onNext} style={({ pressed }) => ({ ...navy.goldButton, ...(pressed ? navy.pressed : null) })}>
           <span style={navy.goldLabel}>Get ready for my call</span>
         </Pressable>
       </div>

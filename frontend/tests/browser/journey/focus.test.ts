@@ -5,7 +5,8 @@ import type { Locator, Page } from "playwright-core";
 import { settle } from "../account-home/helpers";
 import { launch, type Browser } from "../harness";
 import { useHarness } from "../setup";
-import { onRoute, PHONE, TOKEN } from "./steps";
+import { ringLook, SHOWN, STANDS_OUT, type RingLook } from "./rings";
+import { onRoute, PHONE, seedAndOpen, TOKEN } from "./steps";
 
 const h = useHarness();
 let browser: Browser | null = null;
@@ -111,5 +112,67 @@ describe.each(["light", "dark"] as const)("%s", (scheme) => {
     );
 
     expect(seen).toEqual(visible(Object.keys(seen)));
+  });
+});
+
+interface Place {
+  route: string;
+  account: Record<string, unknown>;
+  /** Brings the screen to the state where the controls show. */
+  ready?: (screen: Locator) => Promise<void>;
+  controls: [string, (screen: Locator) => Locator, typeof SHOWN | typeof STANDS_OUT][];
+}
+
+const button = (name: string) => (screen: Locator) => screen.getByRole("button", { name, exact: true });
+
+// Dimmed buttons, a result in the GP search's list, and gold buttons on navy, where the ring showed
+// faded, clipped or lost against the control and its ground.
+const PLACES: Place[] = [
+  {
+    route: "call-marlo",
+    account: { claim: { stage: "not_started" } },
+    ready: async (screen) => {
+      await screen.getByLabel("Surgery name or postcode").fill("LS6");
+    },
+    controls: [
+      ["dimmed call button", button("Ask Marlo to call me"), SHOWN],
+      ["GP search result", button("Hyde Park Medical Practice, LS6 1PL"), SHOWN],
+    ],
+  },
+  { route: "pip-declaration", account: { claim: { stage: "ready" } }, controls: [["dimmed sign button", button("Sign and go to submit"), SHOWN]] },
+  { route: "register-dwp", account: { claim: { stage: "not_registered" } }, controls: [["register button", button("I’ve registered my claim"), STANDS_OUT]] },
+  {
+    route: "register-dwp",
+    account: { claim: { stage: "not_registered" } },
+    ready: (screen) => screen.getByRole("button", { name: "I’ve registered my claim" }).click(),
+    controls: [["after registering", button("Get ready for my call"), STANDS_OUT]],
+  },
+  {
+    route: "pip-form",
+    account: { claim: { stage: "ready" } },
+    ready: (screen) => screen.getByText("Tamsin Penhallow").waitFor(),
+    controls: [["begin the review", button("Begin your review"), STANDS_OUT]] },
+  { route: "pip-submitted", account: { claim: { stage: "ready" } }, controls: [["back to home", button("Back to home"), STANDS_OUT]] },
+  { route: "tour", account: {}, controls: [["tour's next", button("Next"), STANDS_OUT]] },
+];
+
+describe.each(["light", "dark"] as const)("%s, in pixels", (scheme) => {
+  test("dimmed, listed and gold-on-navy buttons show a ring that stands out from what surrounds it", async () => {
+    browser = await launch({ colorScheme: scheme, reducedMotion: "reduce" });
+    const page = browser.page;
+    const seen: Record<string, RingLook> = {};
+    const wanted: Record<string, unknown> = {};
+    for (const place of PLACES) {
+      await h.reset();
+      await seedAndOpen(h, page, `/${place.route}`, place.account);
+      await settle(page, place.route);
+      const screen = onRoute(page, place.route);
+      await place.ready?.(screen);
+      for (const [what, control, expected] of place.controls) {
+        seen[what] = await ringLook(control(screen));
+        wanted[what] = expected;
+      }
+    }
+    expect(seen).toEqual(wanted);
   });
 });
