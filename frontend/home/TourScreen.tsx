@@ -130,7 +130,8 @@ export default function TourScreen() {
         paddingBottom: "calc(env(safe-area-inset-bottom) + 20px)",
       }}
     >
-      <div style={{ display: "flex", justifyContent: "flex-end" }}>
+      {/* Room at the window's edge for the Skip button's focus ring. */}
+      <div style={{ display: "flex", justifyContent: "flex-end", paddingRight: 8 }}>
         <Pressable
           onPress={finish}
           style={({ pressed }) => ({ padding: "8px 26px", opacity: pressed ? 0.75 : 1 })}

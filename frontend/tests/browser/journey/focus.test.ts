@@ -176,3 +176,48 @@ describe.each(["light", "dark"] as const)("%s, in pixels", (scheme) => {
     expect(seen).toEqual(wanted);
   });
 });
+
+/**
+ * Scrolls what holds a control so that it lies out of view on the side Tab comes from, then brings it
+ * into view as the app's web engine does when Tab reaches it (just into view, at the nearest edge;
+ * Chromium's own Tab would centre it), and gives how far its edges then lie inside what clips it: the
+ * window and every box around it that clips.
+ */
+async function roomAfterTab(control: Locator, back: boolean): Promise<number> {
+  return control.evaluate((el, back) => {
+    for (let n = el.parentElement; n; n = n.parentElement) {
+      if (getComputedStyle(n).overflowY !== "visible") n.scrollTop = back ? n.scrollHeight : 0;
+    }
+    el.scrollIntoView({ block: "nearest", inline: "nearest" });
+    const r = el.getBoundingClientRect();
+    let room = Math.min(r.left, r.top, innerWidth - r.right, innerHeight - r.bottom);
+    for (let n = el.parentElement; n; n = n.parentElement) {
+      if (getComputedStyle(n).overflow === "visible") continue;
+      const c = n.getBoundingClientRect();
+      room = Math.min(room, r.left - c.left, r.top - c.top, c.right - r.right, c.bottom - r.bottom);
+    }
+    return Math.round(room);
+  }, back);
+}
+
+// Controls that Tab brings into view, and one at the window's edge, each with room for its 4-pixel ring.
+const TAB_STOPS: [string, string, Record<string, unknown>, (page: Page) => Locator, boolean][] = [
+  ["help line", "manage-account", {}, (p) => onRoute(p, "manage-account").getByRole("button", { name: /^Call free/ }), false],
+  ["register button", "register-dwp", { claim: { stage: "not_registered" } }, (p) => onRoute(p, "register-dwp").getByRole("button", { name: "I’ve registered my claim" }), false],
+  ["yes or no", "call-marlo", { claim: { stage: "not_started" } }, (p) => onRoute(p, "call-marlo").getByRole("radio", { name: "Yes" }), false],
+  ["call button", "call-marlo", { claim: { stage: "not_started" } }, (p) => onRoute(p, "call-marlo").getByRole("button", { name: "Ask Marlo to call me" }), false],
+  ["tour's skip", "tour", {}, (p) => onRoute(p, "tour").getByRole("button", { name: "Skip" }), true],
+];
+
+test("a control Tab brings into view, and one at the window’s edge, keep room for the ring inside what clips them", async () => {
+  browser = await launch({ reducedMotion: "reduce", viewport: { width: 480, height: 640 } });
+  const page = browser.page;
+  const room: Record<string, number> = {};
+  for (const [what, route, account, control, back] of TAB_STOPS) {
+    await h.reset();
+    await seedAndOpen(h, page, `/${route}`, account);
+    await settle(page, route);
+    room[what] = await roomAfterTab(control(page), back);
+  }
+  expect(Object.entries(room).filter(([, n]) => n < 4)).toEqual([]);
+});
