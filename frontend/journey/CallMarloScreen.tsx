@@ -1,7 +1,7 @@
 // Step 2: the four preparation items, then the request for Marlo to ring the claimant.
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { brand } from "../foundation/brand";
-import { useRouter } from "../foundation/navigation";
+import { focusWithin, useRouter } from "../foundation/navigation";
 import { SymbolView } from "../foundation/symbol";
 import { dimmed, Pressable, ScrollView, Spinner } from "../foundation/ui";
 import { callCounts, readyItemCount } from "./checklist";
@@ -128,6 +128,9 @@ export default function CallMarloScreen() {
 }
 
 export function RingingMoment({ partWay, onBack }: { partWay: boolean; onBack: () => void }) {
+  // The moment takes the place of the screen beneath it: focus moves to its heading.
+  const moment = useRef<HTMLDivElement>(null);
+  useEffect(() => focusWithin(moment.current!, true), []);
   const ring = useRef<HTMLDivElement>(null);
   const sheet = useRef<HTMLDivElement>(null);
   const [height] = useState(() => (typeof window === "undefined" ? 800 : window.innerHeight));
@@ -148,7 +151,7 @@ export function RingingMoment({ partWay, onBack }: { partWay: boolean; onBack: (
   );
 
   return (
-    <div data-part="ringing-moment" aria-live="polite" style={{ ...navy.moment, paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
+    <div ref={moment} data-part="ringing-moment" aria-live="polite" style={{ ...navy.moment, paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
       <p style={navy.eyebrow}>STEP 2 OF 3</p>
       <div aria-hidden style={navy.rule} />
       <h2 style={navy.title}>Marlo is ringing you now</h2>

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { brand } from "../foundation/brand";
 import { openUrl } from "../foundation/help";
-import { useRouter } from "../foundation/navigation";
+import { focusWithin, useRouter } from "../foundation/navigation";
 import { DWP_PREP_TICKS_KEY, getItemAsync, setItemAsync } from "../foundation/storage";
 import { SymbolView } from "../foundation/symbol";
 import { Pressable, ScrollView, Spinner } from "../foundation/ui";
@@ -184,6 +184,9 @@ export default function RegisterDwpScreen() {
 }
 
 export function RegisteredMoment({ onNext }: { onNext: () => void }) {
+  // The moment takes the place of the screen beneath it: focus moves to its heading.
+  const moment = useRef<HTMLDivElement>(null);
+  useEffect(() => focusWithin(moment.current!, true), []);
   const stamp = useRef<HTMLDivElement>(null);
   const sheet = useRef<HTMLDivElement>(null);
   const [today] = useState(() => longDate(new Date().toISOString()));
@@ -211,7 +214,7 @@ export function RegisteredMoment({ onNext }: { onNext: () => void }) {
   );
 
   return (
-    <div data-part="registered-moment" aria-live="polite" style={{ ...navy.moment, paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
+    <div ref={moment} data-part="registered-moment" aria-live="polite" style={{ ...navy.moment, paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
       <p style={navy.eyebrow}>STEP 1 OF 3</p>
       <div aria-hidden style={navy.rule} />
       <h2 style={navy.title}>Register your claim with the DWP</h2>

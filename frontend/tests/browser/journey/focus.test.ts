@@ -221,3 +221,36 @@ test("a control Tab brings into view, and one at the window’s edge, keep room 
   }
   expect(Object.entries(room).filter(([, n]) => n < 4)).toEqual([]);
 });
+
+/** The focused element as its tag and text, or "body". */
+const focusedOne = (page: Page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    return !el || el === document.body ? "body" : `${el.tagName.toLowerCase()} ${(el.textContent ?? "").trim()}`;
+  });
+
+test("after every change of screen, focus is on the new screen's heading", async () => {
+  await h.reset();
+  browser = await launch({ reducedMotion: "reduce" });
+  const page = browser.page;
+  await seedAndOpen(h, page, "/", { claim: { stage: "not_registered" } });
+  await settle(page, "index");
+  // Each press (Enter on a focused control) with the heading that then has focus: a push, a back and a replace.
+  const presses: [(p: Page) => Locator, string][] = [
+    [(p) => onRoute(p, "index").getByRole("button", { name: /^PIP application/ }), "h1 PIP application"],
+    [(p) => onRoute(p, "pip").getByRole("button", { name: "Register with the DWP", exact: true }), "h2 Register your claim with the DWP"],
+    [(p) => onRoute(p, "register-dwp").getByRole("button", { name: "Close" }), "h1 PIP application"],
+    [(p) => onRoute(p, "pip").getByRole("button", { name: "Register with the DWP", exact: true }), "h2 Register your claim with the DWP"],
+    [(p) => onRoute(p, "register-dwp").getByRole("button", { name: "I’ve registered my claim" }), "h2 Register your claim with the DWP"],
+    [(p) => p.locator('[data-part="registered-moment"]').getByRole("button", { name: "Get ready for my call" }), "h2 Your call with Marlo"],
+    [(p) => onRoute(p, "call-marlo").getByRole("button", { name: "Close" }), "h1 PIP application"],
+  ];
+  const seen: string[] = [];
+  for (const [control, expected] of presses) {
+    await control(page).focus();
+    await page.keyboard.press("Enter");
+    await expect.poll(() => focusedOne(page)).toBe(expected);
+    seen.push(await focusedOne(page));
+  }
+  expect(seen).toEqual(presses.map(([, expected]) => expected));
+});
