@@ -389,6 +389,10 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
 // ---------------------------------------------------------------------------------------------------------
 
 const CHOOSE_YES_OR_NO = "Choose yes or no";
+const CHOICES = [
+  ["Yes", true],
+  ["No", false],
+] as const;
 
 export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; onSave: (a: Adjustments) => Promise<void> }) {
   const [editing, setEditing] = useState(false);
@@ -397,6 +401,11 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const savedView = saved !== null && !editing;
+
+  const choose = (value: boolean) => {
+    setAnswer(value);
+    setError((shown) => (shown === CHOOSE_YES_OR_NO ? "" : shown));
+  };
 
   const save = async () => {
     if (answer === null) {
@@ -445,22 +454,31 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
           <p id="adjustments-question" style={itemStyles.label}>
             Do you need any adjustments?
           </p>
-          <div role="radiogroup" aria-labelledby="adjustments-question" style={itemStyles.choices}>
-            {([
-              ["Yes", true],
-              ["No", false],
-            ] as const).map(([label, value]) => {
+          <div
+            role="radiogroup"
+            aria-labelledby="adjustments-question"
+            style={itemStyles.choices}
+            onKeyDown={(e) => {
+              // One Tab stop: the arrow keys move the choice, as in any radio group.
+              const step = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 }[e.key];
+              if (step === undefined || busy) return;
+              e.preventDefault();
+              const radios = Array.from(e.currentTarget.querySelectorAll<HTMLElement>('[role="radio"]'));
+              const next = (radios.indexOf(document.activeElement as HTMLElement) + step + CHOICES.length) % CHOICES.length;
+              choose(CHOICES[next][1]);
+              radios[next].focus();
+            }}
+          >
+            {CHOICES.map(([label, value], i) => {
               const on = answer === value;
               return (
                 <Pressable
                   key={label}
                   role="radio"
                   aria-checked={on}
+                  tabIndex={(answer === null ? i === 0 : on) ? 0 : -1}
                   disabled={busy}
-                  onPress={() => {
-                    setAnswer(value);
-                    setError((shown) => (shown === CHOOSE_YES_OR_NO ? "" : shown));
-                  }}
+                  onPress={() => choose(value)}
                   style={({ pressed }) => ({ ...itemStyles.choice, ...(on ? itemStyles.choiceOn : null), ...pressedStyle(pressed) })}
                 >
                   <span style={{ ...itemStyles.choiceLabel, ...(on ? { color: brand.navy } : null) }}>{label}</span>

@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { settle } from "../account-home/helpers";
 import { launch, type Browser } from "../harness";
 import { useHarness } from "../setup";
-import { apiCalls, onRoute, PHONE } from "./steps";
+import { apiCalls, onRoute, PHONE, seedAndOpen } from "./steps";
 
 const h = useHarness();
 let browser: Browser | null = null;
@@ -55,4 +55,35 @@ test("Enter in a field of the sign-in and create-account forms sends the form, a
   await field("Password").press("Enter");
   await settle(page, "index");
   expect(await apiCalls(h)).toContain("POST /api/mobile/account/sign-in");
+});
+
+test("the Yes/No choice is one Tab stop whose arrow keys move the choice", async () => {
+  await h.reset();
+  const page = await launchPage();
+  await seedAndOpen(h, page, "/call-marlo", { claim: { stage: "not_started" } });
+  await settle(page, "call-marlo");
+  const call = onRoute(page, "call-marlo");
+  /** The focused control's name and the choice that is checked. */
+  const where = () =>
+    call.evaluate((screen) => ({
+      focused: document.activeElement?.textContent?.trim() || document.activeElement?.getAttribute("aria-label"),
+      checked: Array.from(screen.querySelectorAll('[role="radio"][aria-checked="true"]')).map((r) => r.textContent),
+    }));
+  await call.getByLabel("Surgery name or postcode").focus();
+  const seen = [];
+  for (const key of ["Tab", "Tab", "Shift+Tab", "ArrowRight", "ArrowRight", "ArrowLeft", "ArrowUp", "Tab", "Shift+Tab"]) {
+    await page.keyboard.press(key);
+    seen.push({ key, ...(await where()) });
+  }
+  expect(seen).toEqual([
+    { key: "Tab", focused: "Yes", checked: [] },
+    { key: "Tab", focused: "Save to my claim", checked: [] },
+    { key: "Shift+Tab", focused: "Yes", checked: [] },
+    { key: "ArrowRight", focused: "No", checked: ["No"] },
+    { key: "ArrowRight", focused: "Yes", checked: ["Yes"] },
+    { key: "ArrowLeft", focused: "No", checked: ["No"] },
+    { key: "ArrowUp", focused: "Yes", checked: ["Yes"] },
+    { key: "Tab", focused: "Tell us about your access needs or adjustments", checked: ["Yes"] },
+    { key: "Shift+Tab", focused: "Yes", checked: ["Yes"] },
+  ]);
 });
