@@ -523,23 +523,40 @@ export interface EvidenceItemProps {
 
 export function EvidenceItem({ files, noEvidence, error, onAdd, onRemove, onToggleNoEvidence }: EvidenceItemProps) {
   const ready = files.length > 0 || noEvidence;
+  // Once a removed file has left the list, focus goes to the file after it, or the add button.
+  const lead = useRef<HTMLParagraphElement>(null);
+  const removing = useRef<{ uri: string; at: number } | null>(null);
+  useEffect(() => {
+    const gone = removing.current;
+    if (!gone || files.some((f) => f.uri === gone.uri)) return;
+    removing.current = null;
+    const buttons = lead.current!.parentElement!.querySelectorAll<HTMLElement>('[data-part="file"] button, [data-part="add-file"]');
+    buttons[Math.min(gone.at, buttons.length - 1)].focus();
+  }, [files]);
   return (
     <ItemRow on={ready} border part="evidence">
       <ItemName on={ready}>Supporting evidence</ItemName>
-      <p style={navy.itemHint}>GP letters, physio notes, a statement from someone who knows you. They stay on this phone, and Marlo adds them to your form.</p>
-      {files.map((f) => (
+      <p ref={lead} style={navy.itemHint}>GP letters, physio notes, a statement from someone who knows you. They stay on this phone, and Marlo adds them to your form.</p>
+      {files.map((f, i) => (
         <div key={f.uri} data-part="file" style={itemStyles.file}>
           <SymbolView name="description" size={18} color={brand.white} />
           <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
             <span style={itemStyles.fileName}>{f.name}</span>
             <span style={navy.itemHint}>{fileSizeText(f.size)}</span>
           </div>
-          <Pressable aria-label={`Remove ${f.name}`} onPress={() => onRemove(f)} style={({ pressed }) => ({ padding: 8, margin: -8, ...pressedStyle(pressed) })}>
+          <Pressable
+            aria-label={`Remove ${f.name}`}
+            onPress={() => {
+              removing.current = { uri: f.uri, at: i };
+              onRemove(f);
+            }}
+            style={({ pressed }) => ({ padding: 8, margin: -8, ...pressedStyle(pressed) })}
+          >
             <SymbolView name="cancel" size={20} color={brand.rule} />
           </Pressable>
         </div>
       ))}
-      <Pressable onPress={onAdd} style={({ pressed }) => ({ ...navy.outlineButton, ...itemStyles.tight, ...pressedStyle(pressed) })}>
+      <Pressable data-part="add-file" onPress={onAdd} style={({ pressed }) => ({ ...navy.outlineButton, ...itemStyles.tight, ...pressedStyle(pressed) })}>
         <span style={navy.outlineLabel}>{files.length > 0 ? "Add another file" : "Add a file"}</span>
       </Pressable>
       <p style={navy.itemHint}>PDF, Word, JPEG or PNG, each under 5 MB.</p>

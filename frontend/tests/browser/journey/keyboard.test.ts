@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { settle } from "../account-home/helpers";
 import { launch, type Browser } from "../harness";
 import { useHarness } from "../setup";
-import { apiCalls, onRoute, PHONE, seedAndOpen } from "./steps";
+import { apiCalls, onRoute, pdf, PHONE, seedAndOpen } from "./steps";
 
 const h = useHarness();
 let browser: Browser | null = null;
@@ -86,4 +86,29 @@ test("the Yes/No choice is one Tab stop whose arrow keys move the choice", async
     { key: "Tab", focused: "Tell us about your access needs or adjustments", checked: ["Yes"] },
     { key: "Shift+Tab", focused: "Yes", checked: ["Yes"] },
   ]);
+});
+
+test("removing a file with Enter moves focus to the next file, or the add button when none follows", async () => {
+  await h.reset();
+  const page = await launchPage();
+  await seedAndOpen(h, page, "/call-marlo", { claim: { stage: "not_started" } });
+  await settle(page, "call-marlo");
+  const evidence = onRoute(page, "call-marlo").locator('[data-item="evidence"]');
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), evidence.getByRole("button", { name: "Add a file" }).click()]);
+  await chooser.setFiles([pdf("a.pdf", 300), pdf("b.pdf", 300), pdf("c.pdf", 300)]);
+  const focused = () =>
+    page.evaluate(() => {
+      const el = document.activeElement;
+      return !el || el === document.body ? "body" : (el.getAttribute("aria-label") ?? el.textContent?.trim());
+    });
+  const seen: string[] = [];
+  for (const name of ["b.pdf", "c.pdf", "a.pdf"]) {
+    const remove = evidence.getByRole("button", { name: `Remove ${name}` });
+    await remove.focus();
+    await page.keyboard.press("Enter");
+    await remove.waitFor({ state: "detached" });
+    await expect.poll(focused).not.toBe("body");
+    seen.push(`${name}: ${await focused()}`);
+  }
+  expect(seen).toEqual(["b.pdf: Remove c.pdf", "c.pdf: Add another file", "a.pdf: Add a file"]);
 });
