@@ -81,9 +81,10 @@ export function ItemBox({ on }: { on: boolean }) {
   );
 }
 
-function ChangeLink({ onPress, label = "Change it" }: { onPress: () => void; label?: string }) {
+/** A text button; `what` it changes, when given, completes its name for assistive technology. */
+function ChangeLink({ onPress, label = "Change it", what }: { onPress: () => void; label?: string; what?: string }) {
   return (
-    <Pressable onPress={onPress} style={({ pressed }) => ({ alignSelf: "flex-start", padding: 0, ...pressedStyle(pressed) })}>
+    <Pressable aria-label={what ? `${label}: ${what}` : undefined} onPress={onPress} style={({ pressed }) => ({ alignSelf: "flex-start", padding: 0, ...pressedStyle(pressed) })}>
       <span style={itemStyles.link}>{label}</span>
     </Pressable>
   );
@@ -156,6 +157,7 @@ export function NiNumberItem({ niNumber, saveState, saveError, onSave }: NiNumbe
         <>
           <p style={navy.itemHint}>{spacedNiNumber(niNumber!)} · saved to your claim, so we can track it after you submit.</p>
           <ChangeLink
+            what="National Insurance number"
             onPress={() => {
               setText(spacedNiNumber(niNumber!));
               setEditing(true);
@@ -296,6 +298,7 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
         <p style={navy.itemHint}>{savedGpLine(saved!)}</p>
         <p style={navy.itemHint}>Last spoke to them: {saved!.lastSpokeToThem}</p>
         <ChangeLink
+          what="GP details"
           onPress={() => {
             setChosen(null);
             setSearch("");
@@ -432,6 +435,7 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
         <>
           <p style={navy.itemHint}>{saved!.needed ? saved!.details : "None needed"}</p>
           <ChangeLink
+            what="Adjustments at an assessment"
             onPress={() => {
               setAnswer(saved!.needed);
               setDetails(saved!.details);

@@ -112,3 +112,24 @@ test("removing a file with Enter moves focus to the next file, or the add button
   }
   expect(seen).toEqual(["b.pdf: Remove c.pdf", "c.pdf: Add another file", "a.pdf: Add a file"]);
 });
+
+test("each “Change it” button names what it changes, and still reads “Change it”", async () => {
+  await h.reset();
+  const page = await launchPage();
+  const saved = {
+    niNumber: "QQ123456C",
+    gp: { odsCode: "B86902", gpName: "Dr Amara Okafor", lastSpokeToThem: "About a month ago" },
+    adjustments: { needed: false, details: "" },
+  };
+  await seedAndOpen(h, page, "/call-marlo", { claim: { stage: "not_started", ...saved } });
+  await settle(page, "call-marlo");
+  const call = onRoute(page, "call-marlo");
+  await call.getByText("None needed").waitFor();
+  const names = ["Change it: National Insurance number", "Change it: GP details", "Change it: Adjustments at an assessment"];
+  const seen: [string, number, string[]][] = [];
+  for (const name of names) {
+    const found = call.getByRole("button", { name, exact: true });
+    seen.push([name, await found.count(), await found.allInnerTexts()]);
+  }
+  expect(seen).toEqual(names.map((name) => [name, 1, ["Change it"]]));
+});
