@@ -326,6 +326,12 @@ function ScreenHost({ entry, focused, canGoBack, declaration, look, routeMap, on
   const options = { headerShown: true, headerBackVisible: true, ...base, ...runtime };
   const screen = useMemo(() => ({ focused, setOptions, route: entry.route, path: entry.path }), [focused, setOptions, entry.route, entry.path]);
 
+  // The document is named after the screen in front: its header's title, or the app's name.
+  const documentTitle = options.headerShown && options.title ? options.title : "Quillory";
+  useEffect(() => {
+    if (focused) document.title = documentTitle;
+  }, [focused, documentTitle]);
+
   const style: CSSProperties = {
     position: "absolute",
     inset: 0,
@@ -336,22 +342,25 @@ function ScreenHost({ entry, focused, canGoBack, declaration, look, routeMap, on
   return (
     <ScreenContext.Provider value={screen}>
       <section data-route={entry.route} aria-hidden={focused ? undefined : true} inert={!focused} style={style}>
-        {options.headerShown ? (
-          <Header title={options.title ?? entry.route} back={canGoBack && options.headerBackVisible !== false} onBack={onBack} look={look} />
-        ) : null}
-        <div style={{ flex: 1, display: "flex", flexDirection: "column", minHeight: 0 }}>
-          <ScreenBoundary>
-            <Suspense fallback={null}>
-              {entry.route === NOT_FOUND_ROUTE ? (
-                <NotFoundScreen path={entry.path} />
-              ) : entry.route === SITEMAP_ROUTE ? (
-                <SitemapScreen screens={screens} />
-              ) : (
-                <RouteScreen routeMap={routeMap} route={entry.route} />
-              )}
-            </Suspense>
-          </ScreenBoundary>
-        </div>
+        {/* The screen in front is the page's main landmark, its header included. */}
+        <main style={{ flex: 1, display: "flex", flexDirection: "column", minHeight: 0 }}>
+          {options.headerShown ? (
+            <Header title={options.title ?? entry.route} back={canGoBack && options.headerBackVisible !== false} onBack={onBack} look={look} />
+          ) : null}
+          <div style={{ flex: 1, display: "flex", flexDirection: "column", minHeight: 0 }}>
+            <ScreenBoundary>
+              <Suspense fallback={null}>
+                {entry.route === NOT_FOUND_ROUTE ? (
+                  <NotFoundScreen path={entry.path} />
+                ) : entry.route === SITEMAP_ROUTE ? (
+                  <SitemapScreen screens={screens} />
+                ) : (
+                  <RouteScreen routeMap={routeMap} route={entry.route} />
+                )}
+              </Suspense>
+            </ScreenBoundary>
+          </div>
+        </main>
       </section>
     </ScreenContext.Provider>
   );

@@ -119,7 +119,7 @@ export default function TourScreen() {
   };
 
   return (
-    <main
+    <div
       style={{
         flex: 1,
         minHeight: 0,
@@ -195,6 +195,6 @@ export default function TourScreen() {
           <span style={{ fontSize: 17, fontWeight: 700, color: brand.navy }}>{last ? "Let’s go" : "Next"}</span>
         </Pressable>
       </div>
-    </main>
+    </div>
   );
 }
