@@ -133,6 +133,7 @@ const PLACES: Place[] = [
     account: { claim: { stage: "not_started" } },
     ready: async (screen) => {
       await screen.getByLabel("Surgery name or postcode").fill("LS6");
+      await screen.getByRole("button", { name: "Hyde Park Medical Practice, LS6 1PL" }).waitFor();
     },
     controls: [
       ["dimmed call button", button("Ask Marlo to call me"), SHOWN],

@@ -71,7 +71,9 @@ export async function ringLook(control: Locator): Promise<RingLook> {
     el.scrollIntoView({ block: "center", inline: "center" });
     (document.activeElement as HTMLElement | null)?.blur();
   });
-  const box = (await control.boundingBox())!;
+  // The control's place, once it holds still (a list above it may still be growing).
+  let box = (await control.boundingBox())!;
+  for (let again = (await control.boundingBox())!; JSON.stringify(again) !== JSON.stringify(box); again = (await control.boundingBox())!) box = again;
   const left = Math.round(box.x);
   const top = Math.round(box.y);
   const right = Math.round(box.x + box.width);
