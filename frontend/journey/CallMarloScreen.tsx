@@ -111,7 +111,11 @@ export default function CallMarloScreen() {
                 ...(callDisabled ? callFaded.area : pressed ? navy.pressed : null),
               })}
             >
-              {calling ? <Spinner color={brand.navy} /> : null}
+              {calling ? (
+                <span style={{ display: "flex", ...callFaded.content }}>
+                  <Spinner color={brand.navy} />
+                </span>
+              ) : null}
               <span style={{ ...navy.goldLabel, ...(callDisabled ? callFaded.content : null) }}>{calling ? "Calling you…" : partWay ? "Ask Marlo to call me back" : "Ask Marlo to call me"}</span>
             </Pressable>
             {dialState === "failed" ? (
