@@ -11,7 +11,7 @@ export interface AccountShellProps {
 
 export function AccountShell({ title, description, children }: AccountShellProps) {
   return (
-    <main
+    <div
       style={{
         flex: 1,
         minHeight: 0,
@@ -66,6 +66,6 @@ export function AccountShell({ title, description, children }: AccountShellProps
           <HelpFooter />
         </div>
       </div>
-    </main>
+    </div>
   );
 }

@@ -25,6 +25,18 @@ function Column({ children, gap = 20 }: { children: ReactNode; gap?: number }) {
   return <div style={{ ...column, gap }}>{children}</div>;
 }
 
+/**
+ * A form laid out as a column: Enter in one of its fields presses its submit button, whose own press
+ * does the work (and does nothing while the button is inactive); the page itself never navigates.
+ */
+function FormColumn({ children }: { children: ReactNode }) {
+  return (
+    <form noValidate onSubmit={(e) => e.preventDefault()} style={column}>
+      {children}
+    </form>
+  );
+}
+
 // What sets one kind of field apart: its label and the hints for the keyboard and for autofill.
 type FieldKind = Pick<AccountInputProps, "label" | "type" | "inputMode" | "autoCapitalize" | "autoComplete" | "secureTextEntry">;
 
@@ -82,7 +94,7 @@ export function AccountDetailsForm({ previousDetails, busy, onSubmit }: AccountD
   };
 
   return (
-    <Column>
+    <FormColumn>
       <Field kind={FIRST_NAME} value={firstName} onChangeText={setFirstName} error={errors.firstName} busy={busy} />
       <Field kind={SURNAME} value={lastName} onChangeText={setLastName} error={errors.lastName} busy={busy} />
       <Field kind={EMAIL} value={email} onChangeText={setEmail} error={errors.email} busy={busy} />
@@ -101,8 +113,8 @@ export function AccountDetailsForm({ previousDetails, busy, onSubmit }: AccountD
         error={errors.confirmPassword}
         busy={busy}
       />
-      <AccountButton title={busy ? "Creating account…" : "Create account"} busy={busy} onPress={submit} />
-    </Column>
+      <AccountButton title={busy ? "Creating account…" : "Create account"} busy={busy} onPress={submit} submit />
+    </FormColumn>
   );
 }
 
@@ -133,12 +145,12 @@ function CodeInput({ code, setCode, busy }: { code: string; setCode: (code: stri
 export function VerificationCodeForm({ phone, busy, onVerify, onChangeDetails }: VerificationCodeFormProps) {
   const [code, setCode] = useState("");
   return (
-    <Column>
+    <FormColumn>
       <AccountText>We've texted a 6-digit code to {phone}.</AccountText>
       <CodeInput code={code} setCode={setCode} busy={busy} />
-      <AccountButton title="Verify" disabled={busy || !isCompleteCode(code)} onPress={() => onVerify(code)} />
+      <AccountButton title="Verify" disabled={busy || !isCompleteCode(code)} onPress={() => onVerify(code)} submit />
       <AccountButton title="Change details" variant="link" disabled={busy} onPress={onChangeDetails} />
-    </Column>
+    </FormColumn>
   );
 }
 
@@ -157,7 +169,7 @@ export function SignInForm({ busy, onSignIn, onForgotPassword, onCreateAccountIn
   const [password, setPassword] = useState("");
   const ready = isFilled(phone) && password !== "";
   return (
-    <Column>
+    <FormColumn>
       <Field kind={MOBILE} value={phone} onChangeText={setPhone} busy={busy} />
       <Field
         kind={passwordField("Password", "current-password")}
@@ -171,9 +183,10 @@ export function SignInForm({ busy, onSignIn, onForgotPassword, onCreateAccountIn
         busy={busy}
         disabled={!ready}
         onPress={() => onSignIn(phone, password)}
+        submit
       />
       <AccountButton title="Create an account instead" variant="link" disabled={busy} onPress={onCreateAccountInstead} />
-    </Column>
+    </FormColumn>
   );
 }
 
@@ -189,12 +202,12 @@ export interface ForgotPasswordFormProps {
 export function ForgotPasswordForm({ busy, onSendCode, onBackToSignIn }: ForgotPasswordFormProps) {
   const [phone, setPhone] = useState("");
   return (
-    <Column>
+    <FormColumn>
       <AccountText>Enter the mobile number on your account and we'll text you a code.</AccountText>
       <Field kind={MOBILE} value={phone} onChangeText={setPhone} busy={busy} />
-      <AccountButton title="Text me a code" disabled={busy || !isFilled(phone)} onPress={() => onSendCode(phone)} />
+      <AccountButton title="Text me a code" disabled={busy || !isFilled(phone)} onPress={() => onSendCode(phone)} submit />
       <AccountButton title="Back to sign in" variant="link" disabled={busy} onPress={onBackToSignIn} />
-    </Column>
+    </FormColumn>
   );
 }
 
@@ -214,7 +227,7 @@ export function ResetPasswordForm({ phone, busy, onReset, onSendAnotherCode }: R
   const [confirm, setConfirm] = useState("");
   const errors = resetPasswordErrors(newPassword, confirm);
   return (
-    <Column>
+    <FormColumn>
       <AccountText>If {phone} has an account, we've texted it a 6-digit code.</AccountText>
       <CodeInput code={code} setCode={setCode} busy={busy} />
       <Field
@@ -235,9 +248,10 @@ export function ResetPasswordForm({ phone, busy, onReset, onSendAnotherCode }: R
         title="Set new password"
         disabled={busy || !canResetPassword(code, newPassword, confirm)}
         onPress={() => onReset(code, newPassword)}
+        submit
       />
       <AccountButton title="Send another code" variant="link" disabled={busy} onPress={onSendAnotherCode} />
-    </Column>
+    </FormColumn>
   );
 }
 

@@ -3,7 +3,7 @@
 // `form` through the form view's handle and carries out each decision of the engine.
 import { withoutFragment } from "./decide/pages";
 import { GATE_PATH, GATE_REFUSED } from "./page-scripts";
-import { EMPTY_PROGRESS } from "./progress";
+import { EMPTY_PROGRESS, progressFromTaskRows } from "./progress";
 import type { RunServices, DecisionRunner } from "./run-services";
 import type { Claimant, Decision, FormTarget, Look, PageMessage, Progress, RunState, TaskRow } from "./types";
 
@@ -175,15 +175,10 @@ function parseMessage(data: unknown): PageMessage | null {
   return null;
 }
 
-/** The submit row, by the engine's rule: its link leads under "submit-application" or its name says "submit". */
-function isSubmitRow(row: TaskRow): boolean {
-  return (row.href ?? "").includes("submit-application") || row.name.toLowerCase().includes("submit");
-}
-
-/** Every section with a status, the submit row left out, is Completed (and there is at least one). */
+/** Every section the progress counts is Completed (and there is at least one): the strip's own rule. */
 export function sectionsComplete(rows: TaskRow[]): boolean {
-  const sections = rows.filter((r) => r.status.trim() !== "" && !isSubmitRow(r));
-  return sections.length > 0 && sections.every((r) => r.status.trim().toLowerCase() === "completed");
+  const progress = progressFromTaskRows(rows);
+  return progress !== null && progress.completed === progress.total;
 }
 
 export class RunController {

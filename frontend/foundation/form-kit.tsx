@@ -23,13 +23,16 @@ export interface AccountButtonProps {
   busy?: boolean;
   variant?: "primary" | "link";
   color?: string;
+  /** The button of its form that Enter in a field presses. */
+  submit?: boolean;
 }
 
-export function AccountButton({ title, onPress, disabled, busy, variant = "primary", color }: AccountButtonProps) {
+export function AccountButton({ title, onPress, disabled, busy, variant = "primary", color, submit }: AccountButtonProps) {
   const link = variant === "link";
   const inactive = Boolean(disabled || busy);
   return (
     <Pressable
+      type={submit ? "submit" : "button"}
       onPress={onPress}
       disabled={disabled}
       busy={busy}

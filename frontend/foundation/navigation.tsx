@@ -240,6 +240,18 @@ export function Stack({ screens, guard, fallback, look, initialPath }: StackProp
 
   const entries = current.entries;
   const top = entries[entries.length - 1];
+
+  // After every change of screen, focus moves to the new screen's heading, as a screen reader user
+  // expects; the first screen of a start keeps the page's own focus.
+  const screensRef = useRef<HTMLDivElement>(null);
+  const firstTop = useRef(top.key);
+  const changed = useRef(false);
+  useEffect(() => {
+    if (top.key !== firstTop.current) changed.current = true;
+    const shown = screensRef.current?.querySelector<HTMLElement>(":scope > section:not([aria-hidden])");
+    if (!changed.current || !shown) return undefined;
+    return focusWithin(shown);
+  }, [top.key]);
   useEffect(() => {
     if (typeof window === "undefined") return;
     const here = window.location.pathname + window.location.search + window.location.hash;
@@ -248,7 +260,7 @@ export function Stack({ screens, guard, fallback, look, initialPath }: StackProp
 
   return (
     <RouterContext.Provider value={router}>
-      <div style={{ flex: 1, display: "flex", flexDirection: "column", minHeight: 0, position: "relative" }}>
+      <div ref={screensRef} style={{ flex: 1, display: "flex", flexDirection: "column", minHeight: 0, position: "relative" }}>
         {entries.map((entry, i) => (
           <ScreenHost
             key={entry.key}
@@ -265,6 +277,32 @@ export function Stack({ screens, guard, fallback, look, initialPath }: StackProp
       </div>
     </RouterContext.Provider>
   );
+}
+
+const HEADING = "h1, h2, h3, h4, h5, h6, [role=heading]";
+const CONTROL = "a[href], button, input, textarea, select, [tabindex]:not([tabindex='-1'])";
+
+/**
+ * Focuses the first heading inside `area`, or its first control when it has none, once it has drawn
+ * one (a screen's code may still be loading). Unless `always`, it leaves focus alone when it has
+ * meanwhile gone somewhere else on the page. Gives the function that stops waiting.
+ */
+export function focusWithin(area: HTMLElement, always = false): () => void {
+  const place = (): boolean => {
+    const active = document.activeElement;
+    if (!always && active && active !== document.body && active.isConnected && !active.closest("[inert]")) return true;
+    const target = area.querySelector<HTMLElement>(HEADING) ?? area.querySelector<HTMLElement>(CONTROL);
+    if (!target) return false;
+    if (target.matches(HEADING) && !target.hasAttribute("tabindex")) target.tabIndex = -1;
+    target.focus();
+    return true;
+  };
+  if (place()) return () => undefined;
+  const watch = new MutationObserver(() => {
+    if (place()) watch.disconnect();
+  });
+  watch.observe(area, { childList: true, subtree: true });
+  return () => watch.disconnect();
 }
 
 interface ScreenHostProps {
@@ -288,6 +326,12 @@ function ScreenHost({ entry, focused, canGoBack, declaration, look, routeMap, on
   const options = { headerShown: true, headerBackVisible: true, ...base, ...runtime };
   const screen = useMemo(() => ({ focused, setOptions, route: entry.route, path: entry.path }), [focused, setOptions, entry.route, entry.path]);
 
+  // The document is named after the screen in front: its header's title, or the app's name.
+  const documentTitle = options.headerShown && options.title ? options.title : "Quillory";
+  useEffect(() => {
+    if (focused) document.title = documentTitle;
+  }, [focused, documentTitle]);
+
   const style: CSSProperties = {
     position: "absolute",
     inset: 0,
@@ -298,22 +342,25 @@ function ScreenHost({ entry, focused, canGoBack, declaration, look, routeMap, on
   return (
     <ScreenContext.Provider value={screen}>
       <section data-route={entry.route} aria-hidden={focused ? undefined : true} inert={!focused} style={style}>
-        {options.headerShown ? (
-          <Header title={options.title ?? entry.route} back={canGoBack && options.headerBackVisible !== false} onBack={onBack} look={look} />
-        ) : null}
-        <div style={{ flex: 1, display: "flex", flexDirection: "column", minHeight: 0 }}>
-          <ScreenBoundary>
-            <Suspense fallback={null}>
-              {entry.route === NOT_FOUND_ROUTE ? (
-                <NotFoundScreen path={entry.path} />
-              ) : entry.route === SITEMAP_ROUTE ? (
-                <SitemapScreen screens={screens} />
-              ) : (
-                <RouteScreen routeMap={routeMap} route={entry.route} />
-              )}
-            </Suspense>
-          </ScreenBoundary>
-        </div>
+        {/* The screen in front is the page's main landmark, its header included. */}
+        <main style={{ flex: 1, display: "flex", flexDirection: "column", minHeight: 0 }}>
+          {options.headerShown ? (
+            <Header title={options.title ?? entry.route} back={canGoBack && options.headerBackVisible !== false} onBack={onBack} look={look} />
+          ) : null}
+          <div style={{ flex: 1, display: "flex", flexDirection: "column", minHeight: 0 }}>
+            <ScreenBoundary>
+              <Suspense fallback={null}>
+                {entry.route === NOT_FOUND_ROUTE ? (
+                  <NotFoundScreen path={entry.path} />
+                ) : entry.route === SITEMAP_ROUTE ? (
+                  <SitemapScreen screens={screens} />
+                ) : (
+                  <RouteScreen routeMap={routeMap} route={entry.route} />
+                )}
+              </Suspense>
+            </ScreenBoundary>
+          </div>
+        </main>
       </section>
     </ScreenContext.Provider>
   );

@@ -22,6 +22,15 @@ export function liveLineStyle(text: string, style: CSSProperties): CSSProperties
   return text ? style : { ...style, ...VISUALLY_HIDDEN };
 }
 
+/**
+ * The look of a button drawn dimmed while it stays focusable: its background and its content fade
+ * instead of the element, since the element's own opacity would fade its focus ring too.
+ */
+export function dimmed(background: string, opacity: number): { area: CSSProperties; content: CSSProperties } {
+  const [r, g, b] = [1, 3, 5].map((i) => parseInt(background.slice(i, i + 2), 16));
+  return { area: { background: `rgba(${r}, ${g}, ${b}, ${opacity})` }, content: { opacity } };
+}
+
 /** A small turning ring, for buttons and screens that wait on the back end. */
 export function Spinner({ color = "currentColor", size = 18, label }: { color?: string; size?: number; label?: string }) {
   return (

@@ -119,7 +119,7 @@ export default function TourScreen() {
   };
 
   return (
-    <main
+    <div
       style={{
         flex: 1,
         minHeight: 0,
@@ -130,7 +130,8 @@ export default function TourScreen() {
         paddingBottom: "calc(env(safe-area-inset-bottom) + 20px)",
       }}
     >
-      <div style={{ display: "flex", justifyContent: "flex-end" }}>
+      {/* Room at the window's edge for the Skip button's focus ring. */}
+      <div style={{ display: "flex", justifyContent: "flex-end", paddingRight: 8 }}>
         <Pressable
           onPress={finish}
           style={({ pressed }) => ({ padding: "8px 26px", opacity: pressed ? 0.75 : 1 })}
@@ -180,6 +181,7 @@ export default function TourScreen() {
           ))}
         </div>
         <Pressable
+          className="q-gold"
           onPress={next}
           style={({ pressed }) => ({
             minHeight: 54,
@@ -193,6 +195,6 @@ export default function TourScreen() {
           <span style={{ fontSize: 17, fontWeight: 700, color: brand.navy }}>{last ? "Let’s go" : "Next"}</span>
         </Pressable>
       </div>
-    </main>
+    </div>
   );
 }

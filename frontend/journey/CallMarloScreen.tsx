@@ -1,9 +1,9 @@
 // Step 2: the four preparation items, then the request for Marlo to ring the claimant.
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { brand } from "../foundation/brand";
-import { useRouter } from "../foundation/navigation";
+import { focusWithin, useRouter } from "../foundation/navigation";
 import { SymbolView } from "../foundation/symbol";
-import { Pressable, ScrollView, Spinner } from "../foundation/ui";
+import { dimmed, Pressable, ScrollView, Spinner } from "../foundation/ui";
 import { callCounts, readyItemCount } from "./checklist";
 import { failureText, useAdditionalInformation, useNiNumber } from "./claim-details";
 import { useEvidence } from "./evidence-hook";
@@ -64,6 +64,7 @@ export default function CallMarloScreen() {
   const calling = dialState === "calling";
   const callDisabled = !canCall || calling;
   const called = dialState === "called";
+  const callFaded = dimmed(brand.gold, navy.disabled.opacity);
 
   return (
     <div style={navy.page}>
@@ -99,6 +100,7 @@ export default function CallMarloScreen() {
           <>
             {!canCall ? <p style={{ ...navy.small, marginTop: 16 }}>Finish all four to unlock the call.</p> : null}
             <Pressable
+              className="q-gold"
               onPress={() => void requestCall()}
               disabled={callDisabled}
               busy={calling}
@@ -106,11 +108,15 @@ export default function CallMarloScreen() {
                 ...navy.goldButton,
                 flexDirection: "row",
                 gap: 10,
-                ...(callDisabled ? navy.disabled : pressed ? navy.pressed : null),
+                ...(callDisabled ? callFaded.area : pressed ? navy.pressed : null),
               })}
             >
-              {calling ? <Spinner color={brand.navy} /> : null}
-              <span style={navy.goldLabel}>{calling ? "Calling you…" : partWay ? "Ask Marlo to call me back" : "Ask Marlo to call me"}</span>
+              {calling ? (
+                <span style={{ display: "flex", ...callFaded.content }}>
+                  <Spinner color={brand.navy} />
+                </span>
+              ) : null}
+              <span style={{ ...navy.goldLabel, ...(callDisabled ? callFaded.content : null) }}>{calling ? "Calling you…" : partWay ? "Ask Marlo to call me back" : "Ask Marlo to call me"}</span>
             </Pressable>
             {dialState === "failed" ? (
               <p role="alert" style={navy.error}>
@@ -126,6 +132,9 @@ export default function CallMarloScreen() {
 }
 
 export function RingingMoment({ partWay, onBack }: { partWay: boolean; onBack: () => void }) {
+  // The moment takes the place of the screen beneath it: focus moves to its heading.
+  const moment = useRef<HTMLDivElement>(null);
+  useEffect(() => focusWithin(moment.current!, true), []);
   const ring = useRef<HTMLDivElement>(null);
   const sheet = useRef<HTMLDivElement>(null);
   const [height] = useState(() => (typeof window === "undefined" ? 800 : window.innerHeight));
@@ -146,7 +155,7 @@ export function RingingMoment({ partWay, onBack }: { partWay: boolean; onBack: (
   );
 
   return (
-    <div data-part="ringing-moment" aria-live="polite" style={{ ...navy.moment, paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
+    <div ref={moment} data-part="ringing-moment" aria-live="polite" style={{ ...navy.moment, paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
       <p style={navy.eyebrow}>STEP 2 OF 3</p>
       <div aria-hidden style={navy.rule} />
       <h2 style={navy.title}>Marlo is ringing you now</h2>
@@ -168,7 +177,7 @@ export function RingingMoment({ partWay, onBack }: { partWay: boolean; onBack: (
         <p style={navy.sheetText}>
           Marlo asks how your conditions affect your everyday life, one topic at a time. Say stop whenever you need to, and she picks up where you left off next time.
         </p>
-        <Pressable onPress={onBack} style={({ pressed }) => ({ ...navy.goldButton, ...(pressed ? navy.pressed : null) })}>
+        <Pressable className="q-gold" onPress={onBack} style={({ pressed }) => ({ ...navy.goldButton, ...(pressed ? navy.pressed : null) })}>
           <span style={navy.goldLabel}>Back to my list</span>
         </Pressable>
       </div>

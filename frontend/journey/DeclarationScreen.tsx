@@ -101,7 +101,7 @@ export function PipDeclarationScreen() {
         />
         <p style={{ margin: 0, fontSize: 13, color: brand.muted }}>Type your full name to sign</p>
       </div>
-      <GoldButton label={busy ? "Signing…" : "Sign and go to submit"} onPress={() => void onSign()} disabled={!enabled} after style={enabled ? undefined : { opacity: 0.45 }} />
+      <GoldButton label={busy ? "Signing…" : "Sign and go to submit"} onPress={() => void onSign()} disabled={!enabled} after dim={0.45} />
       {failure ? (
         <p role="alert" style={{ margin: "14px 0 0", fontSize: 14, lineHeight: "20px", color: brand.white, background: brand.error, padding: "8px 12px", borderRadius: 8 }}>
           {failure}

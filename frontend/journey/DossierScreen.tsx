@@ -27,8 +27,11 @@ export interface FormViewProps {
 }
 
 /** The strip's words: the section count, when a task list has been seen, before the run state's text. */
-export function stripText(progress: Progress, runState: RunState): string {
-  return progress.total > 0 ? `${progress.completed} of ${progress.total} sections · ${STRIP_TEXT[runState]}` : STRIP_TEXT[runState];
+/** The strip's text; while the declaration is offered the form needs nothing more, so the count stands alone. */
+export function stripText(progress: Progress, runState: RunState, readyToDeclare = false): string {
+  if (progress.total === 0) return STRIP_TEXT[runState];
+  const count = `${progress.completed} of ${progress.total} sections`;
+  return readyToDeclare ? count : `${count} · ${STRIP_TEXT[runState]}`;
 }
 
 const lineClamp = (lines: number): CSSProperties => ({
@@ -202,7 +205,7 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
       <div style={{ padding: "4px 20px 0" }}>
         <div style={{ minHeight: 36, display: "flex", alignItems: "center", justifyContent: "space-between", gap: 12 }}>
           <span data-testid="progress-strip" style={{ fontSize: 13, lineHeight: "18px", color: brand.rule, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis", minWidth: 0 }}>
-            {stripText(progress, runState)}
+            {stripText(progress, runState, readyToDeclare)}
           </span>
           <span style={{ fontSize: 15, fontWeight: 700, color: brand.gold }}>{progress.percent}%</span>
         </div>

@@ -47,7 +47,8 @@ export const itemStyles = {
   field: { fontSize: 17, letterSpacing: 0 },
   multiline: { minHeight: 96, paddingTop: 12, paddingBottom: 12, resize: "vertical" },
   label: { marginTop: 12, fontSize: 14, fontWeight: 600, color: brand.white, display: "block" },
-  results: { marginTop: 8, borderRadius: 12, background: "#0F2050", overflow: "hidden", display: "flex", flexDirection: "column" },
+  // Nothing clips the list, so a result's focus ring shows whole.
+  results: { marginTop: 8, borderRadius: 12, background: "#0F2050", display: "flex", flexDirection: "column" },
   result: { padding: "10px 14px", borderTop: "1px solid #27355C", flexDirection: "column", alignItems: "flex-start", textAlign: "left" },
   resultName: { fontSize: 15, fontWeight: 600, color: brand.white },
   chosen: { marginTop: 8, padding: 14, borderRadius: 12, background: "#0F2050", display: "flex", flexDirection: "column", gap: 2 },
@@ -80,9 +81,10 @@ export function ItemBox({ on }: { on: boolean }) {
   );
 }
 
-function ChangeLink({ onPress, label = "Change it" }: { onPress: () => void; label?: string }) {
+/** A text button; `what` it changes, when given, completes its name for assistive technology. */
+function ChangeLink({ onPress, label = "Change it", what }: { onPress: () => void; label?: string; what?: string }) {
   return (
-    <Pressable onPress={onPress} style={({ pressed }) => ({ alignSelf: "flex-start", padding: 0, ...pressedStyle(pressed) })}>
+    <Pressable aria-label={what ? `${label}: ${what}` : undefined} onPress={onPress} style={({ pressed }) => ({ alignSelf: "flex-start", padding: 0, ...pressedStyle(pressed) })}>
       <span style={itemStyles.link}>{label}</span>
     </Pressable>
   );
@@ -155,6 +157,7 @@ export function NiNumberItem({ niNumber, saveState, saveError, onSave }: NiNumbe
         <>
           <p style={navy.itemHint}>{spacedNiNumber(niNumber!)} · saved to your claim, so we can track it after you submit.</p>
           <ChangeLink
+            what="National Insurance number"
             onPress={() => {
               setText(spacedNiNumber(niNumber!));
               setEditing(true);
@@ -295,6 +298,7 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
         <p style={navy.itemHint}>{savedGpLine(saved!)}</p>
         <p style={navy.itemHint}>Last spoke to them: {saved!.lastSpokeToThem}</p>
         <ChangeLink
+          what="GP details"
           onPress={() => {
             setChosen(null);
             setSearch("");
@@ -356,11 +360,11 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
         ) : null}
         {practices.length > 0 ? (
           <div data-part="results" style={itemStyles.results}>
-            {practices.map((p) => (
+            {practices.map((p, i) => (
               <Pressable
                 key={p.odsCode}
                 onPress={() => setChosen(p)}
-                style={({ pressed }) => ({ ...itemStyles.result, ...pressedStyle(pressed) })}
+                style={({ pressed }) => ({ ...itemStyles.result, ...(i === 0 ? { borderTop: 0 } : null), ...pressedStyle(pressed) })}
               >
                 {/* The name read out is "{surgery}, {postcode}"; the comma is for the ear only. */}
                 <span style={itemStyles.resultName}>
@@ -388,6 +392,10 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
 // ---------------------------------------------------------------------------------------------------------
 
 const CHOOSE_YES_OR_NO = "Choose yes or no";
+const CHOICES = [
+  ["Yes", true],
+  ["No", false],
+] as const;
 
 export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; onSave: (a: Adjustments) => Promise<void> }) {
   const [editing, setEditing] = useState(false);
@@ -396,6 +404,11 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const savedView = saved !== null && !editing;
+
+  const choose = (value: boolean) => {
+    setAnswer(value);
+    setError((shown) => (shown === CHOOSE_YES_OR_NO ? "" : shown));
+  };
 
   const save = async () => {
     if (answer === null) {
@@ -422,6 +435,7 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
         <>
           <p style={navy.itemHint}>{saved!.needed ? saved!.details : "None needed"}</p>
           <ChangeLink
+            what="Adjustments at an assessment"
             onPress={() => {
               setAnswer(saved!.needed);
               setDetails(saved!.details);
@@ -444,22 +458,31 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
           <p id="adjustments-question" style={itemStyles.label}>
             Do you need any adjustments?
           </p>
-          <div role="radiogroup" aria-labelledby="adjustments-question" style={itemStyles.choices}>
-            {([
-              ["Yes", true],
-              ["No", false],
-            ] as const).map(([label, value]) => {
+          <div
+            role="radiogroup"
+            aria-labelledby="adjustments-question"
+            style={itemStyles.choices}
+            onKeyDown={(e) => {
+              // One Tab stop: the arrow keys move the choice, as in any radio group.
+              const step = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 }[e.key];
+              if (step === undefined || busy) return;
+              e.preventDefault();
+              const radios = Array.from(e.currentTarget.querySelectorAll<HTMLElement>('[role="radio"]'));
+              const next = (radios.indexOf(document.activeElement as HTMLElement) + step + CHOICES.length) % CHOICES.length;
+              choose(CHOICES[next][1]);
+              radios[next].focus();
+            }}
+          >
+            {CHOICES.map(([label, value], i) => {
               const on = answer === value;
               return (
                 <Pressable
                   key={label}
                   role="radio"
                   aria-checked={on}
+                  tabIndex={(answer === null ? i === 0 : on) ? 0 : -1}
                   disabled={busy}
-                  onPress={() => {
-                    setAnswer(value);
-                    setError((shown) => (shown === CHOOSE_YES_OR_NO ? "" : shown));
-                  }}
+                  onPress={() => choose(value)}
                   style={({ pressed }) => ({ ...itemStyles.choice, ...(on ? itemStyles.choiceOn : null), ...pressedStyle(pressed) })}
                 >
                   <span style={{ ...itemStyles.choiceLabel, ...(on ? { color: brand.navy } : null) }}>{label}</span>
@@ -504,23 +527,40 @@ export interface EvidenceItemProps {
 
 export function EvidenceItem({ files, noEvidence, error, onAdd, onRemove, onToggleNoEvidence }: EvidenceItemProps) {
   const ready = files.length > 0 || noEvidence;
+  // Once a removed file has left the list, focus goes to the file after it, or the add button.
+  const lead = useRef<HTMLParagraphElement>(null);
+  const removing = useRef<{ uri: string; at: number } | null>(null);
+  useEffect(() => {
+    const gone = removing.current;
+    if (!gone || files.some((f) => f.uri === gone.uri)) return;
+    removing.current = null;
+    const buttons = lead.current!.parentElement!.querySelectorAll<HTMLElement>('[data-part="file"] button, [data-part="add-file"]');
+    buttons[Math.min(gone.at, buttons.length - 1)].focus();
+  }, [files]);
   return (
     <ItemRow on={ready} border part="evidence">
       <ItemName on={ready}>Supporting evidence</ItemName>
-      <p style={navy.itemHint}>GP letters, physio notes, a statement from someone who knows you. They stay on this phone, and Marlo adds them to your form.</p>
-      {files.map((f) => (
+      <p ref={lead} style={navy.itemHint}>GP letters, physio notes, a statement from someone who knows you. They stay on this phone, and Marlo adds them to your form.</p>
+      {files.map((f, i) => (
         <div key={f.uri} data-part="file" style={itemStyles.file}>
           <SymbolView name="description" size={18} color={brand.white} />
           <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
             <span style={itemStyles.fileName}>{f.name}</span>
             <span style={navy.itemHint}>{fileSizeText(f.size)}</span>
           </div>
-          <Pressable aria-label={`Remove ${f.name}`} onPress={() => onRemove(f)} style={({ pressed }) => ({ padding: 8, margin: -8, ...pressedStyle(pressed) })}>
+          <Pressable
+            aria-label={`Remove ${f.name}`}
+            onPress={() => {
+              removing.current = { uri: f.uri, at: i };
+              onRemove(f);
+            }}
+            style={({ pressed }) => ({ padding: 8, margin: -8, ...pressedStyle(pressed) })}
+          >
             <SymbolView name="cancel" size={20} color={brand.rule} />
           </Pressable>
         </div>
       ))}
-      <Pressable onPress={onAdd} style={({ pressed }) => ({ ...navy.outlineButton, ...itemStyles.tight, ...pressedStyle(pressed) })}>
+      <Pressable data-part="add-file" onPress={onAdd} style={({ pressed }) => ({ ...navy.outlineButton, ...itemStyles.tight, ...pressedStyle(pressed) })}>
         <span style={navy.outlineLabel}>{files.length > 0 ? "Add another file" : "Add a file"}</span>
       </Pressable>
       <p style={navy.itemHint}>PDF, Word, JPEG or PNG, each under 5 MB.</p>

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { brand } from "../foundation/brand";
 import { openUrl } from "../foundation/help";
-import { useRouter } from "../foundation/navigation";
+import { focusWithin, useRouter } from "../foundation/navigation";
 import { requireSessionAccount } from "../foundation/account-api";
 import { accountKey, DWP_PREP_TICKS_KEY, getItemAsync, setItemAsync } from "../foundation/storage";
 import { SymbolView } from "../foundation/symbol";
@@ -162,6 +162,7 @@ export default function RegisterDwpScreen() {
           <span style={navy.outlineLabel}>Call the DWP</span>
         </Pressable>
         <Pressable
+          className="q-gold"
           onPress={() => void confirmRegistered()}
           disabled={goldDisabled}
           busy={saving}
@@ -188,6 +189,9 @@ export default function RegisterDwpScreen() {
 }
 
 export function RegisteredMoment({ onNext }: { onNext: () => void }) {
+  // The moment takes the place of the screen beneath it: focus moves to its heading.
+  const moment = useRef<HTMLDivElement>(null);
+  useEffect(() => focusWithin(moment.current!, true), []);
   const stamp = useRef<HTMLDivElement>(null);
   const sheet = useRef<HTMLDivElement>(null);
   const [today] = useState(() => longDate(new Date().toISOString()));
@@ -215,7 +219,7 @@ export function RegisteredMoment({ onNext }: { onNext: () => void }) {
   );
 
   return (
-    <div data-part="registered-moment" aria-live="polite" style={{ ...navy.moment, paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
+    <div ref={moment} data-part="registered-moment" aria-live="polite" style={{ ...navy.moment, paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
       <p style={navy.eyebrow}>STEP 1 OF 3</p>
       <div aria-hidden style={navy.rule} />
       <h2 style={navy.title}>Register your claim with the DWP</h2>
@@ -244,7 +248,7 @@ export function RegisteredMoment({ onNext }: { onNext: () => void }) {
         <p style={navy.sheetText}>
           Next, get ready for your call with Marlo. Four short items, then she rings you and asks about your day-to-day so your claim gets the points it deserves.
         </p>
-        <Pressable onPress={onNext} style={({ pressed }) => ({ ...navy.goldButton, ...(pressed ? navy.pressed : null) })}>
+        <Pressable className="q-gold" onPress={onNext} style={({ pressed }) => ({ ...navy.goldButton, ...(pressed ? navy.pressed : null) })}>
           <span style={navy.goldLabel}>Get ready for my call</span>
         </Pressable>
       </div>

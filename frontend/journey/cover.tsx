@@ -1,7 +1,7 @@
 // The navy cover look shared by the form screen's intro, the declaration and the submitted screens.
 import type { CSSProperties, ReactNode } from "react";
 import { brand } from "../foundation/brand";
-import { Pressable, ScrollView } from "../foundation/ui";
+import { dimmed, Pressable, ScrollView } from "../foundation/ui";
 
 export const cover = {
   page: { flex: 1, minHeight: 0, background: brand.navy, display: "flex", flexDirection: "column" },
@@ -51,25 +51,28 @@ export interface GoldButtonProps {
   busy?: boolean;
   /** Placed after other content: 28 above it. */
   after?: boolean;
+  /** The opacity of its look while disabled or busy. */
+  dim?: number;
   style?: CSSProperties;
 }
 
 /** The cover's gold button: full width, at least 56 high, at 75 % opacity while pressed. */
-export function GoldButton({ label, onPress, disabled, busy, after, style }: GoldButtonProps) {
-  const inactive = Boolean(disabled || busy);
+export function GoldButton({ label, onPress, disabled, busy, after, dim = 0.5, style }: GoldButtonProps) {
+  const faded = disabled || busy ? dimmed(brand.gold, dim) : null;
   return (
     <Pressable
+      className="q-gold"
       onPress={onPress}
       disabled={disabled}
       busy={busy}
       style={({ pressed }) => ({
         ...cover.goldButton,
         ...(after ? cover.goldButtonAfter : null),
-        opacity: inactive ? 0.5 : pressed ? 0.75 : 1,
+        ...(faded ? faded.area : { opacity: pressed ? 0.75 : 1 }),
         ...style,
       })}
     >
-      <span style={cover.goldLabel}>{label}</span>
+      <span style={{ ...cover.goldLabel, ...faded?.content }}>{label}</span>
     </Pressable>
   );
 }

@@ -100,7 +100,7 @@ describe("National Insurance number item", { timeout: 20_000 }, () => {
     expect(answer).toHaveBeenLastCalledWith("qq 123456c");
     expect(screen.getByText("QQ 12 34 56 C · saved to your claim, so we can track it after you submit.")).toBeTruthy();
     expect(screen.queryByRole("alert")).toBeNull();
-    fireEvent.click(button("Change it"));
+    fireEvent.click(button("Change it: National Insurance number"));
     expect((screen.getByLabelText("National Insurance number") as HTMLInputElement).value).toBe(spacedNiNumber("QQ123456C"));
   });
 
@@ -263,7 +263,7 @@ describe("adjustments item", { timeout: 20_000 }, () => {
   it("shows the saved answer, and Change it brings it back for editing", () => {
     render(<AdjustmentsItem saved={{ needed: true, details: "Hearing loop" }} onSave={async () => undefined} />);
     expect(screen.getByText("Hearing loop")).toBeTruthy();
-    fireEvent.click(button("Change it"));
+    fireEvent.click(button("Change it: Adjustments at an assessment"));
     expect(screen.getByRole("radio", { name: "Yes" }).getAttribute("aria-checked")).toBe("true");
     expect((screen.getByLabelText("Tell us about your access needs or adjustments") as HTMLTextAreaElement).value).toBe("Hearing loop");
   });

@@ -40,17 +40,20 @@ interface AxeResult {
   violations: { id: string; impact: string | null; help: string; nodes: { target: string[] }[] }[];
 }
 
-/** Runs axe-core in the page; fails on any serious or critical violation. */
+// Findings that fail a scan whatever their impact: a document without a title, and content outside
+// every landmark.
+const ALWAYS = ["document-title", "region"];
+
+/** Runs axe-core in the page; fails on any serious or critical violation, and on any of `ALWAYS`. */
 export async function expectNoSeriousViolations(page: Page, what: string): Promise<void> {
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: AXE_SOURCE });
-  // The static pages carry no title element by design, so the document-title rule is left out.
   const result = (await page.evaluate(async () => {
     // eslint-disable-next-line @typescript-eslint/no-explicit-any
     const axe = (window as any).axe;
-    return axe.run(document, { resultTypes: ["violations"], rules: { "document-title": { enabled: false } } });
+    return axe.run(document, { resultTypes: ["violations"] });
   })) as AxeResult;
   const serious = result.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
+    .filter((v) => v.impact === "serious" || v.impact === "critical" || ALWAYS.includes(v.id))
     .map((v) => `${v.id} (${v.impact}): ${v.help} at ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
   expect(serious, `accessibility of ${what}`).toEqual([]);
 }

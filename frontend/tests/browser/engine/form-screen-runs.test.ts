@@ -63,7 +63,7 @@ describe("the declaration is offered only on the declaration page", () => {
   const UPLOAD = `/health-information/upload/${ID}/file`;
   const DECLARATION = "/health-information/submit-application/declaration";
 
-  test("paused on the uploads page while every section but the submit row shows Completed: the status line and the run button stay", async () => {
+  test("paused on the uploads page while every section but the submit row shows Completed: the status line and the run button stay; on the declaration page the strip agrees with the button", async () => {
     site.pages.clear();
     site.pages.set("/eligibility/check-if-eligible", govukPage("Check", `${errorSummary("Answer the question")}${link("/health-information/task-list", "Your task list")}`));
     site.pages.set(
@@ -85,7 +85,8 @@ describe("the declaration is offered only on the declaration page", () => {
     await shell!.form!.getByRole("link", { name: "Your task list" }).click();
     await statusLine(main).getByText(/The page shows an error: .*The selected file could not be uploaded – try again$/).waitFor({ timeout: 60_000 });
     expect(new URL(shell!.form!.url()).pathname).toBe(UPLOAD);
-    expect(await main.getByTestId("progress-strip").textContent()).toBe("3 of 4 sections · The form needs you");
+    // The strip counts the sections the declaration's check counts: the submit row is none of them.
+    expect(await main.getByTestId("progress-strip").textContent()).toBe("3 of 3 sections · The form needs you");
     expect(await main.getByRole("button", { name: "Go to the declaration" }).count()).toBe(0);
     expect(await main.getByRole("button", { name: "Stop filling my form" }).count()).toBe(1);
 
@@ -93,6 +94,9 @@ describe("the declaration is offered only on the declaration page", () => {
     await shell!.form!.getByRole("link", { name: "Go to the declaration page" }).click();
     await main.getByRole("button", { name: "Go to the declaration" }).waitFor({ timeout: 60_000 });
     expect(await statusLine(main).count()).toBe(0);
+    // Offering the declaration, the strip no longer says the form needs the claimant.
+    expect(await main.getByTestId("progress-strip").textContent()).toBe("3 of 3 sections");
+    await main.getByText("99%", { exact: true }).waitFor();
   });
 });
 

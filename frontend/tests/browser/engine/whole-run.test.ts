@@ -131,6 +131,8 @@ async function drive(
     const now = form?.url() ?? "";
     if (now !== seenUrl) [seenUrl, seenAt] = [now, Date.now()];
     else if (Date.now() - seenAt > STALL_MS) throw new Error(`the run stalled on ${now}: ${await statusOf(main)}`);
+    // Ready to declare, the strip gives the count alone and the declaration button shows.
+    if (new URL(now || "about:blank").pathname === DECLARATION && (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0) return pauses;
     const paused = (await strip.count()) > 0 && (await strip.textContent())?.includes("The form needs you");
     if (!paused || !form || !decidedSince(own, mark)) {
       await main.waitForTimeout(100);

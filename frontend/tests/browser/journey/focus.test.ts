@@ -5,7 +5,8 @@ import type { Locator, Page } from "playwright-core";
 import { settle } from "../account-home/helpers";
 import { launch, type Browser } from "../harness";
 import { useHarness } from "../setup";
-import { onRoute, PHONE, TOKEN } from "./steps";
+import { ringLook, SHOWN, STANDS_OUT, type RingLook } from "./rings";
+import { onRoute, PHONE, seedAndOpen, TOKEN } from "./steps";
 
 const h = useHarness();
 let browser: Browser | null = null;
@@ -112,4 +113,145 @@ describe.each(["light", "dark"] as const)("%s", (scheme) => {
 
     expect(seen).toEqual(visible(Object.keys(seen)));
   });
+});
+
+interface Place {
+  route: string;
+  account: Record<string, unknown>;
+  /** Brings the screen to the state where the controls show. */
+  ready?: (screen: Locator) => Promise<void>;
+  controls: [string, (screen: Locator) => Locator, typeof SHOWN | typeof STANDS_OUT][];
+}
+
+const button = (name: string) => (screen: Locator) => screen.getByRole("button", { name, exact: true });
+
+// Dimmed buttons, a result in the GP search's list, and gold buttons on navy, where the ring showed
+// faded, clipped or lost against the control and its ground.
+const PLACES: Place[] = [
+  {
+    route: "call-marlo",
+    account: { claim: { stage: "not_started" } },
+    ready: async (screen) => {
+      await screen.getByLabel("Surgery name or postcode").fill("LS6");
+      await screen.getByRole("button", { name: "Hyde Park Medical Practice, LS6 1PL" }).waitFor();
+    },
+    controls: [
+      ["dimmed call button", button("Ask Marlo to call me"), SHOWN],
+      ["GP search result", button("Hyde Park Medical Practice, LS6 1PL"), SHOWN],
+    ],
+  },
+  { route: "pip-declaration", account: { claim: { stage: "ready" } }, controls: [["dimmed sign button", button("Sign and go to submit"), SHOWN]] },
+  { route: "register-dwp", account: { claim: { stage: "not_registered" } }, controls: [["register button", button("I’ve registered my claim"), STANDS_OUT]] },
+  {
+    route: "register-dwp",
+    account: { claim: { stage: "not_registered" } },
+    ready: (screen) => screen.getByRole("button", { name: "I’ve registered my claim" }).click(),
+    controls: [["after registering", button("Get ready for my call"), STANDS_OUT]],
+  },
+  {
+    route: "pip-form",
+    account: { claim: { stage: "ready" } },
+    ready: (screen) => screen.getByText("Tamsin Penhallow").waitFor(),
+    controls: [["begin the review", button("Begin your review"), STANDS_OUT]] },
+  { route: "pip-submitted", account: { claim: { stage: "ready" } }, controls: [["back to home", button("Back to home"), STANDS_OUT]] },
+  { route: "tour", account: {}, controls: [["tour's next", button("Next"), STANDS_OUT]] },
+];
+
+describe.each(["light", "dark"] as const)("%s, in pixels", (scheme) => {
+  test("dimmed, listed and gold-on-navy buttons show a ring that stands out from what surrounds it", async () => {
+    browser = await launch({ colorScheme: scheme, reducedMotion: "reduce" });
+    const page = browser.page;
+    const seen: Record<string, RingLook> = {};
+    const wanted: Record<string, unknown> = {};
+    for (const place of PLACES) {
+      await h.reset();
+      await seedAndOpen(h, page, `/${place.route}`, place.account);
+      await settle(page, place.route);
+      const screen = onRoute(page, place.route);
+      await place.ready?.(screen);
+      for (const [what, control, expected] of place.controls) {
+        seen[what] = await ringLook(control(screen));
+        wanted[what] = expected;
+      }
+    }
+    expect(seen).toEqual(wanted);
+  });
+});
+
+/**
+ * Scrolls what holds a control so that it lies out of view on the side Tab comes from, then brings it
+ * into view as the app's web engine does when Tab reaches it (just into view, at the nearest edge;
+ * Chromium's own Tab would centre it), and gives how far its edges then lie inside what clips it: the
+ * window and every box around it that clips.
+ */
+async function roomAfterTab(control: Locator, back: boolean): Promise<number> {
+  return control.evaluate((el, back) => {
+    for (let n = el.parentElement; n; n = n.parentElement) {
+      if (getComputedStyle(n).overflowY !== "visible") n.scrollTop = back ? n.scrollHeight : 0;
+    }
+    el.scrollIntoView({ block: "nearest", inline: "nearest" });
+    const r = el.getBoundingClientRect();
+    let room = Math.min(r.left, r.top, innerWidth - r.right, innerHeight - r.bottom);
+    for (let n = el.parentElement; n; n = n.parentElement) {
+      if (getComputedStyle(n).overflow === "visible") continue;
+      const c = n.getBoundingClientRect();
+      room = Math.min(room, r.left - c.left, r.top - c.top, c.right - r.right, c.bottom - r.bottom);
+    }
+    return Math.round(room);
+  }, back);
+}
+
+// Controls that Tab brings into view, and one at the window's edge, each with room for its 4-pixel ring.
+const TAB_STOPS: [string, string, Record<string, unknown>, (page: Page) => Locator, boolean][] = [
+  ["help line", "manage-account", {}, (p) => onRoute(p, "manage-account").getByRole("button", { name: /^Call free/ }), false],
+  ["register button", "register-dwp", { claim: { stage: "not_registered" } }, (p) => onRoute(p, "register-dwp").getByRole("button", { name: "I’ve registered my claim" }), false],
+  ["yes or no", "call-marlo", { claim: { stage: "not_started" } }, (p) => onRoute(p, "call-marlo").getByRole("radio", { name: "Yes" }), false],
+  ["call button", "call-marlo", { claim: { stage: "not_started" } }, (p) => onRoute(p, "call-marlo").getByRole("button", { name: "Ask Marlo to call me" }), false],
+  ["tour's skip", "tour", {}, (p) => onRoute(p, "tour").getByRole("button", { name: "Skip" }), true],
+];
+
+test("a control Tab brings into view, and one at the window’s edge, keep room for the ring inside what clips them", async () => {
+  browser = await launch({ reducedMotion: "reduce", viewport: { width: 480, height: 640 } });
+  const page = browser.page;
+  const room: Record<string, number> = {};
+  for (const [what, route, account, control, back] of TAB_STOPS) {
+    await h.reset();
+    await seedAndOpen(h, page, `/${route}`, account);
+    await settle(page, route);
+    room[what] = await roomAfterTab(control(page), back);
+  }
+  expect(Object.entries(room).filter(([, n]) => n < 4)).toEqual([]);
+});
+
+/** The focused element as its tag and text, or "body". */
+const focusedOne = (page: Page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    return !el || el === document.body ? "body" : `${el.tagName.toLowerCase()} ${(el.textContent ?? "").trim()}`;
+  });
+
+test("after every change of screen, focus is on the new screen's heading", async () => {
+  await h.reset();
+  browser = await launch({ reducedMotion: "reduce" });
+  const page = browser.page;
+  await seedAndOpen(h, page, "/", { claim: { stage: "not_registered" } });
+  await settle(page, "index");
+  // Each press (Enter on a focused control) with the heading that then has focus: a push, a back and a replace.
+  const presses: [(p: Page) => Locator, string][] = [
+    [(p) => onRoute(p, "index").getByRole("button", { name: /^PIP application/ }), "h1 PIP application"],
+    [(p) => onRoute(p, "pip").getByRole("button", { name: "Register with the DWP", exact: true }), "h2 Register your claim with the DWP"],
+    [(p) => onRoute(p, "register-dwp").getByRole("button", { name: "Close" }), "h1 PIP application"],
+    [(p) => onRoute(p, "pip").getByRole("button", { name: "Register with the DWP", exact: true }), "h2 Register your claim with the DWP"],
+    [(p) => onRoute(p, "register-dwp").getByRole("button", { name: "I’ve registered my claim" }), "h2 Register your claim with the DWP"],
+    [(p) => p.locator('[data-part="registered-moment"]').getByRole("button", { name: "Get ready for my call" }), "h2 Your call with Marlo"],
+    [(p) => onRoute(p, "call-marlo").getByRole("button", { name: "Close" }), "h1 PIP application"],
+  ];
+  const seen: string[] = [];
+  for (const [control, expected] of presses) {
+    await control(page).focus();
+    await page.keyboard.press("Enter");
+    await expect.poll(() => focusedOne(page)).toBe(expected);
+    seen.push(await focusedOne(page));
+  }
+  expect(seen).toEqual(presses.map(([, expected]) => expected));
 });

@@ -115,7 +115,7 @@ describe("a new claimant's way from the home card to the call", () => {
     await button(adj, "Save to my claim").click();
     await adj.getByText("A ground-floor room, please.").waitFor();
     // Changed to No, the description it hides is neither sent nor kept.
-    await button(adj, "Change it").click();
+    await button(adj, "Change it: Adjustments at an assessment").click();
     await adj.getByRole("radio", { name: "No" }).click();
     await button(adj, "Save to my claim").click();
     await adj.getByText("None needed").waitFor();

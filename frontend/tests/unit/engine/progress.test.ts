@@ -13,11 +13,13 @@ describe("progress from task rows", () => {
     ["none done", rows(0, 3), [0, 3, 0]],
     ["a status of blanks is no section", [row("   "), row("Completed")], [1, 1, 99]],
     ["upper case counts as completed", [row("COMPLETED"), row("Cannot start yet")], [1, 2, 50]],
+    ["the submit row, by its link, is no section", [row("Completed"), { name: "Check and send", href: "/health-information/submit-application/upload", status: "Not started" }], [1, 1, 99]],
+    ["the submit row, by its name, is no section", [row("Completed"), row("In progress"), row("Not started", "Submit application")], [1, 2, 50]],
   ])("%s", (_what, taskRows, [completed, total, percent]) => {
     expect(progressFromTaskRows(taskRows)).toMatchObject({ completed, total, percent });
   });
 
-  test.each([[[]], [[row(""), row("  \n ")]]])("rows without a status give null", (taskRows) => {
+  test.each([[[]], [[row(""), row("  \n ")]], [[row("Not started", "Submit your claim")]]])("rows without a section give null", (taskRows) => {
     expect(progressFromTaskRows(taskRows)).toBeNull();
   });
 
