@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,7 +195,18 @@ class Engine : public ::testing::Test {
     delete server_;
     delete app_;
     log::reset_for_tests();
-    std::filesystem::remove_all(*data_home_);
+    remove_engine_folder(*data_home_);
+  }
+
+  // Removes a folder the engine writes into. The engine's processes outlive the
+  // app and may still be writing there as it goes: the removal is tried again
+  // until nothing is in the way.
+  static void remove_engine_folder(const std::filesystem::path& folder) {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    std::error_code error;
+    while (std::filesystem::remove_all(folder, error), error && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(error) << folder << ": " << error.message();
   }
 
   void SetUp() override {

@@ -61,7 +61,7 @@ class HostilePage : public Engine {
 
   static void TearDownTestSuite() {
     Engine::TearDownTestSuite();
-    fs::remove_all(*root_);
+    remove_engine_folder(*root_);
     delete root_;
     delete main_processes_;
   }
