@@ -1,9 +1,9 @@
-// A flood of maximal page messages on the real engine, by hand: for 60 s a page in
-// the window `form` posts page messages just under their limit without waiting for
-// answers, while the page in `main` listens (and keeps nothing) and is asked a
-// trivial script over and over. Prints the peak growth of the shell's process and
-// of `main`'s page process, the messages taken and refused, and how long `main`
-// took to answer. Runs under a virtual display, with 127.0.0.1:4100 free.
+// A flood of maximal page messages on the real engine, by hand: for 60 s the app's
+// world in the window `form` posts page messages just under their limit without
+// waiting for answers, while the page in `main` listens (and keeps nothing) and is
+// asked a trivial script over and over. Prints the peak growth of the shell's
+// process and of `main`'s page process, the messages taken and refused, and how
+// long `main` took to answer. Runs under a virtual display, with 127.0.0.1:4100 free.
 #include <cstdio>
 #include <cstdlib>
 

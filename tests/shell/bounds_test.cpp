@@ -1,7 +1,8 @@
-// What a page in the window `form` can cost the shell and `main`, on the real
-// engine: page messages past the bounds are refused, the shell's memory stays
-// within a bound while it refuses them, and `main` stays responsive through a
-// flood. Memory is the test process's own (the shell runs in it), read from /proc.
+// What calls through the bridge in the window `form` (from the app's world there,
+// the only one that has it) can cost the shell and `main`, on the real engine:
+// page messages past the bounds are refused, the shell's memory stays within a
+// bound while it refuses them, and `main` stays responsive through a flood.
+// Memory is the test process's own (the shell runs in it), read from /proc.
 // The bounds are hang and blow-up guards, far above what a quiet machine needs.
 #include "flood_fixture.h"
 #include "proc_memory.h"
@@ -77,7 +78,7 @@ TEST_F(Bounds, OversizedAndRefusedCallsCostAtMostAboutTwiceTheirSize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Growth growth;
-    EXPECT_THAT(eval(c.window, "try { await " + c.call + "; return 'taken'; } catch (e) { return e; }"),
+    EXPECT_THAT(eval(c.window, "try { await " + c.call + "; return 'taken'; } catch (e) { return e; }", World::App),
                 ::testing::StartsWith("\"" + c.error));
     if (!kSanitized) {
       EXPECT_LT(growth.peak(), c.times * c.size + 32 * kMB);
@@ -97,7 +98,8 @@ TEST_F(Bounds, FourThousandPageMessagesInFlightAreRefusedPastTheBound) {
               "for (let i = 0; i < 4000; i++) sent.push(FormPageBridge.postMessage(m).then(() => 'ok', e => e));"
               "const count = {};"
               "for (const a of await Promise.all(sent)) count[a] = (count[a] || 0) + 1;"
-              "return count;"));
+              "return count;",
+      World::App));
   const long taken = answers.value("ok", 0L);
   EXPECT_GE(taken, static_cast<long>(framework::kMaxQueuedEvents)) << answers.dump();
   EXPECT_GT(answers.value(kBusy, 0L), 0L) << answers.dump();

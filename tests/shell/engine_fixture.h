@@ -9,10 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -192,7 +195,18 @@ class Engine : public ::testing::Test {
     delete server_;
     delete app_;
     log::reset_for_tests();
-    std::filesystem::remove_all(*data_home_);
+    remove_engine_folder(*data_home_);
+  }
+
+  // Removes a folder the engine writes into. The engine's processes outlive the
+  // app and may still be writing there as it goes: the removal is tried again
+  // until nothing is in the way.
+  static void remove_engine_folder(const std::filesystem::path& folder) {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    std::error_code error;
+    while (std::filesystem::remove_all(folder, error), error && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(error) << folder << ": " << error.message();
   }
 
   void SetUp() override {
@@ -226,11 +240,15 @@ class Engine : public ::testing::Test {
                            args.dump() + ")}; } catch (e) { return {error: e}; }", World::App);
   }
 
-  // Opens `form` at `url` and waits for its first load to finish.
+  // Opens `form` at `url` and waits for its first load to finish. Events of the
+  // window before may still reach `main` after the clearing: the wait is for the
+  // end of this load by its address, not for a number of events.
   static void open_form(const std::string& url, const std::string& account = "07700900001") {
     eval("main", "window.events = []; return null;");
     ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", account}}), R"({"ok":null})");
-    wait_events(2);
+    ASSERT_TRUE(wait_event([&](const nlohmann::ordered_json& e) {
+      return e["event"] == "form-load" && e["payload"].value("url", "") == url && e["payload"].value("finished", false);
+    })) << "no finished load of " << url;
     eval("main", "window.events = []; return null;");
   }
 
@@ -275,15 +293,19 @@ class Engine : public ::testing::Test {
     return events;
   }
 
-  // Waits until `main` has heard the page message `text`.
-  static bool wait_message(const std::string& text) {
+  // Waits until `main` has heard an event that `wanted` accepts.
+  static bool wait_event(const std::function<bool(const nlohmann::ordered_json&)>& wanted) {
     return gtk_->pump_until(
         [&] {
-          for (const auto& e : wait_events(0))
-            if (e["event"] == "form-message" && e["payload"] == text) return true;
-          return false;
+          const auto events = wait_events(0);
+          return std::any_of(events.begin(), events.end(), wanted);
         },
         30s);
+  }
+
+  // Waits until `main` has heard the page message `text`.
+  static bool wait_message(const std::string& text) {
+    return wait_event([&](const nlohmann::ordered_json& e) { return e["event"] == "form-message" && e["payload"] == text; });
   }
 
   static std::vector<std::string> log_lines() {

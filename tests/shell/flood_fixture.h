@@ -1,5 +1,5 @@
-// The engine fixture with a page in `form` that floods the shell with maximal page
-// messages, and a page in `main` that counts what it hears instead of keeping it.
+// The engine fixture with the app's world in `form` flooding the shell with maximal
+// page messages, and a page in `main` that counts what it hears instead of keeping it.
 #pragma once
 
 #include <algorithm>
@@ -25,11 +25,12 @@ class Flooding : public Engine {
                  " return null;");
   }
 
-  // Floods the shell from `form` for `how_long`: the page posts maximal page
-  // messages without waiting for answers, yielding only so that its own loop runs,
-  // while `main` is asked a trivial script over and over. Gives the page's count
-  // of what it sent, and what was taken and refused ({sent, ok, refused}), and
-  // the time each trivial script took, sorted.
+  // Floods the shell from `form` for `how_long`: the app's world there, where the
+  // app's own scripts post, posts maximal page messages without waiting for
+  // answers, yielding only so that its own loop runs, while `main` is asked a
+  // trivial script over and over. Gives the flood's count of what it sent, and
+  // what was taken and refused ({sent, ok, refused}), and the time each trivial
+  // script took, sorted.
   struct Flood {
     nlohmann::json counts;
     std::vector<double> waits;
@@ -40,7 +41,8 @@ class Flooding : public Engine {
                  "  for (let i = 0; i < 32; i++, flood.sent++)"
                  "    FormPageBridge.postMessage(m).then(() => flood.ok++, () => flood.refused++);"
                  "  await new Promise(r => setTimeout(r, 0)); } })();"
-                 "return null;");
+                 "return null;",
+         World::App);
     Flood out;
     const auto until = std::chrono::steady_clock::now() + how_long;
     while (std::chrono::steady_clock::now() < until) {
@@ -48,7 +50,7 @@ class Flooding : public Engine {
       EXPECT_EQ(eval("main", "return 1;"), "1");
       out.waits.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
     }
-    out.counts = nlohmann::json::parse(eval("form", "flood.stop = true; delete flood.stop; return flood;"));
+    out.counts = nlohmann::json::parse(eval("form", "flood.stop = true; delete flood.stop; return flood;", World::App));
     std::sort(out.waits.begin(), out.waits.end());
     return out;
   }

@@ -61,7 +61,7 @@ class HostilePage : public Engine {
 
   static void TearDownTestSuite() {
     Engine::TearDownTestSuite();
-    fs::remove_all(*root_);
+    remove_engine_folder(*root_);
     delete root_;
     delete main_processes_;
   }
@@ -415,9 +415,8 @@ TEST_F(HostilePage, MainPageProcessesEndedInQuickSuccessionLeaveTheAppRunning) {
   EXPECT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 60s));
   auto lines = log_lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), crashed), 2);
-  const std::string url = server_->origin() + "/after";
-  ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}}), R"({"ok":null})");
-  EXPECT_EQ(wait_events(2).size(), 2u);
+  // The app still opens the form window, and its page loads.
+  open_form(server_->origin() + "/after");
 }
 
 // A page process of `main` that keeps ending: the fifth end within a minute
