@@ -184,10 +184,12 @@ void note_navigation(Window* window, WebKitNavigationAction* action) {
 }
 
 bool decide_download(Window* window, WebKitResponsePolicyDecision* response) {
-  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  // Copied at once: the request's text is freed by its next reading of the address.
+  const char* request_uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  const std::string uri = request_uri ? request_uri : "";
   const bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
   // The user's navigation ends with its response, in a frame as on the page.
-  std::string gesture = main_frame || (uri && window->gesture_url == uri)
+  std::string gesture = main_frame || (!uri.empty() && window->gesture_url == uri)
                             ? std::exchange(window->gesture_url, std::string())
                             : std::string();
   if (!becomes_download(response)) return false;
@@ -195,11 +197,11 @@ bool decide_download(Window* window, WebKitResponsePolicyDecision* response) {
   WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
   // Nothing is written on the user's disk unless they started it with their own
   // input on the top-level page; then the save dialog asks where (and before replacing).
-  if (main_frame && uri && !gesture.empty() && gesture == uri && is_attachment(answer)) {
+  if (main_frame && !uri.empty() && gesture == uri && is_attachment(answer)) {
     window->approved_download = uri;
     webkit_policy_decision_download(decision);
   } else {
-    refuse_download(window, download_name(webkit_uri_response_get_suggested_filename(answer), uri));
+    refuse_download(window, download_name(webkit_uri_response_get_suggested_filename(answer), uri.c_str()));
     webkit_policy_decision_ignore(decision);
   }
   return true;

@@ -212,7 +212,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  // Copied at once: the request hands out a text of its own that its next reading
+  // of the address (the download check reads it too) frees.
+  const char* request_uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  const std::string uri = request_uri ? request_uri : "";
   const bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
   if (decide_download(window, response)) return TRUE;
   // Navigation decisions come for frames as well and do not say which frame they
@@ -223,7 +226,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (!main_frame || !window->on_navigation) return FALSE;
   guint status = webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response));
   if (status == SOUP_STATUS_NO_CONTENT || status == SOUP_STATUS_RESET_CONTENT) return FALSE;
-  if (!window->on_navigation(uri ? uri : "")) {
+  if (!window->on_navigation(uri)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
