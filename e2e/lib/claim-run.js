@@ -34,6 +34,7 @@ export const RUN_STATE_SCRIPT = `
   const load = [...events].reverse().find((e) => e.load !== undefined);
   return {
     strip: text('[data-testid="progress-strip"]'),
+    declare: [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Go to the declaration'),
     status: text('[data-testid="run-status"]'),
     looks: events.filter((e) => e.look !== undefined).length,
     settled: Boolean(last && last.look !== undefined && load && load.finished && load.load === last.look),
@@ -56,11 +57,15 @@ export async function driveRun(driver, { choices, stallMs = 60000, onFirstPause 
     const state = await driver.executeScript(RUN_STATE_SCRIPT);
     if (state.looks !== seen.looks) seen = { looks: state.looks, at: Date.now() };
     else if (Date.now() - seen.at > stallMs) throw new Error(`the run stopped moving at ${state.url}: ${state.status}\nclaimant: ${answered.join('\n')}`);
+    // A run that has filled the form waits at the declaration with "Go to the declaration" offered;
+    // any other pause says the form needs the claimant.
+    if (state.settled && state.declare && new URL(state.url).pathname === DECLARATION) return { answered, pauses };
     const paused = state.strip.includes('The form needs you');
     if (!paused || !state.settled || state.looks === handled) {
       await new Promise((r) => setTimeout(r, 100));
       continue;
     }
+    // A pause at the declaration (the form differs from the answers) is the caller's to judge.
     if (new URL(state.url).pathname === DECLARATION) return { answered, pauses };
     if (state.url === lastAnswered) throw new Error(`the run paused again on ${state.url}: ${state.status}\nclaimant: ${answered.join('\n')}`);
     handled = state.looks;
