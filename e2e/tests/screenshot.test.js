@@ -57,7 +57,7 @@ test('screenshots of a still screen answer in both windows', { timeout: TEST_LIM
   );
   await screenshots(driver, 'main');
 
-  assert.deepEqual(await invoke(driver, 'open_form', { url: 'data:text/html,<h1>A still page</h1>', initScript: '' }), {
+  assert.deepEqual(await invoke(driver, 'open_form', { url: 'data:text/html,<h1>A still page</h1>', initScript: '', account: '07700900001' }), {
     ok: null,
   });
   await switchToWindow(driver, 'form');
