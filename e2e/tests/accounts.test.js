@@ -166,8 +166,6 @@ async function runToDeclaration(driver, who) {
   return recorded;
 }
 
-// The uploads a claim holds, as [name, digest], once each.
-const uploadsOf = (recorded) => [...new Set(recorded.uploads.map((u) => JSON.stringify([u.name, u.sha256])))].map((u) => JSON.parse(u));
 const letterOf = (who) => [who.letter.name, sha256(who.letter.bytes)];
 
 const holds = (recorded, text) => JSON.stringify(recorded.answers).includes(text);
@@ -199,7 +197,7 @@ test('two accounts on one computer each fill their own claim, and the first carr
       await signInAs(driver, A);
       const carriedOn = await runToDeclaration(driver, A);
       assert.equal(carriedOn.created, claimA.created, "A's run carries on A's claim");
-      assert.deepEqual(uploadsOf(carriedOn), [letterOf(A)], "the uploads on A's claim: A's letter only");
+      assert.deepEqual(carriedOn.uploads.map((u) => [u.name, u.sha256]), [letterOf(A)], "the uploads on A's claim: A's letter only, once");
       assert.ok(!holds(carriedOn, B.answers.claimant.ni_number) && !holds(carriedOn, B.answers.claimant.other_names), "A's claim holds nothing of B's answers");
     })(),
     3 * RUN_LIMIT_MS,

@@ -70,7 +70,10 @@ export class Engine {
   /** Evidence file names put on an upload page, and the service's last list of uploaded files (null until seen). */
   filesTried = new Set<string>();
   filesListed: string[] | null = null;
-  /** The evidence file the last decision put on an upload page, and the files the form refused, with its reason. */
+  /**
+   * The evidence file the last decision put on an upload page, and the files the form refused, with its
+   * reason, until a list of uploaded files shows them.
+   */
   uploadSent: string | null = null;
   filesRefused = new Map<string, string>();
   /** The page to go back to once the list of uploaded files has been read; null to carry on from the list. */
@@ -280,12 +283,15 @@ function declaration(engine: Engine): Decision {
   engine.declarationSeen = true;
   const rows = engine.lastTaskRows.filter((row) => !isSubmitRow(row));
   const unfinished = rows.filter((row) => row.status !== "Completed");
-  const differs = [...engine.differences.values()];
+  // What the form holds that the answers do not, and the files it refused that no list has shown since.
+  const has = [...engine.differences.values()];
+  const lacks = [...engine.filesRefused].map(([name, reason]) => `"${name}", which the form refused: ${reason}`);
+  const differs = [has.length > 0 ? `it has ${has.join("; ")}` : "", lacks.length > 0 ? `it lacks ${lacks.join("; ")}` : ""].filter((clause) => clause !== "");
   const filled = rows.length > 0 && unfinished.length === 0 && differs.length === 0;
   const text = filled
     ? "Your form is filled in. Check it, then sign and send it yourself"
     : unfinished.length === 0 && differs.length > 0
-      ? `Declaration page, but the form differs from your answers: it has ${differs.join("; ")}. Put this right on the form before you sign`
+      ? `Declaration page, but the form differs from your answers: ${differs.join("; ")}. Put this right on the form before you sign`
       : `Declaration page, but not every section is Completed: ${rows.length === 0 ? "no task list seen yet" : unfinished.map((row) => row.name).join(", ")}`;
   engine.log(`[PIP] ${text}`);
   return { actions: [], stop: text, filled };

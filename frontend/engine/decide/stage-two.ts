@@ -221,29 +221,39 @@ function readUploadedFilesFirst(engine: Engine, from: string | null): void {
   engine.goTo = engine.origin + UPLOADED_FILES_PATH;
 }
 
+const doubledText = (list: UploadedList) => list.doubled.map((d) => `"${d.name}" ${d.times} times`).join(", ");
+
+/**
+ * Remembers for the declaration what the service's list holds that the evidence does not: files that
+ * are not among it now, and files listed twice; forgotten once a list shows none.
+ */
+function noteListDifferences(engine: Engine, list: UploadedList): void {
+  const clauses: string[] = [];
+  const one = list.extras.length === 1;
+  if (list.extras.length > 0) clauses.push(`the file${one ? "" : "s"} ${quoted(list.extras)}, which ${one ? "is" : "are"} not among your evidence files now`);
+  if (list.doubled.length > 0) clauses.push(doubledText(list));
+  if (clauses.length > 0) engine.differences.set("files", clauses.join("; "));
+  else engine.differences.delete("files");
+}
+
 /**
  * Pauses, naming the files, when the service's list has an entry that could be more than one file, a
  * file that is not among the evidence now (removed since it went up, or every file removed for "no
- * evidence"), or a file twice. These are remembered for the declaration until the list shows none.
+ * evidence"), or a file twice.
  */
 function checkUploadedList(engine: Engine, list: UploadedList): void {
   if (list.ambiguous.length > 0) {
     const which = list.ambiguous.map((a) => `"${a.shown}" could be any of ${quoted(a.files)}`).join("; ");
     engine.stop(`The form lists files the runner can't tell apart: ${which}. Check the uploaded files, upload what is missing yourself, then continue`);
   }
+  noteListDifferences(engine, list);
   if (list.extras.length > 0) {
     const one = list.extras.length === 1;
-    engine.differences.set("files", `the file${one ? "" : "s"} ${quoted(list.extras)}, which ${one ? "is" : "are"} not among your evidence files now`);
     engine.stop(
       `The form has ${quoted(list.extras)}, which ${one ? "is" : "are"} not among your evidence files now. If you removed ${one ? "it" : "them"}, remove ${one ? "it" : "them"} on the form too, then continue`,
     );
   }
-  if (list.doubled.length > 0) {
-    const which = list.doubled.map((d) => `"${d.name}" ${d.times} times`).join(", ");
-    engine.differences.set("files", which);
-    engine.stop(`The form has ${which}. Remove the extra copies on the form, then continue`);
-  }
-  engine.differences.delete("files");
+  if (list.doubled.length > 0) engine.stop(`The form has ${doubledText(list)}. Remove the extra copies on the form, then continue`);
 }
 
 /**
@@ -322,6 +332,10 @@ const uploadedFiles: Handler = (engine, _key, look) => {
   const back = engine.returnTo;
   engine.returnTo = null;
   const list = readUploadedList(entries, engine.evidence);
+  // A refused file the list shows now (a copy the claimant uploaded) no longer holds back the declaration.
+  for (const name of [...engine.filesRefused.keys()]) {
+    if (!list.missing.some((file) => file.name === name)) engine.filesRefused.delete(name);
+  }
   if (back !== null) {
     checkUploadedList(engine, list);
     engine.goTo = back;
@@ -333,7 +347,10 @@ const uploadedFiles: Handler = (engine, _key, look) => {
     const names = quoted(missing.map((file) => file.name));
     if (missing.every((file) => engine.filesTried.has(file.name))) {
       const refused = missing.filter((file) => engine.filesRefused.has(file.name));
-      if (refused.length > 0) engine.stop(refusedText(engine, refused, missing, list.extras));
+      if (refused.length > 0) {
+        noteListDifferences(engine, list);
+        engine.stop(refusedText(engine, refused, missing, list.extras));
+      }
       engine.stop(`${names} went up but the page doesn't list ${missing.length === 1 ? "it" : "them"}. Check the uploaded files, upload what is missing yourself, then continue`);
     }
     return engine.clickContinue({

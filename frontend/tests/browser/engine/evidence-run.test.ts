@@ -197,7 +197,7 @@ describe("evidence files on a run against the sandbox", () => {
   );
 
   test(
-    "a file the form refuses for good: the other files go up and the run pauses naming it with the reason; removed from the evidence, the run carries on to the declaration",
+    "a file the form refuses for good: the other files go up and the run pauses naming it with the reason, and names it again at the declaration; removed from the evidence, the run carries on to the declaration",
     async () => {
       const broken = { name: second.name, type: second.type, bytes: Buffer.from("plain words, not a PDF") };
       const { main, errors } = await openFormScreen();
@@ -216,6 +216,15 @@ describe("evidence files on a run against the sandbox", () => {
       expect(await uploadsOnForm()).toEqual(recordOf([first, third]));
       expect(status).not.toContain(first.name);
       expect(status).not.toContain(third.name);
+      expect(await main.getByRole("button", { name: "Go to the declaration" }).count()).toBe(0);
+
+      // The claimant presses Continue on the list all the same: the run follows to the declaration,
+      // which names the refused file instead of being offered to sign.
+      await shell!.form!.locator("main #continue-button").click();
+      await expect
+        .poll(() => statusOf(main), { timeout: 60_000 })
+        .toContain(`Declaration page, but the form differs from your answers: it lacks "${broken.name}", which the form refused: `);
+      expect(formPath()).toBe(DECLARATION);
       expect(await main.getByRole("button", { name: "Go to the declaration" }).count()).toBe(0);
 
       // The claimant removes it from the evidence in the app and carries on: what the form holds is now

@@ -341,8 +341,19 @@ describe("evidence uploads", () => {
     const three = [file("a.pdf"), file("b.pdf"), file("c.pdf")];
     const EMPTY = "There is a problem The selected file is empty";
     const refusedPause = `The form refused "a.pdf": ${EMPTY}. Upload a copy it takes on this page yourself, or go back to the uploaded files — filling carries on with the other files after`;
+    const declaration = look("/health-information/submit-application/declaration");
+    const taskRows = [row("Conditions", "Completed"), row("Submit application", "In progress", "/health-information/submit-application/supporting-evidence")];
+    /** The claimant goes on to the declaration by hand: the run sees the task list, then the declaration. */
+    const atDeclaration = (run: ReturnType<typeof engine>) => {
+      run.decide(look("/health-information/task-list", { taskRows }));
+      return run.decide(declaration);
+    };
+    const lacksA = (has = "") => `Declaration page, but the form differs from your answers: ${has}it lacks "a.pdf", which the form refused: ${EMPTY}. Put this right on the form before you sign`;
+    /** A run that reads the form's list first, as every upload does, puts "a.pdf" up, and the form refuses it. */
     const refusedRun = () => {
       const run = engine(complete(), SANDBOX, three);
+      expect(run.decide(upload)).toEqual({ actions: [], goTo: `${SANDBOX}/health-information/submit-application/uploaded-files` });
+      expect(run.decide(uploaded([])).actions).toEqual([expect.objectContaining(ANOTHER)]);
       expect(run.decide(upload)).toEqual({ actions: [uploadOf(three[0]), CONTINUE] });
       // The upload page comes back with the form's error.
       expect(run.decide(look("/health-information/upload/<id>/file", { error: EMPTY }))).toEqual({ actions: [], stop: refusedPause });
@@ -356,9 +367,11 @@ describe("evidence uploads", () => {
       expect(run.decide(uploaded(["a.pdf", "b.pdf"])).actions).toEqual([expect.objectContaining(ANOTHER)]);
       expect(run.decide(upload).actions[0]).toEqual(uploadOf(three[2]));
       expect(run.decide(uploaded(["a.pdf", "b.pdf", "c.pdf"]))).toEqual({ actions: [CONTINUE] });
+      // The copy on the form is the claimant's file: the form is filled in.
+      expect(atDeclaration(run)).toMatchObject({ filled: true });
     });
 
-    it("without a copy on the form, the others go up and the run pauses naming it with the reason, and what else differs", () => {
+    it("without a copy on the form, the others go up and the run pauses naming it with the reason, and what else differs; continued by hand, the declaration names them", () => {
       const run = refusedRun();
       expect(run.decide(uploaded([])).actions).toEqual([expect.objectContaining(ANOTHER)]);
       expect(run.decide(upload).actions[0]).toEqual(uploadOf(three[1]));
@@ -370,6 +383,23 @@ describe("evidence uploads", () => {
           `The form refused "a.pdf": ${EMPTY}. The form also has "other.pdf", which is not among your evidence files now: remove it on the form. ` +
           "Check the uploaded files: upload a copy the form takes of each refused file yourself, or remove it from your evidence in the app, then continue",
       });
+      expect(atDeclaration(run)).toEqual({
+        actions: [],
+        filled: false,
+        stop: lacksA('it has the file "other.pdf", which is not among your evidence files now; '),
+      });
+    });
+
+    // However the claimant gets to the declaration after the refusal, the file is named there until a
+    // list of uploaded files shows it.
+    it.each<[string, string[] | null, boolean]>([
+      ["straight from the refusal, no list seen since", null, false],
+      ["through a list without it", ["b.pdf", "c.pdf"], false],
+      ["through a list with a copy the claimant uploaded", ["a.pdf", "b.pdf", "c.pdf"], true],
+    ])("at the declaration %s", (_what, listed, filled) => {
+      const run = refusedRun();
+      if (listed) run.decide(uploaded(listed));
+      expect(atDeclaration(run)).toEqual(filled ? expect.objectContaining({ filled: true }) : { actions: [], filled: false, stop: lacksA() });
     });
 
     it("an error on an upload page the run put no file on is the page's error", () => {
@@ -378,6 +408,18 @@ describe("evidence uploads", () => {
         actions: [],
         stop: "The page shows an error: There is a problem Select a file",
       });
+    });
+
+    it("stopped at the refusal and carried on: the list is read first, the file is put up again and named when refused again", () => {
+      refusedRun();
+      // The new run knows nothing of the refusal: the page's error is all it can say.
+      const again = engine(complete(), SANDBOX, three, true);
+      expect(again.decide(look("/health-information/upload/<id>/file", { error: EMPTY }))).toEqual({ actions: [], stop: `The page shows an error: ${EMPTY}` });
+      // The claimant goes back to the uploaded files; the run is the same as one that never stopped.
+      expect(again.decide(uploaded([])).actions).toEqual([expect.objectContaining(ANOTHER)]);
+      expect(again.decide(upload)).toEqual({ actions: [uploadOf(three[0]), CONTINUE] });
+      expect(again.decide(look("/health-information/upload/<id>/file", { error: EMPTY }))).toEqual({ actions: [], stop: refusedPause });
+      expect(atDeclaration(again)).toEqual({ actions: [], filled: false, stop: lacksA() });
     });
   });
 
