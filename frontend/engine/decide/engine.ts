@@ -76,6 +76,8 @@ export class Engine {
    */
   uploadSent: string | null = null;
   filesRefused = new Map<string, string>();
+  /** Evidence files the service's last list of uploaded files did not show: named at the declaration. */
+  filesUnlisted: string[] = [];
   /** The page to go back to once the list of uploaded files has been read; null to carry on from the list. */
   returnTo: string | null = null;
   declarationSeen = false;
@@ -283,9 +285,13 @@ function declaration(engine: Engine): Decision {
   engine.declarationSeen = true;
   const rows = engine.lastTaskRows.filter((row) => !isSubmitRow(row));
   const unfinished = rows.filter((row) => row.status !== "Completed");
-  // What the form holds that the answers do not, and the files it refused that no list has shown since.
+  // What the form holds that the answers do not, the files it refused that no list has shown since, and
+  // the files the last list read did not show (a claimant who went on past a pause that named them).
   const has = [...engine.differences.values()];
-  const lacks = [...engine.filesRefused].map(([name, reason]) => `"${name}", which the form refused: ${reason}`);
+  const lacks = [
+    ...[...engine.filesRefused].map(([name, reason]) => `"${name}", which the form refused: ${reason}`),
+    ...engine.filesUnlisted.filter((name) => !engine.filesRefused.has(name)).map((name) => `"${name}", which the form does not list`),
+  ];
   const differs = [has.length > 0 ? `it has ${has.join("; ")}` : "", lacks.length > 0 ? `it lacks ${lacks.join("; ")}` : ""].filter((clause) => clause !== "");
   const filled = rows.length > 0 && unfinished.length === 0 && differs.length === 0;
   const text = filled

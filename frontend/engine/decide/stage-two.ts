@@ -332,6 +332,7 @@ const uploadedFiles: Handler = (engine, _key, look) => {
   const back = engine.returnTo;
   engine.returnTo = null;
   const list = readUploadedList(entries, engine.evidence);
+  engine.filesUnlisted = list.missing.map((file) => file.name);
   // A refused file the list shows now (a copy the claimant uploaded) no longer holds back the declaration.
   for (const name of [...engine.filesRefused.keys()]) {
     if (!list.missing.some((file) => file.name === name)) engine.filesRefused.delete(name);

@@ -348,7 +348,10 @@ describe("evidence uploads", () => {
       run.decide(look("/health-information/task-list", { taskRows }));
       return run.decide(declaration);
     };
-    const lacksA = (has = "") => `Declaration page, but the form differs from your answers: ${has}it lacks "a.pdf", which the form refused: ${EMPTY}. Put this right on the form before you sign`;
+    const lacksA = (has = "", more = "") =>
+      `Declaration page, but the form differs from your answers: ${has}it lacks "a.pdf", which the form refused: ${EMPTY}${more}. Put this right on the form before you sign`;
+    // The other two files, never put up when the claimant goes on from the refusal at once.
+    const notListed = '; "b.pdf", which the form does not list; "c.pdf", which the form does not list';
     /** A run that reads the form's list first, as every upload does, puts "a.pdf" up, and the form refuses it. */
     const refusedRun = () => {
       const run = engine(complete(), SANDBOX, three);
@@ -399,7 +402,7 @@ describe("evidence uploads", () => {
     ])("at the declaration %s", (_what, listed, filled) => {
       const run = refusedRun();
       if (listed) run.decide(uploaded(listed));
-      expect(atDeclaration(run)).toEqual(filled ? expect.objectContaining({ filled: true }) : { actions: [], filled: false, stop: lacksA() });
+      expect(atDeclaration(run)).toEqual(filled ? expect.objectContaining({ filled: true }) : { actions: [], filled: false, stop: lacksA("", listed ? "" : notListed) });
     });
 
     it("an error on an upload page the run put no file on is the page's error", () => {
@@ -419,7 +422,7 @@ describe("evidence uploads", () => {
       expect(again.decide(uploaded([])).actions).toEqual([expect.objectContaining(ANOTHER)]);
       expect(again.decide(upload)).toEqual({ actions: [uploadOf(three[0]), CONTINUE] });
       expect(again.decide(look("/health-information/upload/<id>/file", { error: EMPTY }))).toEqual({ actions: [], stop: refusedPause });
-      expect(atDeclaration(again)).toEqual({ actions: [], filled: false, stop: lacksA() });
+      expect(atDeclaration(again)).toEqual({ actions: [], filled: false, stop: lacksA("", notListed) });
     });
   });
 
@@ -470,7 +473,7 @@ describe("evidence uploads", () => {
     expect(run.decide(declaration)).toMatchObject({ filled: true });
   });
 
-  it("a file that went up but is not listed pauses the run instead of going up again", () => {
+  it("a file that went up but is not listed pauses the run instead of going up again, and is named at the declaration until a list shows it", () => {
     const run = engine(complete(), SANDBOX, [files[0]]);
     run.decide(uploaded([]));
     run.decide(upload);
@@ -478,6 +481,15 @@ describe("evidence uploads", () => {
       actions: [],
       stop: `"letter.pdf" went up but the page doesn't list it. Check the uploaded files, upload what is missing yourself, then continue`,
     });
+    // The claimant goes on by hand without putting it right.
+    run.decide(look("/health-information/task-list", { taskRows: [row("Conditions", "Completed")] }));
+    const declaration = look("/health-information/submit-application/declaration");
+    expect(run.decide(declaration)).toMatchObject({
+      filled: false,
+      stop: 'Declaration page, but the form differs from your answers: it lacks "letter.pdf", which the form does not list. Put this right on the form before you sign',
+    });
+    run.decide(uploaded(["letter.pdf"]));
+    expect(run.decide(declaration)).toMatchObject({ filled: true });
   });
 
   it.each<[string, string, string[], object]>([
