@@ -3,6 +3,7 @@
 import { cssString } from "../page-scripts";
 import type { Action, AnswerObject, Decision, EvidenceUpload, Look, TaskRow } from "../types";
 import { answerAt, answerText, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
+import { isSubmitRow } from "../progress";
 import { isSandbox, pageKey, withoutFragment } from "./pages";
 import { enteredAs, oneLine } from "./values";
 
@@ -268,10 +269,6 @@ export function taskRowsOf(look: Look): TaskRow[] {
 function isConfirmationKey(key: string): boolean {
   const lower = key.toLowerCase();
   return CONFIRMATION_WORDS.some((word) => lower === word || lower.endsWith(`/${word}`));
-}
-
-function isSubmitRow(row: TaskRow): boolean {
-  return (row.href ?? "").includes("submit-application") || row.name.toLowerCase().includes("submit");
 }
 
 function declaration(engine: Engine): Decision {
