@@ -43,28 +43,12 @@ class CallsInFlight : public std::enable_shared_from_this<CallsInFlight> {
   // Counts a call in until it is answered; the refusal's text when the page has
   // as many calls in flight as it may.
   std::optional<std::string> take(const std::string& label, const Responder& responder) {
-    {
-      std::lock_guard lock(mutex_);
-      Page& page = pages_[label];
-      if (page.calls >= kMaxCallsInFlight)
-        return fmt::format("too many calls in flight from this page: at most {}", kMaxCallsInFlight);
-      ++page.calls;
-    }
-    responder.when_answered([self = shared_from_this(), label] { self->release(label, 1, 0); });
-    return std::nullopt;
+    return enter(label, responder, 1, 0);
   }
   // Counts a call's body in until the call is answered; the refusal's text when
   // the page's calls would hold more than they may.
   std::optional<std::string> hold(const std::string& label, const Responder& responder, std::size_t bytes) {
-    {
-      std::lock_guard lock(mutex_);
-      Page& page = pages_[label];
-      if (page.bytes + bytes > kMaxBodyBytesInFlight)
-        return fmt::format("too much in flight from this page: its calls hold at most {} bytes", kMaxBodyBytesInFlight);
-      page.bytes += bytes;
-    }
-    responder.when_answered([self = shared_from_this(), label, bytes] { self->release(label, 0, bytes); });
-    return std::nullopt;
+    return enter(label, responder, 0, bytes);
   }
 
  private:
@@ -72,6 +56,21 @@ class CallsInFlight : public std::enable_shared_from_this<CallsInFlight> {
     std::size_t calls = 0;
     std::size_t bytes = 0;
   };
+  std::optional<std::string> enter(const std::string& label, const Responder& responder, std::size_t calls,
+                                   std::size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      Page& page = pages_[label];
+      if (page.calls + calls > kMaxCallsInFlight)
+        return fmt::format("too many calls in flight from this page: at most {}", kMaxCallsInFlight);
+      if (page.bytes + bytes > kMaxBodyBytesInFlight)
+        return fmt::format("too much in flight from this page: its calls hold at most {} bytes", kMaxBodyBytesInFlight);
+      page.calls += calls;
+      page.bytes += bytes;
+    }
+    responder.when_answered([self = shared_from_this(), label, calls, bytes] { self->release(label, calls, bytes); });
+    return std::nullopt;
+  }
   void release(const std::string& label, std::size_t calls, std::size_t bytes) {
     std::lock_guard lock(mutex_);
     Page& page = pages_[label];

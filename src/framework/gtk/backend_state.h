@@ -79,6 +79,13 @@ struct GtkBackend::Impl {
     auto it = windows.find(label);
     return it == windows.end() ? nullptr : it->second.get();
   }
+
+  // The window whose web view this is, if any.
+  Window* find_view(const WebKitWebView* view) {
+    for (const auto& [label, window] : windows)
+      if (view && window->view == view) return window.get();
+    return nullptr;
+  }
 };
 
 inline std::string view_uri(WebKitWebView* view) {

@@ -41,19 +41,13 @@ bool is_attachment(WebKitURIResponse* response) {
   return attachment;
 }
 
-Window* window_of(GtkBackend::Impl* impl, WebKitWebView* view) {
-  for (const auto& [label, window] : impl->windows)
-    if (view && window->view == view) return window.get();
-  return nullptr;
-}
-
 // The claimant's save dialog, or the stand-in program of a test build: the
 // chosen file's address, or nothing when the claimant chose none.
 void choose_destination(GtkBackend::Impl* impl, Window* window, WebKitDownload* download, const std::string& name);
 
 gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer data) {
   auto* impl = static_cast<GtkBackend::Impl*>(data);
-  Window* window = window_of(impl, webkit_download_get_web_view(download));
+  Window* window = impl->find_view(webkit_download_get_web_view(download));
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
   // Only a download the policy let through (the user's own click on the top-level page) goes
   // on; any other way a page starts one (a download link, a script) ends here,

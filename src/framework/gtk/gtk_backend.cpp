@@ -116,10 +116,8 @@ const char* app_world(const Window* window) {
 // The app's own pages: those of a window made to show the embedded files, while
 // its page is at the own origin.
 bool is_own_page(GtkBackend::Impl* impl, WebKitWebView* view) {
-  for (const auto& [label, window] : impl->windows) {
-    if (window->view == view) return window->content == WindowContent::App && config::is_own_origin(view_uri(view));
-  }
-  return false;
+  const Window* window = impl->find_view(view);
+  return window && window->content == WindowContent::App && config::is_own_origin(view_uri(view));
 }
 
 // ------------------------------------------------------------ bridge
