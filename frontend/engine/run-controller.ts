@@ -1,7 +1,7 @@
 // The run controller's state machine, kept apart from React so that it can be driven directly: it
 // loads the form target, starts, resumes, stops and forgets runs, reads every page of the window
 // `form` through the form view's handle and carries out each decision of the engine.
-import { withoutFragment } from "./decide/pages";
+import { TASK_LIST_PATH, withoutFragment } from "./decide/pages";
 import { GATE_PATH, GATE_REFUSED } from "./page-scripts";
 import { EMPTY_PROGRESS, progressFromTaskRows } from "./progress";
 import type { RunServices, DecisionRunner } from "./run-services";
@@ -45,7 +45,7 @@ export interface RunSnapshot {
 export { EMPTY_PROGRESS };
 
 export const START_PATH = "/eligibility/check-if-eligible";
-export const TASK_LIST_PATH = "/health-information/task-list";
+export { TASK_LIST_PATH };
 
 /** How long a click may go without a page load before the page is read again. */
 export const NAVIGATION_WAIT_MS = 10_000;

@@ -4,7 +4,7 @@ import { cssString } from "../page-scripts";
 import type { Action, AnswerObject, Decision, EvidenceUpload, Look, TaskRow } from "../types";
 import { answerAt, answerText, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
 import { isSubmitRow } from "../progress";
-import { isSandbox, pageKey, withoutFragment } from "./pages";
+import { isSandbox, pageKey, TASK_LIST_PATH, withoutFragment } from "./pages";
 import { enteredAs, oneLine } from "./values";
 
 export const MAX_TEXT = 5000;
@@ -13,7 +13,6 @@ export const RELOAD_DELAY = 5000;
 export const MAX_RELOADS = 3;
 export const DECLARATION_KEY = "submit-application/declaration";
 export const UPLOAD_PAGE_KEY = "upload/<id>/file";
-const TASK_LIST_PATH = "/health-information/task-list";
 const CONFIRMATION_WORDS = ["confirmation", "application-submitted", "application-sent", "submitted", "success", "complete"];
 
 /** A pause: the handler's remaining work is abandoned and the run waits for the claimant. */

@@ -3,6 +3,9 @@ import { isStageOnePath, STAGE_TWO_PREFIX } from "../../formmap";
 
 export { STAGE_TWO_PREFIX };
 
+/** The path of the health-information task list, the form's list of sections. */
+export const TASK_LIST_PATH = `${STAGE_TWO_PREFIX}task-list`;
+
 /** The live claim service's origin, fixed when the front end is built. */
 export const LIVE_ORIGIN: string = (import.meta.env.QUILLORY_LIVE_FORM_ORIGIN ?? "https://apply-for-pip.service.gov.uk").replace(/\/+$/, "");
 
