@@ -200,6 +200,9 @@ export async function screenshot(page: Page, name: string): Promise<string> {
 // ---------------------------------------------------------------------------------------------------------
 // Harness handle for test files
 
+/** Enough drops to outlast every resend: at most six connections to one host, plus a new one. */
+export const DROP_EVERY_RESEND = 10;
+
 export class Harness {
   constructor(readonly info: HarnessInfo) {}
 
@@ -245,6 +248,11 @@ export class Harness {
     return this.control("POST", "/__standin/accounts", account);
   }
 
+  /**
+   * Queues a fault for the next `times` calls of a method and path. A dropped connection needs
+   * `DROP_EVERY_RESEND` for `times`: the browser resends a request that fails on a kept-alive
+   * connection, once on each idle connection it holds to the host, and then on a new one.
+   */
   fault(f: { method?: string; path: string; kind: string; status?: number; body?: unknown; delayMs?: number; times?: number }): Promise<unknown> {
     return this.control("POST", "/__standin/faults", f);
   }

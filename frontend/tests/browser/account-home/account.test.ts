@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { launch } from "../harness";
+import { DROP_EVERY_RESEND, launch } from "../harness";
 import { apiCalls, expectNoSeriousViolations, holdRequests, latestCode, requestLog, settle, shot, useBrowserPerFile } from "./helpers";
 
 let page: Page;
@@ -199,7 +199,7 @@ describe("failures on the account screen", () => {
 
   it("keeps the stored token when the back end cannot be reached on opening", async () => {
     const { sessionToken } = await h.seed({ phone: "07700900322", password: "abcdefgh1", sessionToken: "seeded-session-token-322" });
-    await h.fault({ method: "GET", path: "/api/mobile/account", kind: "drop", times: 5 });
+    await h.fault({ method: "GET", path: "/api/mobile/account", kind: "drop", times: DROP_EVERY_RESEND });
     await h.open(page, "/manage-account", { sessionToken: sessionToken! });
     await settle(page, "manage-account");
     await expect.poll(alertLines).toEqual([`Can't reach BRIX at ${h.info.api}`]);

@@ -3,6 +3,7 @@
 import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { settle, useBrowserPerFile } from "../account-home/helpers";
+import { DROP_EVERY_RESEND } from "../harness";
 import { onRoute, PHONE, seedAndOpen } from "./steps";
 import { keyOf } from "../../signed-in";
 
@@ -33,7 +34,7 @@ interface Case {
 
 const cases: [string, Case][] = [
   ["registration, connection dropped", {
-    route: "register-dwp", claim: { stage: "not_registered" }, path: "/api/mobile/dwp-registered", method: "POST", fault: { kind: "drop", times: 5 }, // the browser may retry a dropped request
+    route: "register-dwp", claim: { stage: "not_registered" }, path: "/api/mobile/dwp-registered", method: "POST", fault: { kind: "drop", times: DROP_EVERY_RESEND },
     act: async (s) => s.getByRole("button", { name: "I’ve registered my claim" }),
     expected: (api) => `Can't reach BRIX at ${api}`,
     kept: async (s) => expect(await s.locator('[data-part="registered-moment"]').count()).toBe(0),
@@ -80,7 +81,7 @@ const cases: [string, Case][] = [
   }],
   ["the call, connection dropped", {
     route: "call-marlo", claim: { stage: "not_started", ...READY_ITEMS }, storage: { [keyOf("pip_no_evidence", PHONE)]: "true" }, path: "/api/mobile/pip-dial", method: "POST",
-    fault: { kind: "drop", times: 5 }, // the browser may retry a dropped request
+    fault: { kind: "drop", times: DROP_EVERY_RESEND },
     act: async (s) => s.getByRole("button", { name: "Ask Marlo to call me" }),
     expected: (api) => `Can't reach BRIX at ${api}`,
     kept: async (s) => expect(await s.locator('[data-part="ringing-moment"]').count()).toBe(0),
