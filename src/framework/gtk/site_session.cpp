@@ -30,10 +30,14 @@ struct Swap {
   WebKitCookieManager* jar() const { return webkit_website_data_manager_get_cookie_manager(data()); }
 };
 
-void fail(std::unique_ptr<Swap> swap, GError* error, const char* what) {
-  std::string text = std::string(what) + ": " + (error ? error->message : "unknown error");
-  if (error) g_error_free(error);
-  swap->done(text, {});
+// Takes back the swap that a step of the engine's carried in `data`: nothing when
+// that step failed with `error`, which ends the swap with `what`.
+std::unique_ptr<Swap> resume(gpointer data, GError* error, const char* what) {
+  std::unique_ptr<Swap> swap(static_cast<Swap*>(data));
+  if (!error) return swap;
+  swap->done(std::string(what) + ": " + error->message, {});
+  g_error_free(error);
+  return nullptr;
 }
 
 void finish(std::unique_ptr<Swap> swap) {
@@ -42,19 +46,17 @@ void finish(std::unique_ptr<Swap> swap) {
 }
 
 void cookies_put(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Swap> swap(static_cast<Swap*>(data));
   GError* error = nullptr;
-  if (!webkit_cookie_manager_replace_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error))
-    return fail(std::move(swap), error, "the cookies could not be put back");
-  finish(std::move(swap));
+  webkit_cookie_manager_replace_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+  if (auto swap = resume(data, error, "the cookies could not be put back")) finish(std::move(swap));
 }
 
 // The jar is empty now: the next account's cookies go in, when it has any kept.
 void cookies_cleared(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Swap> swap(static_cast<Swap*>(data));
   GError* error = nullptr;
-  if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error))
-    return fail(std::move(swap), error, "the cookies could not be removed");
+  webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+  auto swap = resume(data, error, "the cookies could not be removed");
+  if (!swap) return;
   if (swap->next.empty()) return finish(std::move(swap));
   GList* list = nullptr;
   for (const Cookie& cookie : swap->next) list = g_list_prepend(list, cookie_to_soup(cookie));
@@ -71,20 +73,18 @@ void clear_cookies(std::unique_ptr<Swap> swap) {
 }
 
 void data_removed(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Swap> swap(static_cast<Swap*>(data));
   GError* error = nullptr;
-  if (!webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error))
-    return fail(std::move(swap), error, "the sites' data could not be removed");
-  clear_cookies(std::move(swap));
+  webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+  if (auto swap = resume(data, error, "the sites' data could not be removed")) clear_cookies(std::move(swap));
 }
 
 // Every record but the app's own origin's: its pages' storage (the claimant's
 // records in the window `main`) is never touched.
 void data_listed(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Swap> swap(static_cast<Swap*>(data));
   GError* error = nullptr;
   GList* records = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
-  if (error) return fail(std::move(swap), error, "the sites' data could not be listed");
+  auto swap = resume(data, error, "the sites' data could not be listed");
+  if (!swap) return;
   GList* others = nullptr;
   for (GList* item = records; item; item = item->next) {
     auto* record = static_cast<WebKitWebsiteData*>(item->data);
@@ -103,10 +103,10 @@ void data_listed(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void cookies_taken(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Swap> swap(static_cast<Swap*>(data));
   GError* error = nullptr;
   GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
-  if (error) return fail(std::move(swap), error, "the cookies could not be read");
+  auto swap = resume(data, error, "the cookies could not be read");
+  if (!swap) return;
   for (GList* item = cookies; item; item = item->next) swap->previous.push_back(cookie_from_soup(static_cast<SoupCookie*>(item->data)));
   g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
   WebKitWebsiteDataManager* manager = swap->data();
