@@ -131,12 +131,6 @@ void choose_destination(GtkBackend::Impl* impl, Window* window, WebKitDownload* 
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
-// Whether a navigation response becomes a download rather than a page.
-bool becomes_download(WebKitResponsePolicyDecision* decision) {
-  return is_attachment(webkit_response_policy_decision_get_response(decision)) ||
-         !webkit_response_policy_decision_is_mime_type_supported(decision);
-}
-
 gboolean on_input(GtkWidget*, GdkEvent*, gpointer data) {
   static_cast<Window*>(data)->input_pending = true;
   return FALSE;  // the engine handles the event as ever
@@ -177,21 +171,21 @@ void note_navigation(Window* window, WebKitNavigationAction* action) {
   window->gesture_url = uri && gesture && (input || redirected) ? uri : "";
 }
 
-bool decide_download(Window* window, WebKitResponsePolicyDecision* response) {
-  // Copied at once: the request's text is freed by its next reading of the address.
-  const char* request_uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-  const std::string uri = request_uri ? request_uri : "";
-  const bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
+bool decide_download(Window* window, WebKitResponsePolicyDecision* response, const std::string& uri,
+                     bool main_frame) {
   // The user's navigation ends with its response, in a frame as on the page.
   std::string gesture = main_frame || (!uri.empty() && window->gesture_url == uri)
                             ? std::exchange(window->gesture_url, std::string())
                             : std::string();
-  if (!becomes_download(response)) return false;
-  auto* decision = WEBKIT_POLICY_DECISION(response);
   WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
+  const bool attachment = is_attachment(answer);
+  // A response becomes a download rather than a page when it says so, or when the
+  // engine cannot show it.
+  if (!attachment && webkit_response_policy_decision_is_mime_type_supported(response)) return false;
+  auto* decision = WEBKIT_POLICY_DECISION(response);
   // Nothing is written on the user's disk unless they started it with their own
   // input on the top-level page; then the save dialog asks where (and before replacing).
-  if (main_frame && !uri.empty() && gesture == uri && is_attachment(answer)) {
+  if (main_frame && !uri.empty() && gesture == uri && attachment) {
     window->approved_download = uri;
     webkit_policy_decision_download(decision);
   } else {

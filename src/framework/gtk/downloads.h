@@ -19,8 +19,10 @@ void watch_input(WebKitWebView* view, Window* window);
 void note_navigation(Window* window, WebKitNavigationAction* action);
 // Decides a response that becomes a download: a file the user asked for with
 // their own input on the top-level page goes on to the save dialog; any other is
-// refused. False when the response is not a download.
-bool decide_download(Window* window, WebKitResponsePolicyDecision* response);
+// refused. False when the response is not a download. `uri` is the response's
+// request address, `main_frame` whether it is for the top-level document.
+bool decide_download(Window* window, WebKitResponsePolicyDecision* response, const std::string& uri,
+                     bool main_frame);
 // Ends a window's open save dialog, if any, as if the claimant had cancelled it.
 void end_save_dialog(Window* window);
 // Connected to the web context's "download-started" with the backend's state.

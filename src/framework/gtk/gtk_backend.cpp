@@ -210,12 +210,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  // Copied at once: the request hands out a text of its own that its next reading
-  // of the address (the download check reads it too) frees.
+  // Read once and copied at once, for the download check and the hook: the request
+  // hands out a text of its own that its next reading of the address frees.
   const char* request_uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
   const std::string uri = request_uri ? request_uri : "";
   const bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
-  if (decide_download(window, response)) return TRUE;
+  if (decide_download(window, response, uri, main_frame)) return TRUE;
   // Navigation decisions come for frames as well and do not say which frame they
   // are for; a response decision does. The hook therefore hears of a navigation
   // when the response of the window's own document has arrived, before it
