@@ -16,8 +16,6 @@
 #include <quillory/framework/gtk_backend.h>
 #include <quillory/framework/load_tracker.h>
 
-#include "own_scheme.h"
-
 namespace quillory::framework {
 
 inline constexpr std::string_view kGtkTarget = "quillory::framework::gtk";
@@ -73,7 +71,6 @@ struct GtkBackend::Impl {
   std::atomic<bool> ended{false};
   bool automated = false;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
-  OwnScheme own_scheme;
 
   Window* find(const std::string& label) {
     auto it = windows.find(label);

@@ -16,8 +16,6 @@
 
 #include <fmt/format.h>
 
-#include <quillory/config/origin.h>
-#include <quillory/config/url.h>
 #include <quillory/framework/crash_bound.h>
 #include <quillory/framework/load_tracker.h>
 #include <quillory/framework/text.h>
@@ -109,15 +107,6 @@ std::string without_gesture(const std::string& script) {
 // pages, a world of their own beside an outside page.
 const char* app_world(const Window* window) {
   return window->content == WindowContent::External ? kAppWorld : nullptr;
-}
-
-// ------------------------------------------------------------ own-origin files
-
-// The app's own pages: those of a window made to show the embedded files, while
-// its page is at the own origin.
-bool is_own_page(GtkBackend::Impl* impl, WebKitWebView* view) {
-  const Window* window = impl->find_view(view);
-  return window && window->content == WindowContent::App && config::is_own_origin(view_uri(view));
 }
 
 // ------------------------------------------------------------ bridge
@@ -411,10 +400,7 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : impl_(std::make_unique<Impl>
   impl_->options = options;
   impl_->main_thread = std::this_thread::get_id();
   impl_->context = webkit_web_context_new();
-  Impl* impl = impl_.get();
-  impl->own_scheme.app = [impl] { return impl->app; };
-  impl->own_scheme.is_own_page = [impl](WebKitWebView* view) { return is_own_page(impl, view); };
-  register_own_scheme(impl_->context, impl->own_scheme);
+  register_own_scheme(impl_.get());
   g_signal_connect(impl_->context, "download-started", G_CALLBACK(on_download_started), impl_.get());
   if (options.automation) {
     impl_->automated = true;

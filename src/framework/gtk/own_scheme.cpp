@@ -17,14 +17,21 @@ void refuse_request(WebKitURISchemeRequest* request, GIOErrorEnum code, const ch
   g_error_free(error);
 }
 
+// The app's own pages: those of a window made to show the embedded files, while
+// its page is at the own origin.
+bool is_own_page(GtkBackend::Impl* impl, WebKitWebView* view) {
+  const Window* window = impl->find_view(view);
+  return window && window->content == WindowContent::App && config::is_own_origin(view_uri(view));
+}
+
 void serve_own_origin(WebKitURISchemeRequest* request, gpointer data) {
-  auto* scheme = static_cast<OwnScheme*>(data);
+  auto* impl = static_cast<GtkBackend::Impl*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  App* app = scheme->app();
+  App* app = impl->app;
   if (!app) return refuse_request(request, G_IO_ERROR_NOT_FOUND, "no application");
   // Requests of any other page (a remote page in the window `form`, or a frame
   // in it) are refused before anything is looked up.
-  if (!scheme->is_own_page(webkit_uri_scheme_request_get_web_view(request)))
+  if (!is_own_page(impl, webkit_uri_scheme_request_get_web_view(request)))
     return refuse_request(request, G_IO_ERROR_PERMISSION_DENIED, "the app's files are served only to its own pages");
   config::AssetResponse answer = app->context().assets.respond(uri ? uri : "");
   // The stream serves the body itself, without a copy; it is freed once sent.
@@ -50,12 +57,12 @@ void serve_own_origin(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_own_scheme(WebKitWebContext* context, OwnScheme& scheme) {
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+void register_own_scheme(GtkBackend::Impl* impl) {
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl->context);
   std::string name(config::kOwnScheme);
   webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
-  webkit_web_context_register_uri_scheme(context, name.c_str(), serve_own_origin, &scheme, nullptr);
+  webkit_web_context_register_uri_scheme(impl->context, name.c_str(), serve_own_origin, impl, nullptr);
 }
 
 }  // namespace quillory::framework
