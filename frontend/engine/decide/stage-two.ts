@@ -2,7 +2,7 @@
 import { STAGE_TWO_PREFIX, STAGE_TWO_TABLE } from "../../formmap";
 import { cssString } from "../page-scripts";
 import type { EvidenceUpload, TaskRow } from "../types";
-import { answerText, isRecord, normalisedText } from "./answers";
+import { answerText, composedName, isRecord, normalisedText } from "./answers";
 import { UPLOAD_PAGE_KEY, fingerprint, stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
 import { nextMissing, professionalForDetails, professionalsQuestion } from "./stage-one";
 import { splitAddressSimple } from "./values";
@@ -171,11 +171,8 @@ const professionalDetails: Handler = (engine) => {
  * the name are kept: files that differ only there are different files.
  */
 export function shownName(name: string): string {
-  return listedName(name.replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22"));
+  return composedName(name.replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22"));
 }
-
-/** An entry of the service's list as it is compared: trimmed and composed (NFC). */
-const listedName = (entry: string): string => entry.normalize("NFC").trim();
 
 /** What the service's list of uploaded files says about the run's evidence files. */
 export interface UploadedList {
@@ -197,7 +194,7 @@ export function readUploadedList(entries: readonly string[], files: readonly Evi
     byShown.set(shown, [...(byShown.get(shown) ?? []), file]);
   }
   const counts = new Map<string, number>();
-  for (const entry of entries.map(listedName)) counts.set(entry, (counts.get(entry) ?? 0) + 1);
+  for (const entry of entries.map(composedName)) counts.set(entry, (counts.get(entry) ?? 0) + 1);
   const result: UploadedList = { missing: [], extras: [], ambiguous: [], doubled: [] };
   for (const [entry, times] of counts) {
     const owners = byShown.get(entry) ?? [];
