@@ -5,6 +5,7 @@ import type { Action, AnswerObject, Decision, EvidenceUpload, Look, TaskRow } fr
 import { answerAt, answerText, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
 import { isSubmitRow } from "../progress";
 import { isSandbox, pageKey, TASK_LIST_PATH, withoutFragment } from "./pages";
+import type { UploadedList } from "./stage-two";
 import { enteredAs, oneLine } from "./values";
 
 export const MAX_TEXT = 5000;
@@ -67,9 +68,12 @@ export class Engine {
   /** Normalised names of the items whose last page this run has filled. */
   conditionsAdded = new Set<string>();
   professionalsAdded = new Set<string>();
-  /** Evidence file names put on an upload page, and the service's last list of uploaded files (null until seen). */
+  /**
+   * Evidence file names put on an upload page, and what the service's last list of uploaded files says
+   * about the evidence files, read once where the list is seen (null until seen).
+   */
   filesTried = new Set<string>();
-  filesListed: string[] | null = null;
+  uploadedList: UploadedList | null = null;
   /**
    * The evidence file the last decision put on an upload page, and the files the form refused, with its
    * reason, until a list of uploaded files shows them.

@@ -259,20 +259,20 @@ function checkUploadedList(engine: Engine, list: UploadedList): void {
  * on the form that are not among the evidence (all of them, after "no evidence") pause the run.
  */
 const whatToUpload: Handler = (engine, key, look) => {
-  const listed = engine.filesListed;
-  if (!listed) return readUploadedFilesFirst(engine, engine.origin + STAGE_TWO_PREFIX + key);
-  checkUploadedList(engine, readUploadedList(listed, engine.evidence));
+  const list = engine.uploadedList;
+  if (!list) return readUploadedFilesFirst(engine, engine.origin + STAGE_TWO_PREFIX + key);
+  checkUploadedList(engine, list);
   singleQuestion(engine, key, look);
 };
 
 const uploadPage: Handler = (engine) => {
   const files = engine.evidence;
-  const listed = engine.filesListed;
-  if (!listed) {
+  const list = engine.uploadedList;
+  if (!list) {
     engine.pauseMidwayOnCarryOn("an evidence file");
     return readUploadedFilesFirst(engine, null);
   }
-  const unlisted = readUploadedList(listed, files).missing;
+  const unlisted = list.missing;
   const index = files.findIndex((file) => !engine.filesTried.has(file.name) && unlisted.includes(file));
   if (index >= 0) {
     const file = files[index];
@@ -283,8 +283,9 @@ const uploadPage: Handler = (engine) => {
     engine.clickContinue();
     return;
   }
-  // The placeholder stands in for evidence only on a sandbox claim that holds no file at all.
-  if (engine.sandbox && files.length === 0 && listed.length === 0) {
+  // The placeholder stands in for evidence only on a sandbox claim that holds no file at all (with no
+  // evidence files, every entry of the list is an extra).
+  if (engine.sandbox && files.length === 0 && list.extras.length === 0) {
     const file = PLACEHOLDER_DOCUMENT;
     engine.actions.push({ do: "upload", selector: `main input[type="file"]`, name: file.name, type: file.type, base64: file.base64 });
     engine.clickContinue();
@@ -324,11 +325,10 @@ function refusedText(engine: Engine, refused: EvidenceUpload[], missing: Evidenc
  * the page it came from.
  */
 const uploadedFiles: Handler = (engine, _key, look) => {
-  const entries = [...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)].map((e) => e.trim());
-  engine.filesListed = entries;
+  const list = readUploadedList([...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)], engine.evidence);
+  engine.uploadedList = list;
   const back = engine.returnTo;
   engine.returnTo = null;
-  const list = readUploadedList(entries, engine.evidence);
   engine.filesUnlisted = list.missing.map((file) => file.name);
   // A refused file the list shows now (a copy the claimant uploaded) no longer holds back the declaration.
   for (const name of [...engine.filesRefused.keys()]) {
