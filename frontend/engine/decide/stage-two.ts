@@ -60,16 +60,17 @@ function outOfDate(engine: Engine, row: TaskRow): boolean {
 const taskList: Handler = (engine, _key, look) => {
   const rows = taskRowsOf(look).filter((row) => row.href);
   const tries = (row: TaskRow) => engine.taskRowTries.get(row.name) ?? 0;
-  const unfinished = rows.filter((row) => row.status !== "Completed");
-  const stale = rows.filter((row) => row.status === "Completed" && tries(row) === 0 && outOfDate(engine, row));
-  const row = rows.find((r) => (unfinished.includes(r) && tries(r) < 2) || stale.includes(r));
+  // The first row to open: an unfinished one (twice at most) or a Completed one whose section is out of
+  // date, its answers compared only when the rows before it are passed over.
+  const row = rows.find((r) => (r.status !== "Completed" ? tries(r) < 2 : tries(r) === 0 && outOfDate(engine, r)));
   if (!row) {
+    const unfinished = rows.filter((r) => r.status !== "Completed");
     if (unfinished.length > 0) engine.stop(`Task list rows still not Completed after two tries: ${unfinished.map((c) => c.name).join(", ")}`);
     return engine.stop("Every task list row is Completed — nothing left to fill");
   }
   engine.taskRowTries.set(row.name, tries(row) + 1);
   engine.sectionsOpened.add(sectionOf(row.href!));
-  engine.log(stale.includes(row) ? `[PIP] Task list → ${row.name} (Completed): filling it again from your answers as they are now` : `[PIP] Task list → ${row.name} (${row.status})`);
+  engine.log(row.status === "Completed" ? `[PIP] Task list → ${row.name} (Completed): filling it again from your answers as they are now` : `[PIP] Task list → ${row.name} (${row.status})`);
   engine.actions.push({ do: "click", selector: `main a[href=${cssString(row.href!)}]` });
 };
 
