@@ -209,7 +209,8 @@ export function readUploadedList(entries: readonly string[], files: readonly Evi
 
 const quoted = (names: readonly string[]) => names.map((name) => `"${name}"`).join(", ");
 
-const UPLOADED_FILES_PATH = `${STAGE_TWO_PREFIX}submit-application/uploaded-files`;
+const UPLOADED_FILES_KEY = "submit-application/uploaded-files";
+const UPLOADED_FILES_PATH = STAGE_TWO_PREFIX + UPLOADED_FILES_KEY;
 const WHAT_TO_UPLOAD_KEY = "submit-application/what-to-upload";
 
 /** Leaves the page for the service's list of uploaded files, to read what the form holds before any upload. */
@@ -372,7 +373,7 @@ const FIXED: ReadonlyMap<string, Handler> = new Map<string, Handler>([
   ["health-professionals/your-health-care-professionals", professionalsSummary],
   [WHAT_TO_UPLOAD_KEY, whatToUpload],
   [UPLOAD_PAGE_KEY, uploadPage],
-  ["submit-application/uploaded-files", uploadedFiles],
+  [UPLOADED_FILES_KEY, uploadedFiles],
 ]);
 
 const singleQuestion: Handler = (engine, key) => {
