@@ -424,8 +424,8 @@ export function stageTwoHandler(key: string): Handler | undefined {
   const fixed = FIXED.get(key);
   if (fixed) return fixed;
   if (STAGE_TWO_TABLE.has(key)) return singleQuestion;
-  if (key.endsWith("/check-your-answers") && sectionOf(key) !== SUBMIT_SECTION) return sectionEnd;
-  if (key === "check-your-answers" || key.endsWith("/check-your-answers") || key === "submit-application/supporting-evidence") return passThrough;
+  if (key.endsWith("/check-your-answers")) return sectionOf(key) === SUBMIT_SECTION ? passThrough : sectionEnd;
+  if (key === "check-your-answers" || key === "submit-application/supporting-evidence") return passThrough;
   return undefined;
 }
 
