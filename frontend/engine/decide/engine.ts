@@ -225,8 +225,9 @@ export class Engine {
     const known = new Map(inAnswers.map((a) => [normalisedText(a.name), a.item]));
     const extras = onForm.filter((name) => !known.has(normalisedText(name)));
     const changed = onForm.filter((name) => {
-      const was = this.filledFrom.get(`${kind}:${normalisedText(name)}`);
-      return known.has(normalisedText(name)) && was !== undefined && was !== fingerprint(known.get(normalisedText(name)));
+      const key = normalisedText(name);
+      const was = this.filledFrom.get(itemKey(kind, name));
+      return known.has(key) && was !== undefined && was !== fingerprint(known.get(key));
     });
     const clauses: string[] = [];
     const names = (list: string[]) => `${kind}${list.length === 1 ? "" : "s"} ${list.map((name) => `"${name}"`).join(", ")}`;
@@ -245,8 +246,13 @@ export class Engine {
 
   /** Notes the answers a condition or professional was put on the form from. */
   itemFilled(kind: "condition" | "professional", name: string, item: unknown): void {
-    if (name) this.filledFrom.set(`${kind}:${normalisedText(name)}`, fingerprint(item));
+    if (name) this.filledFrom.set(itemKey(kind, name), fingerprint(item));
   }
+}
+
+/** Where `filledFrom` keeps a condition's or professional's answers: by kind and compared name. */
+function itemKey(kind: "condition" | "professional", name: string): string {
+  return `${kind}:${normalisedText(name)}`;
 }
 
 /** A value's text form for telling whether answers changed. */
