@@ -1,6 +1,7 @@
 // Stage two: the health-information task list and its sections, up to the declaration.
 import { STAGE_TWO_PREFIX, STAGE_TWO_TABLE } from "../../formmap";
 import { cssString } from "../page-scripts";
+import { isSubmitRow } from "../progress";
 import type { EvidenceUpload, TaskRow } from "../types";
 import { answerText, composedName, isRecord, normalisedText } from "./answers";
 import { UPLOAD_PAGE_KEY, fingerprint, stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
@@ -51,10 +52,12 @@ function sectionAnswers(engine: Engine, section: string): string {
 /**
  * A Completed row whose section this app has not filled from the answers as they are now (they
  * changed since, or the section was filled outside this app's runs): the run opens it once more.
+ * The submit row, told by the rule the progress strip uses, is no section and never out of date.
  */
 function outOfDate(engine: Engine, row: TaskRow): boolean {
+  if (isSubmitRow(row)) return false;
   const section = sectionOf(row.href ?? "");
-  return section !== SUBMIT_SECTION && engine.filledFrom.get(section) !== sectionAnswers(engine, section);
+  return engine.filledFrom.get(section) !== sectionAnswers(engine, section);
 }
 
 const taskList: Handler = (engine, _key, look) => {
