@@ -4,6 +4,7 @@
 // the same computer sees none of them. The database and the choice kept before records were per account
 // ("quillory-evidence", "pip_no_evidence") cannot be told to be any account's and are read by none.
 import { requireSessionAccount } from "../foundation/account-api";
+import { composedName } from "./decide/answers";
 import { PIP_NO_EVIDENCE_KEY, accountKey, deleteItemAsync, getItemAsync, readSessionAccount, setItemAsync } from "../foundation/storage";
 import type { EvidenceEntry, EvidenceForRun, EvidenceUpload } from "./types";
 
@@ -39,21 +40,13 @@ const KINDS: ReadonlyMap<string, { kind: string; type: string; start: readonly n
 })();
 
 /**
- * The name a picked file is kept under: in Unicode's composed form (NFC), so a name typed or stored
- * either way is one name, and trimmed as the form trims it.
- */
-function keptName(name: string): string {
-  return name.normalize("NFC").trim();
-}
-
-/**
- * What the form would say about a file, checked before it is kept: the name (as `keptName` gives it)
+ * What the form would say about a file, checked before it is kept: the name (as `composedName` gives it)
  * and the media type its extension stands for, or an error naming the file and the reason. The form
  * refuses an empty file, one of 5 MiB or more, a name without one of its extensions, and content
  * that does not start as that kind of file does.
  */
 export function checkPicked(picked: string, bytes: Uint8Array): { name: string; type: string } {
-  const name = keptName(picked);
+  const name = composedName(picked);
   const dot = name.lastIndexOf(".");
   const kind = dot >= 0 ? KINDS.get(name.slice(dot + 1).toLowerCase()) : undefined;
   if (!kind) throw new Error(`${name}: the form takes PDF, Word, JPEG or PNG`);

@@ -41,6 +41,9 @@ export function callLine(done: boolean, partWay: boolean, toGo: number): string 
   return "Marlo rings your phone and asks about your day-to-day. Up to an hour, whenever suits you. Stop any time and she picks up where you left off.";
 }
 
+/** The call button's look while it cannot be pressed. */
+const CALL_FADED = dimmed(brand.gold, navy.disabled.opacity);
+
 export default function CallMarloScreen() {
   const router = useRouter();
   const { state: pipState } = usePipStatus();
@@ -64,7 +67,6 @@ export default function CallMarloScreen() {
   const calling = dialState === "calling";
   const callDisabled = !canCall || calling;
   const called = dialState === "called";
-  const callFaded = dimmed(brand.gold, navy.disabled.opacity);
 
   return (
     <div style={navy.page}>
@@ -108,15 +110,15 @@ export default function CallMarloScreen() {
                 ...navy.goldButton,
                 flexDirection: "row",
                 gap: 10,
-                ...(callDisabled ? callFaded.area : pressed ? navy.pressed : null),
+                ...(callDisabled ? CALL_FADED.area : pressed ? navy.pressed : null),
               })}
             >
               {calling ? (
-                <span style={{ display: "flex", ...callFaded.content }}>
+                <span style={{ display: "flex", ...CALL_FADED.content }}>
                   <Spinner color={brand.navy} />
                 </span>
               ) : null}
-              <span style={{ ...navy.goldLabel, ...(callDisabled ? callFaded.content : null) }}>{calling ? "Calling you…" : partWay ? "Ask Marlo to call me back" : "Ask Marlo to call me"}</span>
+              <span style={{ ...navy.goldLabel, ...(callDisabled ? CALL_FADED.content : null) }}>{calling ? "Calling you…" : partWay ? "Ask Marlo to call me back" : "Ask Marlo to call me"}</span>
             </Pressable>
             {dialState === "failed" ? (
               <p role="alert" style={navy.error}>

@@ -26,8 +26,10 @@ export interface FormViewProps {
   formEvents: FormEvents;
 }
 
-/** The strip's words: the section count, when a task list has been seen, before the run state's text. */
-/** The strip's text; while the declaration is offered the form needs nothing more, so the count stands alone. */
+/**
+ * The strip's words: the section count, when a task list has been seen, before the run state's text;
+ * while the declaration is offered the form needs nothing more, so the count stands alone.
+ */
 export function stripText(progress: Progress, runState: RunState, readyToDeclare = false): string {
   if (progress.total === 0) return STRIP_TEXT[runState];
   const count = `${progress.completed} of ${progress.total} sections`;

@@ -43,6 +43,14 @@ export function holdsRecord(value: unknown): boolean {
   return Array.isArray(value) && value.some(holdsRecord);
 }
 
+/**
+ * A file name as the claim form keeps and lists it: trimmed, in Unicode's composed form (NFC), so a
+ * name typed or stored either way is one name. Letter case and inner spaces are kept.
+ */
+export function composedName(name: string): string {
+  return name.normalize("NFC").trim();
+}
+
 /** Lower case, every run of white space one space: the form in which names are compared. */
 export function normalisedText(value: unknown): string {
   return answerText(value).toLowerCase().replace(/\s+/g, " ");

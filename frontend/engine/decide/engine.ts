@@ -5,6 +5,7 @@ import type { Action, AnswerObject, Decision, EvidenceUpload, Look, TaskRow } fr
 import { answerAt, answerText, holdsRecord, isRecord, normalisedText, yesNoAnswer, type AnswerRecord } from "./answers";
 import { isSubmitRow } from "../progress";
 import { isSandbox, pageKey, TASK_LIST_PATH, withoutFragment } from "./pages";
+import type { UploadedList } from "./stage-two";
 import { enteredAs, oneLine } from "./values";
 
 export const MAX_TEXT = 5000;
@@ -67,9 +68,12 @@ export class Engine {
   /** Normalised names of the items whose last page this run has filled. */
   conditionsAdded = new Set<string>();
   professionalsAdded = new Set<string>();
-  /** Evidence file names put on an upload page, and the service's last list of uploaded files (null until seen). */
+  /**
+   * Evidence file names put on an upload page, and what the service's last list of uploaded files says
+   * about the evidence files, read once where the list is seen (null until seen).
+   */
   filesTried = new Set<string>();
-  filesListed: string[] | null = null;
+  uploadedList: UploadedList | null = null;
   /**
    * The evidence file the last decision put on an upload page, and the files the form refused, with its
    * reason, until a list of uploaded files shows them.
@@ -221,8 +225,9 @@ export class Engine {
     const known = new Map(inAnswers.map((a) => [normalisedText(a.name), a.item]));
     const extras = onForm.filter((name) => !known.has(normalisedText(name)));
     const changed = onForm.filter((name) => {
-      const was = this.filledFrom.get(`${kind}:${normalisedText(name)}`);
-      return known.has(normalisedText(name)) && was !== undefined && was !== fingerprint(known.get(normalisedText(name)));
+      const key = normalisedText(name);
+      const was = this.filledFrom.get(itemKey(kind, name));
+      return known.has(key) && was !== undefined && was !== fingerprint(known.get(key));
     });
     const clauses: string[] = [];
     const names = (list: string[]) => `${kind}${list.length === 1 ? "" : "s"} ${list.map((name) => `"${name}"`).join(", ")}`;
@@ -241,8 +246,13 @@ export class Engine {
 
   /** Notes the answers a condition or professional was put on the form from. */
   itemFilled(kind: "condition" | "professional", name: string, item: unknown): void {
-    if (name) this.filledFrom.set(`${kind}:${normalisedText(name)}`, fingerprint(item));
+    if (name) this.filledFrom.set(itemKey(kind, name), fingerprint(item));
   }
+}
+
+/** Where `filledFrom` keeps a condition's or professional's answers: by kind and compared name. */
+function itemKey(kind: "condition" | "professional", name: string): string {
+  return `${kind}:${normalisedText(name)}`;
 }
 
 /** A value's text form for telling whether answers changed. */

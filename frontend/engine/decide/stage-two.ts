@@ -1,8 +1,9 @@
 // Stage two: the health-information task list and its sections, up to the declaration.
 import { STAGE_TWO_PREFIX, STAGE_TWO_TABLE } from "../../formmap";
 import { cssString } from "../page-scripts";
+import { isSubmitRow } from "../progress";
 import type { EvidenceUpload, TaskRow } from "../types";
-import { answerText, isRecord, normalisedText } from "./answers";
+import { answerText, composedName, isRecord, normalisedText } from "./answers";
 import { UPLOAD_PAGE_KEY, fingerprint, stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
 import { nextMissing, professionalForDetails, professionalsQuestion } from "./stage-one";
 import { splitAddressSimple } from "./values";
@@ -51,25 +52,28 @@ function sectionAnswers(engine: Engine, section: string): string {
 /**
  * A Completed row whose section this app has not filled from the answers as they are now (they
  * changed since, or the section was filled outside this app's runs): the run opens it once more.
+ * The submit row, told by the rule the progress strip uses, is no section and never out of date.
  */
 function outOfDate(engine: Engine, row: TaskRow): boolean {
+  if (isSubmitRow(row)) return false;
   const section = sectionOf(row.href ?? "");
-  return section !== SUBMIT_SECTION && engine.filledFrom.get(section) !== sectionAnswers(engine, section);
+  return engine.filledFrom.get(section) !== sectionAnswers(engine, section);
 }
 
 const taskList: Handler = (engine, _key, look) => {
   const rows = taskRowsOf(look).filter((row) => row.href);
   const tries = (row: TaskRow) => engine.taskRowTries.get(row.name) ?? 0;
-  const unfinished = rows.filter((row) => row.status !== "Completed");
-  const stale = rows.filter((row) => row.status === "Completed" && tries(row) === 0 && outOfDate(engine, row));
-  const row = rows.find((r) => (unfinished.includes(r) && tries(r) < 2) || stale.includes(r));
+  // The first row to open: an unfinished one (twice at most) or a Completed one whose section is out of
+  // date, its answers compared only when the rows before it are passed over.
+  const row = rows.find((r) => (r.status !== "Completed" ? tries(r) < 2 : tries(r) === 0 && outOfDate(engine, r)));
   if (!row) {
+    const unfinished = rows.filter((r) => r.status !== "Completed");
     if (unfinished.length > 0) engine.stop(`Task list rows still not Completed after two tries: ${unfinished.map((c) => c.name).join(", ")}`);
     return engine.stop("Every task list row is Completed — nothing left to fill");
   }
   engine.taskRowTries.set(row.name, tries(row) + 1);
   engine.sectionsOpened.add(sectionOf(row.href!));
-  engine.log(stale.includes(row) ? `[PIP] Task list → ${row.name} (Completed): filling it again from your answers as they are now` : `[PIP] Task list → ${row.name} (${row.status})`);
+  engine.log(row.status === "Completed" ? `[PIP] Task list → ${row.name} (Completed): filling it again from your answers as they are now` : `[PIP] Task list → ${row.name} (${row.status})`);
   engine.actions.push({ do: "click", selector: `main a[href=${cssString(row.href!)}]` });
 };
 
@@ -171,11 +175,8 @@ const professionalDetails: Handler = (engine) => {
  * the name are kept: files that differ only there are different files.
  */
 export function shownName(name: string): string {
-  return listedName(name.replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22"));
+  return composedName(name.replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22"));
 }
-
-/** An entry of the service's list as it is compared: trimmed and composed (NFC). */
-const listedName = (entry: string): string => entry.normalize("NFC").trim();
 
 /** What the service's list of uploaded files says about the run's evidence files. */
 export interface UploadedList {
@@ -197,7 +198,7 @@ export function readUploadedList(entries: readonly string[], files: readonly Evi
     byShown.set(shown, [...(byShown.get(shown) ?? []), file]);
   }
   const counts = new Map<string, number>();
-  for (const entry of entries.map(listedName)) counts.set(entry, (counts.get(entry) ?? 0) + 1);
+  for (const entry of entries.map(composedName)) counts.set(entry, (counts.get(entry) ?? 0) + 1);
   const result: UploadedList = { missing: [], extras: [], ambiguous: [], doubled: [] };
   for (const [entry, times] of counts) {
     const owners = byShown.get(entry) ?? [];
@@ -211,7 +212,8 @@ export function readUploadedList(entries: readonly string[], files: readonly Evi
 
 const quoted = (names: readonly string[]) => names.map((name) => `"${name}"`).join(", ");
 
-const UPLOADED_FILES_PATH = `${STAGE_TWO_PREFIX}submit-application/uploaded-files`;
+const UPLOADED_FILES_KEY = "submit-application/uploaded-files";
+const UPLOADED_FILES_PATH = STAGE_TWO_PREFIX + UPLOADED_FILES_KEY;
 const WHAT_TO_UPLOAD_KEY = "submit-application/what-to-upload";
 
 /** Leaves the page for the service's list of uploaded files, to read what the form holds before any upload. */
@@ -262,20 +264,20 @@ function checkUploadedList(engine: Engine, list: UploadedList): void {
  * on the form that are not among the evidence (all of them, after "no evidence") pause the run.
  */
 const whatToUpload: Handler = (engine, key, look) => {
-  const listed = engine.filesListed;
-  if (!listed) return readUploadedFilesFirst(engine, engine.origin + STAGE_TWO_PREFIX + key);
-  checkUploadedList(engine, readUploadedList(listed, engine.evidence));
+  const list = engine.uploadedList;
+  if (!list) return readUploadedFilesFirst(engine, engine.origin + STAGE_TWO_PREFIX + key);
+  checkUploadedList(engine, list);
   singleQuestion(engine, key, look);
 };
 
 const uploadPage: Handler = (engine) => {
   const files = engine.evidence;
-  const listed = engine.filesListed;
-  if (!listed) {
+  const list = engine.uploadedList;
+  if (!list) {
     engine.pauseMidwayOnCarryOn("an evidence file");
     return readUploadedFilesFirst(engine, null);
   }
-  const unlisted = readUploadedList(listed, files).missing;
+  const unlisted = list.missing;
   const index = files.findIndex((file) => !engine.filesTried.has(file.name) && unlisted.includes(file));
   if (index >= 0) {
     const file = files[index];
@@ -286,8 +288,9 @@ const uploadPage: Handler = (engine) => {
     engine.clickContinue();
     return;
   }
-  // The placeholder stands in for evidence only on a sandbox claim that holds no file at all.
-  if (engine.sandbox && files.length === 0 && listed.length === 0) {
+  // The placeholder stands in for evidence only on a sandbox claim that holds no file at all (with no
+  // evidence files, every entry of the list is an extra).
+  if (engine.sandbox && files.length === 0 && list.extras.length === 0) {
     const file = PLACEHOLDER_DOCUMENT;
     engine.actions.push({ do: "upload", selector: `main input[type="file"]`, name: file.name, type: file.type, base64: file.base64 });
     engine.clickContinue();
@@ -327,11 +330,10 @@ function refusedText(engine: Engine, refused: EvidenceUpload[], missing: Evidenc
  * the page it came from.
  */
 const uploadedFiles: Handler = (engine, _key, look) => {
-  const entries = [...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)].map((e) => e.trim());
-  engine.filesListed = entries;
+  const list = readUploadedList([...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)], engine.evidence);
+  engine.uploadedList = list;
   const back = engine.returnTo;
   engine.returnTo = null;
-  const list = readUploadedList(entries, engine.evidence);
   engine.filesUnlisted = list.missing.map((file) => file.name);
   // A refused file the list shows now (a copy the claimant uploaded) no longer holds back the declaration.
   for (const name of [...engine.filesRefused.keys()]) {
@@ -374,7 +376,7 @@ const FIXED: ReadonlyMap<string, Handler> = new Map<string, Handler>([
   ["health-professionals/your-health-care-professionals", professionalsSummary],
   [WHAT_TO_UPLOAD_KEY, whatToUpload],
   [UPLOAD_PAGE_KEY, uploadPage],
-  ["submit-application/uploaded-files", uploadedFiles],
+  [UPLOADED_FILES_KEY, uploadedFiles],
 ]);
 
 const singleQuestion: Handler = (engine, key) => {
@@ -425,8 +427,8 @@ export function stageTwoHandler(key: string): Handler | undefined {
   const fixed = FIXED.get(key);
   if (fixed) return fixed;
   if (STAGE_TWO_TABLE.has(key)) return singleQuestion;
-  if (key.endsWith("/check-your-answers") && sectionOf(key) !== SUBMIT_SECTION) return sectionEnd;
-  if (key === "check-your-answers" || key.endsWith("/check-your-answers") || key === "submit-application/supporting-evidence") return passThrough;
+  if (key.endsWith("/check-your-answers")) return sectionOf(key) === SUBMIT_SECTION ? passThrough : sectionEnd;
+  if (key === "check-your-answers" || key === "submit-application/supporting-evidence") return passThrough;
   return undefined;
 }
 
