@@ -315,6 +315,12 @@ class Engine : public ::testing::Test {
     return lines;
   }
 
+  // How many lines of the log are `line` (without its timestamp).
+  static long log_count(const std::string& line) {
+    auto lines = log_lines();
+    return std::count(lines.begin(), lines.end(), line);
+  }
+
   // The backend's options; a suite may set them before the app is made.
   static inline framework::GtkBackendOptions options_;
   static inline std::string* data_home_ = nullptr;
