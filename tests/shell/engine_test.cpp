@@ -2,14 +2,13 @@
 // on 127.0.0.1 by the test itself.
 #include <signal.h>
 
-#include <functional>
-
-#include "engine_fixture.h"
-
 #include <algorithm>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <libsoup/soup.h>
+
+#include "engine_fixture.h"
 
 namespace quillory::testing {
 namespace {

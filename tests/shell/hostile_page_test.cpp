@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "engine_fixture.h"
 #include "proc_memory.h"
