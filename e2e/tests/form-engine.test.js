@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { invoke, startApp, switchToWindow, waitFor } from '../lib/app.js';
+import { invoke, startApp, stopAll, switchToWindow, waitFor } from '../lib/app.js';
 import { engineScripts } from '../lib/engine-scripts.js';
 
 const PORT = 4100;
@@ -25,10 +25,8 @@ before(async () => {
   app = await startApp();
 });
 
-after(async () => {
-  await app?.stop();
-  await sandbox?.stop();
-});
+// Each is ended whatever happened to the other.
+after(() => stopAll(app, sandbox));
 
 // What the window `main` has heard from the shell since it started listening.
 const heard = (driver) => driver.executeScript('return window.__heard || []');

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { button, byText, controlBrix, press, signIn, startApp, startBrix, switchToWindow, visible, waitFor } from '../lib/app.js';
+import { button, byText, controlBrix, press, signIn, startApp, startBrix, stopAll, switchToWindow, visible, waitFor } from '../lib/app.js';
 
 // A demo claimant that the stand-in seeds at start (devstack/brix/README.md).
 const PHONE = '07700 900417';
@@ -32,11 +32,8 @@ before(async () => {
   await control('PATCH', `/__standin/accounts/${PHONE_KEY}/claim`, { stage: 'ready', answers: 'complete' });
   app = await startApp();
 });
-after(async () => {
-  await app?.stop();
-  await brix?.stop();
-  await sandbox?.stop();
-});
+// Each is ended whatever happened to the others.
+after(() => stopAll(app, brix, sandbox));
 
 const stripText = (driver) => driver.executeScript('return document.querySelector("[data-testid=progress-strip]")?.textContent ?? ""');
 
