@@ -246,6 +246,14 @@ export async function startApp({ bin = APP_BIN, env = {} } = {}) {
   };
 }
 
+// Ends each of `running` (handles with stop(), or nothing yet) whatever happens to the others;
+// once all have ended, fails with the first failure.
+export async function stopAll(...running) {
+  const results = await Promise.allSettled(running.map((r) => r?.stop()));
+  const failed = results.find((r) => r.status === 'rejected');
+  if (failed) throw failed.reason;
+}
+
 // Switches to the window `main` (the page at the app's own origin) or `form` (any other page).
 export async function switchToWindow(driver, label, timeoutMs = 30000) {
   const wanted = (url) => url.startsWith('quillory://localhost') === (label === 'main');

@@ -19,7 +19,7 @@ import { By } from 'selenium-webdriver';
 import { ROADS } from '../../devstack/claim-service/test-support/claimant.mjs';
 import { evidenceFile, sha256 } from '../../devstack/claim-service/test-support/evidence-files.mjs';
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, button, byText, controlBrix, press, signIn, startApp, startBrix, switchToWindow, visible, waitFor, within } from '../lib/app.js';
+import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, button, byText, controlBrix, press, signIn, startApp, startBrix, stopAll, switchToWindow, visible, waitFor, within } from '../lib/app.js';
 import { compareRecordedClaim } from '../lib/claim-compare.js';
 import { driveRun, LISTEN_SCRIPT } from '../lib/claim-run.js';
 
@@ -84,11 +84,7 @@ before(async () => {
   app = await startApp();
 }, { timeout: START_LIMIT_MS });
 
-after(async () => {
-  const results = await Promise.allSettled([app?.stop(), brix?.stop(), sandbox?.stop()]);
-  const failed = results.find((r) => r.status === 'rejected');
-  if (failed) throw failed.reason;
-}, { timeout: STOP_LIMIT_MS + 10000 });
+after(() => stopAll(app, brix, sandbox), { timeout: STOP_LIMIT_MS + 10000 });
 
 // The claimant's letter, stored as the app's evidence store keeps it for the signed-in account.
 const STORE_LETTER_SCRIPT = `

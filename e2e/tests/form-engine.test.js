@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { invoke, startApp, switchToWindow, waitFor } from '../lib/app.js';
+import { START_LIMIT_MS, STOP_LIMIT_MS, TEST_LIMIT_MS, invoke, startApp, stopAll, switchToWindow, waitFor } from '../lib/app.js';
 import { engineScripts } from '../lib/engine-scripts.js';
 
 const PORT = 4100;
@@ -23,17 +23,15 @@ before(async () => {
     throw new Error(`the sandbox needs 127.0.0.1:${PORT} (run inside "unshare -n"): ${e.message}`);
   }
   app = await startApp();
-});
+}, { timeout: START_LIMIT_MS });
 
-after(async () => {
-  await app?.stop();
-  await sandbox?.stop();
-});
+// Each is ended whatever happened to the other.
+after(() => stopAll(app, sandbox), { timeout: STOP_LIMIT_MS + 10000 });
 
 // What the window `main` has heard from the shell since it started listening.
 const heard = (driver) => driver.executeScript('return window.__heard || []');
 
-test('the form window passes the sandbox gate and its look reaches the window main', async () => {
+test('the form window passes the sandbox gate and its look reaches the window main', { timeout: TEST_LIMIT_MS }, async () => {
   const { driver } = app;
   const origin = sandbox.origin;
   assert.equal(origin, `http://127.0.0.1:${PORT}`);

@@ -7,7 +7,22 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { button, byText, controlBrix, press, signIn, startApp, startBrix, switchToWindow, visible, waitFor } from '../lib/app.js';
+import {
+  START_LIMIT_MS,
+  STOP_LIMIT_MS,
+  TEST_LIMIT_MS,
+  button,
+  byText,
+  controlBrix,
+  press,
+  signIn,
+  startApp,
+  startBrix,
+  stopAll,
+  switchToWindow,
+  visible,
+  waitFor,
+} from '../lib/app.js';
 
 // A demo claimant that the stand-in seeds at start (devstack/brix/README.md).
 const PHONE = '07700 900417';
@@ -31,16 +46,13 @@ before(async () => {
   await control('PATCH', `/__standin/accounts/${PHONE_KEY}`, { pipForm: { origin: sandbox.origin, accessKey: sandbox.accessKey } });
   await control('PATCH', `/__standin/accounts/${PHONE_KEY}/claim`, { stage: 'ready', answers: 'complete' });
   app = await startApp();
-});
-after(async () => {
-  await app?.stop();
-  await brix?.stop();
-  await sandbox?.stop();
-});
+}, { timeout: START_LIMIT_MS });
+// Each is ended whatever happened to the others.
+after(() => stopAll(app, brix, sandbox), { timeout: STOP_LIMIT_MS + 10000 });
 
 const stripText = (driver) => driver.executeScript('return document.querySelector("[data-testid=progress-strip]")?.textContent ?? ""');
 
-test('sign in, open the form screen, start a run in the form window, see it move, stop it', async () => {
+test('sign in, open the form screen, start a run in the form window, see it move, stop it', { timeout: TEST_LIMIT_MS }, async () => {
   const { driver } = app;
   await switchToWindow(driver, 'main');
 
@@ -84,7 +96,7 @@ test('sign in, open the form screen, start a run in the form window, see it move
   assert.ok(claim.posts.some((p) => p.outcome === 'accepted'), 'the run answered a page');
 });
 
-test('a start while the form window is still on the sandbox gate: the run takes the window on to the form', async () => {
+test('a start while the form window is still on the sandbox gate: the run takes the window on to the form', { timeout: TEST_LIMIT_MS }, async () => {
   const { driver } = app;
   await switchToWindow(driver, 'main');
   // The gate's first answer fails, before any run can hear of it: the window stays on the gate page,

@@ -27,7 +27,7 @@ import { By } from 'selenium-webdriver';
 import { choicesNotRecorded, CLAIMANT_PAGES, ROADS } from '../../devstack/claim-service/test-support/claimant.mjs';
 import { CLOSE_NAMED_EVIDENCE, sha256 } from '../../devstack/claim-service/test-support/evidence-files.mjs';
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, invoke, startApp, startBrix, switchToWindow, waitFor, within } from '../lib/app.js';
+import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, invoke, startApp, startBrix, stopAll, switchToWindow, waitFor, within } from '../lib/app.js';
 import { compareRecordedClaim } from '../lib/claim-compare.js';
 import { answerInForm, driveRun, LISTEN_SCRIPT } from '../lib/claim-run.js';
 import { engineScripts } from '../lib/engine-scripts.js';
@@ -88,11 +88,11 @@ before(async () => {
 }, { timeout: START_LIMIT_MS });
 
 after(async () => {
-  // Each is ended whatever happened to the others.
-  const results = await Promise.allSettled([app?.stop(), brix?.stop(), sandbox?.stop()]);
-  if (openerDir) rmSync(openerDir, { recursive: true, force: true });
-  const failed = results.find((r) => r.status === 'rejected');
-  if (failed) throw failed.reason;
+  try {
+    await stopAll(app, brix, sandbox);
+  } finally {
+    if (openerDir) rmSync(openerDir, { recursive: true, force: true });
+  }
 }, { timeout: STOP_LIMIT_MS + 10000 });
 
 // ------------------------------------------------------------------------------------------------

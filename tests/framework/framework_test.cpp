@@ -29,6 +29,17 @@ class Registry : public ::testing::Test {
     b.url = "https://www.gov.uk/";
     return b;
   }
+  // Hands `message` to the app as the page `page` in the window `label` posts it; gives the
+  // answer, "ok <value>" or "error <text>", or "none" while the call is held back.
+  std::string send(const BridgeMessage& message, const std::string& label = "main",
+                   const std::string& page = "quillory://localhost/") {
+    // Kept apart: a call held back is answered after this returns.
+    auto answer = std::make_shared<std::string>("none");
+    app_->handle_bridge_message(label, page, message, Responder([answer](bool ok, std::string body) {
+                                  *answer = (ok ? "ok " : "error ") + body;
+                                }));
+    return *answer;
+  }
   FakeBackend* fake_ = nullptr;
   std::unique_ptr<App> app_;
 };
@@ -108,10 +119,7 @@ class Listening : public Registry {
     return send_text(command, args.dump());
   }
   std::string send_text(const std::string& command, const std::string& args_json) {
-    std::string answer = "none";
-    app_->handle_bridge_message("main", "quillory://localhost/", PostedMessage(app_->bridge_key(), command, args_json),
-                                Responder([&](bool ok, std::string body) { answer = (ok ? "ok " : "error ") + body; }));
-    return answer;
+    return Registry::send(PostedMessage(app_->bridge_key(), command, args_json));
   }
   std::string listen(const std::string& event, std::int64_t id) {
     return send("plugin:event|listen", {{"event", event}, {"handler", id}});
@@ -286,15 +294,6 @@ class Limits : public Registry {
     std::string args = R"({"deep":)" + std::string(depth, '[') + "0" + std::string(depth, ']') + R"(,"pad":""})";
     if (args.size() < size) args.insert(args.size() - 2, size - args.size(), 'x');
     return PostedMessage(app_->bridge_key(), command, args);
-  }
-  std::string send(const BridgeMessage& message, const std::string& label = "main",
-                   const std::string& page = "quillory://localhost/") {
-    // Kept apart: a call held back is answered after this returns.
-    auto answer = std::make_shared<std::string>("none");
-    app_->handle_bridge_message(label, page, message, Responder([answer](bool ok, std::string body) {
-                                  *answer = (ok ? "ok " : "error ") + body;
-                                }));
-    return *answer;
   }
   int handled_ = 0;
   bool hold_ = false;

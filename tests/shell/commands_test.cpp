@@ -12,9 +12,14 @@ using ::testing::IsEmpty;
 
 class Commands : public ShellFixture {
  protected:
+  // The arguments of open_form for `url`, for the one account of these tests.
+  static nlohmann::json open_args(const std::string& url, const std::string& init = "") {
+    return {{"url", url}, {"initScript", init}, {"account", "07700900001"}};
+  }
+
   // Opens the window `form` at `url` from the own page in `main`.
   void open(const std::string& url, const std::string& init = "window.init = 1") {
-    auto answer = main_call("open_form", {{"url", url}, {"initScript", init}, {"account", "07700900001"}});
+    auto answer = main_call("open_form", open_args(url, init));
     ASSERT_TRUE(answer.ok) << answer.text;
     ASSERT_EQ(answer.text, "null");
   }
@@ -274,7 +279,7 @@ TEST_F(Commands, OpenFormRefusesAnAddressThatDoesNotParse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    auto answer = main_call("open_form", {{"url", c.url}, {"initScript", ""}, {"account", "07700900001"}});
+    auto answer = main_call("open_form", open_args(c.url));
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.text, c.error);
   }
@@ -333,7 +338,7 @@ TEST_F(Commands, ReopeningWaitsForTheOldWindowAndLeavesOneOpen) {
   // close_form then open_form at once, before the loop has carried out the close.
   auto closed = call("main", kOwnPage, "close_form");
   ASSERT_TRUE(closed->done);
-  auto opened = call("main", kOwnPage, "open_form", {{"url", "https://www.gov.uk/two"}, {"initScript", ""}, {"account", "07700900001"}});
+  auto opened = call("main", kOwnPage, "open_form", open_args("https://www.gov.uk/two"));
   auto answer = await(opened);
   EXPECT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(open_forms(), 1);
@@ -344,7 +349,7 @@ TEST_F(Commands, ReopeningWaitsForTheOldWindowAndLeavesOneOpen) {
 TEST_F(Commands, ACloseSentWhileAnOpenWaitsForTheOldWindowLeavesNoWindow) {
   open("https://www.gov.uk/one");
   // The new open waits for the old window to go; the close is sent meanwhile.
-  auto opened = call("main", kOwnPage, "open_form", {{"url", "https://www.gov.uk/two"}, {"initScript", ""}, {"account", "07700900001"}});
+  auto opened = call("main", kOwnPage, "open_form", open_args("https://www.gov.uk/two"));
   auto closed = call("main", kOwnPage, "close_form");
   ASSERT_TRUE(closed->done);
   auto answer = await(opened);
@@ -361,7 +366,7 @@ TEST_F(Commands, ACloseSentWhileAnOpenWaitsForTheOldWindowLeavesNoWindow) {
 TEST_F(Commands, ACloseSentRightAfterAnOpenLeavesNoWindow) {
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
-    auto opened = call("main", kOwnPage, "open_form", {{"url", "https://www.gov.uk/"}, {"initScript", ""}, {"account", "07700900001"}});
+    auto opened = call("main", kOwnPage, "open_form", open_args("https://www.gov.uk/"));
     ASSERT_TRUE(call("main", kOwnPage, "close_form")->done);
     auto answer = await(opened);
     // However far the open had got, the close comes after it.
@@ -380,7 +385,7 @@ TEST_F(Commands, ACloseAskedForWhileTheWindowIsBeingMadeClosesIt) {
       ASSERT_TRUE(call("main", kOwnPage, "close_form")->done);
     }
   };
-  auto answer = main_call("open_form", {{"url", "https://www.gov.uk/"}, {"initScript", ""}, {"account", "07700900001"}});
+  auto answer = main_call("open_form", open_args("https://www.gov.uk/"));
   fake_->on_create = nullptr;
   EXPECT_TRUE(answer.ok) << answer.text;
   ASSERT_TRUE(fake_->pump_until([&] { return !app_->has_window("form"); }));
@@ -390,8 +395,7 @@ TEST_F(Commands, ACloseAskedForWhileTheWindowIsBeingMadeClosesIt) {
 TEST_F(Commands, OverlappingOpensEndWithOneWindow) {
   std::vector<std::shared_ptr<Answer>> answers;
   for (int i = 0; i < 4; ++i)
-    answers.push_back(call("main", kOwnPage, "open_form",
-                           {{"url", "https://www.gov.uk/" + std::to_string(i)}, {"initScript", ""}, {"account", "07700900001"}}));
+    answers.push_back(call("main", kOwnPage, "open_form", open_args("https://www.gov.uk/" + std::to_string(i))));
   for (auto& a : answers) EXPECT_TRUE(await(a).ok) << a->text;
   EXPECT_EQ(open_forms(), 1);
   EXPECT_EQ(fake_->created.back().builder.url, "https://www.gov.uk/3");
@@ -399,7 +403,7 @@ TEST_F(Commands, OverlappingOpensEndWithOneWindow) {
 
 TEST_F(Commands, WindowCreationFailureIsAnsweredAfterTheOpenLine) {
   fake_->fail_next_create = "cannot make the window";
-  auto answer = main_call("open_form", {{"url", "https://www.gov.uk/"}, {"initScript", ""}, {"account", "07700900001"}});
+  auto answer = main_call("open_form", open_args("https://www.gov.uk/"));
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.text, "cannot make the window");
   EXPECT_THAT(log_lines(), ElementsAre("[app_lib][INFO] open_form https://www.gov.uk/"));

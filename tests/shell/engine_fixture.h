@@ -4,7 +4,6 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,8 +18,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -313,6 +310,12 @@ class Engine : public ::testing::Test {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line.size() > 22 ? line.substr(22) : line);
     return lines;
+  }
+
+  // How many lines of the log are `line` (without its timestamp).
+  static long log_count(const std::string& line) {
+    auto lines = log_lines();
+    return std::count(lines.begin(), lines.end(), line);
   }
 
   // The backend's options; a suite may set them before the app is made.

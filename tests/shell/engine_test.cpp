@@ -2,14 +2,13 @@
 // on 127.0.0.1 by the test itself.
 #include <signal.h>
 
-#include <functional>
-
-#include "engine_fixture.h"
-
 #include <algorithm>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <libsoup/soup.h>
+
+#include "engine_fixture.h"
 
 namespace quillory::testing {
 namespace {
@@ -315,21 +314,17 @@ TEST_F(Engine, AClosedFormWindowGoesEvenWhileItsSaveDialogIsOpen) {
        }},
   };
   const std::string unsaved = "[quillory::framework::gtk][INFO] download in window form not saved: \"report.pdf\"";
-  auto unsaved_count = [&] {
-    auto lines = log_lines();
-    return std::count(lines.begin(), lines.end(), unsaved);
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto others = page_processes();
-    const auto unsaved_before = unsaved_count();
+    const long unsaved_before = log_count(unsaved);
     open_form(server_->origin() + "/linked");
     click("a");
     ASSERT_TRUE(gtk_->pump_until([] { return shown_save_dialog() != nullptr; }, 30s));
     c.close(others);
     EXPECT_TRUE(gtk_->pump_until([] { return !app_->has_window("form"); }, 30s));
     EXPECT_EQ(shown_save_dialog(), nullptr);
-    EXPECT_EQ(unsaved_count(), unsaved_before + 1);
+    EXPECT_EQ(log_count(unsaved), unsaved_before + 1);
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "engine_fixture.h"
 #include "proc_memory.h"
@@ -115,20 +114,20 @@ class HostilePage : public Engine {
   static fs::path home() { return *root_ / "home"; }
   static std::string asked() { return read_file(*root_ / "asked"); }
 
-  // How many lines of the log are `line` (without its timestamp).
-  static long log_count(const std::string& line) {
-    auto lines = log_lines();
-    return std::count(lines.begin(), lines.end(), line);
-  }
-
   // Waits until the log holds `line` (without its timestamp).
   static bool wait_log(const std::string& line) {
-    return gtk_->pump_until(
-        [&] {
-          auto lines = log_lines();
-          return std::find(lines.begin(), lines.end(), line) != lines.end();
-        },
-        30s);
+    return gtk_->pump_until([&] { return log_count(line) > 0; }, 30s);
+  }
+
+  // The log line of a download of `name` refused in the window `form`.
+  static std::string refused_download(const std::string& name) {
+    return "[quillory::framework::gtk][INFO] download refused in window form: \"" + name + "\"";
+  }
+
+  // Waits until `main` shows the app's page loaded anew: ready, and without the
+  // marker the test set on the page before.
+  static bool main_page_loaded_again() {
+    return gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 60s);
   }
 
   static inline fs::path* root_ = nullptr;
@@ -170,8 +169,7 @@ TEST_F(HostilePage, ADownloadNotStartedByTheClaimantTouchesNoFile) {
       // The claimant's click in a frame is that frame's: the page cannot use it later.
       {"a frame's click, then the page going to the same address", "/framed-link",
        [] {
-         const std::string refused = "[quillory::framework::gtk][INFO] download refused in window form: \"" +
-                                     kAttachment + "\"";
+         const std::string refused = refused_download(kAttachment);
          const long before = log_count(refused);
          click("iframe");
          ASSERT_TRUE(gtk_->pump_until([&] { return log_count(refused) > before; }, 30s));
@@ -182,7 +180,7 @@ TEST_F(HostilePage, ADownloadNotStartedByTheClaimantTouchesNoFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto before = files_under(home());
-    const std::string refused = "[quillory::framework::gtk][INFO] download refused in window form: \"" + c.refused + "\"";
+    const std::string refused = refused_download(c.refused);
     const long refusals = log_count(refused);
     open_form(server_->origin() + c.page);
     c.act();
@@ -345,7 +343,7 @@ TEST_F(HostilePage, AnEndedMainPageProcessLoadsThePageAgain) {
   eval("main", "window.marker = 'before'; return null;");
   for (pid_t pid : *main_processes_) kill(pid, SIGKILL);
   EXPECT_TRUE(wait_log("[quillory::framework::gtk][WARN] the page process of window main crashed: loading its page again"));
-  EXPECT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 60s));
+  EXPECT_TRUE(main_page_loaded_again());
   *main_processes_ = page_processes();
   const std::string url = server_->origin() + "/after";
   ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", "07700900001"}}), R"({"ok":null})");
@@ -408,13 +406,12 @@ TEST_F(HostilePage, MainPageProcessesEndedInQuickSuccessionLeaveTheAppRunning) {
       if (ended.insert(pid).second) kill(pid, SIGKILL);
     return std::chrono::steady_clock::now() > second;
   }, 30s);
-  EXPECT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 60s));
+  EXPECT_TRUE(main_page_loaded_again());
 
   eval("main", "window.marker = 'again'; return null;");
   end_main_page_processes();
-  EXPECT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 60s));
-  auto lines = log_lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), crashed), 2);
+  EXPECT_TRUE(main_page_loaded_again());
+  EXPECT_EQ(log_count(crashed), 2);
   // The app still opens the form window, and its page loads.
   open_form(server_->origin() + "/after");
 }
@@ -427,7 +424,7 @@ TEST_F(HostilePage, AMainPageThatKeepsEndingShowsAnErrorPageThatTriesAgain) {
     SCOPED_TRACE(i);
     eval("main", "window.marker = 'before'; return null;");
     end_main_page_processes();
-    ASSERT_TRUE(gtk_->pump_until([] { return eval("main", "return window.ready === true && !window.marker;") == "true"; }, 60s));
+    ASSERT_TRUE(main_page_loaded_again());
   }
   end_main_page_processes();
   EXPECT_TRUE(wait_log("[quillory::framework::gtk][WARN] the page process of window main crashed, 5 times within a minute: "

@@ -74,6 +74,12 @@ async function startFilling(main: Page): Promise<void> {
   await press(main, "Start filling my form");
 }
 
+/** Stops the run and waits until the status line says so. */
+async function stopRun(main: Page): Promise<void> {
+  await press(main, "Stop filling my form");
+  await main.getByTestId("run-status").getByText("Stopped").waitFor();
+}
+
 async function statusOf(main: Page): Promise<string> {
   const status = main.getByTestId("run-status");
   return (await status.count()) > 0 ? ((await status.textContent()) ?? "") : "";
@@ -134,7 +140,9 @@ async function pickInApp(main: Page, files: EvidenceFixture[], kept: number): Pr
 }
 
 const UPLOADED = `${SA}/uploaded-files`;
-const onDeclaration = async (main: Page) => formPath() === DECLARATION && (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0;
+/** The run offers the declaration: "Go to the declaration" shows. */
+const offered = async (main: Page) => (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0;
+const onDeclaration = async (main: Page) => formPath() === DECLARATION && (await offered(main));
 
 const upload = (f: EvidenceFixture): EvidenceUpload => ({ name: f.name, type: f.type, base64: f.bytes.toString("base64") });
 const recordOf = (files: EvidenceFixture[]) =>
@@ -216,7 +224,7 @@ describe("evidence files on a run against the sandbox", () => {
       expect(await uploadsOnForm()).toEqual(recordOf([first, third]));
       expect(status).not.toContain(first.name);
       expect(status).not.toContain(third.name);
-      expect(await main.getByRole("button", { name: "Go to the declaration" }).count()).toBe(0);
+      expect(await offered(main)).toBe(false);
 
       // The claimant presses Continue on the list all the same: the run follows to the declaration,
       // which names the refused file instead of being offered to sign.
@@ -225,12 +233,11 @@ describe("evidence files on a run against the sandbox", () => {
         .poll(() => statusOf(main), { timeout: 60_000 })
         .toContain(`Declaration page, but the form differs from your answers: it lacks "${broken.name}", which the form refused: `);
       expect(formPath()).toBe(DECLARATION);
-      expect(await main.getByRole("button", { name: "Go to the declaration" }).count()).toBe(0);
+      expect(await offered(main)).toBe(false);
 
       // The claimant removes it from the evidence in the app and carries on: what the form holds is now
       // all they have, and the run goes on to the declaration.
-      await press(main, "Stop filling my form");
-      await main.getByTestId("run-status").getByText("Stopped").waitFor();
+      await stopRun(main);
       await changeEvidence(main, { remove: [broken.name] });
       await press(main, "Carry on filling my form");
       await runUntil(main, () => onDeclaration(main));
@@ -246,7 +253,7 @@ describe("evidence files on a run against the sandbox", () => {
       const { main, errors } = await openFormScreen();
       await changeEvidence(main, { add: CLOSE_NAMED_EVIDENCE });
       await startFilling(main);
-      await runUntil(main, async () => formPath() === DECLARATION && (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0);
+      await runUntil(main, () => onDeclaration(main));
       expect(await uploadsOnForm()).toEqual(recordOf(CLOSE_NAMED_EVIDENCE));
       expect(errors).toEqual([]);
     },
@@ -263,8 +270,7 @@ describe("evidence files on a run against the sandbox", () => {
 
       // Stopped part-way through the daily-living sections, before any upload.
       await runUntil(main, async () => formPath().startsWith("/health-information/washing-bathing/"));
-      await press(main, "Stop filling my form");
-      await main.getByTestId("run-status").getByText("Stopped").waitFor();
+      await stopRun(main);
       expect((await sandbox.claim()).answers[ABOUT_HEALTH]).toBeUndefined();
 
       // Meanwhile one file is removed, one added, and one answer corrected.
@@ -274,7 +280,7 @@ describe("evidence files on a run against the sandbox", () => {
       answers.additional_information.pip2_free_text = corrected;
       await harness.control("PATCH", `/__standin/accounts/${PHONE}/claim`, { answers });
       await press(main, "Carry on filling my form");
-      await runUntil(main, async () => formPath() === DECLARATION && (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0);
+      await runUntil(main, () => onDeclaration(main));
       expect(await uploadsOnForm()).toEqual(recordOf([kept, added]));
       expect((await sandbox.claim()).answers[ABOUT_HEALTH]?.aboutHealthCondition).toBe(corrected);
 
@@ -315,8 +321,6 @@ describe("evidence files on a run against the sandbox", () => {
 // with the answers and evidence the claimant has at the end.
 describe("carrying on after changes", () => {
   const [first, second] = [CLOSE_NAMED_EVIDENCE[0], CLOSE_NAMED_EVIDENCE[3]];
-  const offered = async (main: Page) => (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0;
-  const atDeclarationOffered = (main: Page) => async () => formPath() === DECLARATION && (await offered(main));
   /** The run is paused with exactly this status line, and its decision on the page has been carried out. */
   const pausedWith = (main: Page, text: string) => async () => (await statusOf(main)) === `[PAUSE] ${text}` && actionsLast();
   /** The claimant presses the form page's own button, as the run's pause asks them to once they have seen to it. */
@@ -346,8 +350,7 @@ describe("carrying on after changes", () => {
     });
     try {
       await runUntil(main, async () => held);
-      await press(main, "Stop filling my form");
-      await main.getByTestId("run-status").getByText("Stopped").waitFor();
+      await stopRun(main);
     } finally {
       release();
     }
@@ -362,8 +365,7 @@ describe("carrying on after changes", () => {
       await startFilling(main);
       // Stopped once the preparing-food section is finished.
       await runUntil(main, async () => formPath().startsWith("/health-information/eating-drinking/"));
-      await press(main, "Stop filling my form");
-      await main.getByTestId("run-status").getByText("Stopped").waitFor();
+      await stopRun(main);
 
       const answers = answersFixture("complete") as {
         conditions_medication_treatment: { conditions: { name?: string }[] };
@@ -446,7 +448,7 @@ describe("carrying on after changes", () => {
       // The claimant goes back to the task list on the form and carries on from there.
       await shell!.form!.goto(`${sandbox.origin}/health-information/task-list`);
       await press(main, "Carry on filling my form");
-      await runUntil(main, atDeclarationOffered(main));
+      await runUntil(main, () => onDeclaration(main));
       expect(await uploadsOnForm()).toEqual(recordOf([first, second]));
       expect(await differences(answersFixture("complete") as Record<string, unknown>, [first, second])).toEqual([]);
       expect(errors).toEqual([]);
@@ -461,7 +463,7 @@ describe("carrying on after changes", () => {
       await changeEvidence(main, { add: [first, second] });
       await main.getByText("Check and submit my form").click();
       await startFilling(main);
-      await runUntil(main, atDeclarationOffered(main));
+      await runUntil(main, () => onDeclaration(main));
       expect(await uploadsOnForm()).toEqual(recordOf([first, second]));
 
       // Leaving the form screen closes the form window; coming back opens it again on the task list.
@@ -470,7 +472,7 @@ describe("carrying on after changes", () => {
       shell!.forget();
       await main.getByText("Back to my form").click();
       // Back on the declaration page after the run has read the task list again.
-      await runUntil(main, async () => shell!.messages.some((m) => m.includes("/health-information/task-list")) && (await atDeclarationOffered(main)()) && actionsLast());
+      await runUntil(main, async () => shell!.messages.some((m) => m.includes("/health-information/task-list")) && (await onDeclaration(main)) && actionsLast());
       expect(await uploadsOnForm()).toEqual(recordOf([first, second]));
       expect(await differences(answersFixture("complete") as Record<string, unknown>, [first, second])).toEqual([]);
       expect(errors).toEqual([]);

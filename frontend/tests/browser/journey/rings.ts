@@ -25,36 +25,33 @@ export interface RingLook {
 
 const REACH = 10;
 
-/** The pixels of a clip of the page, as rows of colours; decoded in a blank page of the same browser. */
-async function capture(page: Page, clip: { x: number; y: number; width: number; height: number }): Promise<Rgb[][]> {
+type Clip = { x: number; y: number; width: number; height: number };
+
+/** The pixels of a clip of the page, as rows of colours; decoded in `blank`, a blank page of the same browser. */
+async function capture(page: Page, blank: Page, clip: Clip): Promise<Rgb[][]> {
   const png = (await page.screenshot({ clip, animations: "disabled", caret: "hide" })).toString("base64");
-  const blank = await page.context().newPage();
-  try {
-    const data = await blank.evaluate(async (b64) => {
-      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-      const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const ctx = canvas.getContext("2d")!;
-      ctx.drawImage(image, 0, 0);
-      return { width: image.width, pixels: Array.from(ctx.getImageData(0, 0, image.width, image.height).data) };
-    }, png);
-    const rows: Rgb[][] = [];
-    for (let i = 0; i < data.pixels.length; i += 4) {
-      const n = i / 4;
-      const y = Math.floor(n / data.width);
-      (rows[y] ??= []).push([data.pixels[i], data.pixels[i + 1], data.pixels[i + 2]]);
-    }
-    return rows;
-  } finally {
-    await blank.close();
+  const data = await blank.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const ctx = canvas.getContext("2d")!;
+    ctx.drawImage(image, 0, 0);
+    return { width: image.width, pixels: Array.from(ctx.getImageData(0, 0, image.width, image.height).data) };
+  }, png);
+  const rows: Rgb[][] = [];
+  for (let i = 0; i < data.pixels.length; i += 4) {
+    const n = i / 4;
+    const y = Math.floor(n / data.width);
+    (rows[y] ??= []).push([data.pixels[i], data.pixels[i + 1], data.pixels[i + 2]]);
   }
+  return rows;
 }
 
 /** The clip once two captures in a row agree, so that nothing moving is taken for the ring. */
-async function still(page: Page, clip: { x: number; y: number; width: number; height: number }): Promise<Rgb[][]> {
-  let last = await capture(page, clip);
+async function still(page: Page, blank: Page, clip: Clip): Promise<Rgb[][]> {
+  let last = await capture(page, blank, clip);
   for (;;) {
-    const next = await capture(page, clip);
+    const next = await capture(page, blank, clip);
     if (JSON.stringify(next) === JSON.stringify(last)) return next;
     last = next;
   }
@@ -79,9 +76,17 @@ export async function ringLook(control: Locator): Promise<RingLook> {
   const right = Math.round(box.x + box.width);
   const bottom = Math.round(box.y + box.height);
   const clip = { x: left - REACH, y: top - REACH, width: right - left + 2 * REACH, height: bottom - top + 2 * REACH };
-  const before = await still(page, clip);
-  await control.evaluate((el) => (el as HTMLElement).focus({ focusVisible: true } as FocusOptions));
-  const after = await still(page, clip);
+  // One blank page decodes every capture of this control.
+  const blank = await page.context().newPage();
+  let before: Rgb[][];
+  let after: Rgb[][];
+  try {
+    before = await still(page, blank, clip);
+    await control.evaluate((el) => (el as HTMLElement).focus({ focusVisible: true } as FocusOptions));
+    after = await still(page, blank, clip);
+  } finally {
+    await blank.close();
+  }
 
   // Each side's line of pixels, from the first inside the control's edge outwards (clip coordinates).
   const midX = Math.round((right - left) / 2) + REACH;

@@ -263,7 +263,17 @@ describe("health professionals in stage two", () => {
 
 describe("evidence uploads", () => {
   const upload = look("/health-information/upload/<id>/file");
-  const uploaded = (names: string[]) => look("/health-information/submit-application/uploaded-files", { summaryListNames: names });
+  const LIST = "/health-information/submit-application/uploaded-files";
+  const uploaded = (names: string[]) => look(LIST, { summaryListNames: names });
+  /** The run going from a page to the list of uploaded files, to read it first. */
+  const toList = (origin: string = SANDBOX) => ({ actions: [], goTo: origin + LIST });
+  const declaration = look("/health-information/submit-application/declaration");
+  const SUBMIT_IN_PROGRESS = [row("Conditions", "Completed"), row("Submit application", "In progress", "/health-information/submit-application/supporting-evidence")];
+  /** The claimant goes on to the declaration by hand: the run sees the task list, then the declaration. */
+  const atDeclaration = (run: ReturnType<typeof engine>, taskRows = SUBMIT_IN_PROGRESS) => {
+    run.decide(look("/health-information/task-list", { taskRows }));
+    return run.decide(declaration);
+  };
   const files = [file("letter.pdf"), file("report.pdf")];
   const uploadOf = (f: { name: string; type: string; base64: string }) => ({ do: "upload", selector: 'main input[type="file"]', name: f.name, type: f.type, base64: f.base64 });
 
@@ -273,7 +283,7 @@ describe("evidence uploads", () => {
     const run = engine(complete(), LIVE, files);
     const at = (l: typeof upload) => ({ ...l, url: l.url.replace(SANDBOX, LIVE) });
     // The list is read before anything goes up.
-    expect(run.decide(at(upload))).toEqual({ actions: [], goTo: `${LIVE}/health-information/submit-application/uploaded-files` });
+    expect(run.decide(at(upload))).toEqual(toList(LIVE));
     expect(run.decide(at(uploaded([]))).actions).toEqual([expect.objectContaining(ANOTHER)]);
     expect(run.decide(at(upload))).toEqual({ actions: [uploadOf(files[0]), CONTINUE] });
     expect(run.lines.at(-1)).toBe("[PIP] Uploading letter.pdf (1 of 2)");
@@ -284,7 +294,7 @@ describe("evidence uploads", () => {
     expect(run.lines.at(-1)).toBe("[PIP] Uploading report.pdf (2 of 2)");
     expect(run.decide(at(uploaded(["letter.pdf", "report.pdf"])))).toEqual({ actions: [CONTINUE] });
     // An upload page once every file is listed moves on through the list, adding nothing.
-    expect(run.decide(at(upload))).toEqual({ actions: [], goTo: `${LIVE}/health-information/submit-application/uploaded-files` });
+    expect(run.decide(at(upload))).toEqual(toList(LIVE));
   });
 
   it("a page that comes back (a reload, or carrying on after a pause) never uploads the same file again, nor the placeholder", () => {
@@ -341,13 +351,6 @@ describe("evidence uploads", () => {
     const three = [file("a.pdf"), file("b.pdf"), file("c.pdf")];
     const EMPTY = "There is a problem The selected file is empty";
     const refusedPause = `The form refused "a.pdf": ${EMPTY}. Upload a copy it takes on this page yourself, or go back to the uploaded files — filling carries on with the other files after`;
-    const declaration = look("/health-information/submit-application/declaration");
-    const taskRows = [row("Conditions", "Completed"), row("Submit application", "In progress", "/health-information/submit-application/supporting-evidence")];
-    /** The claimant goes on to the declaration by hand: the run sees the task list, then the declaration. */
-    const atDeclaration = (run: ReturnType<typeof engine>) => {
-      run.decide(look("/health-information/task-list", { taskRows }));
-      return run.decide(declaration);
-    };
     const lacksA = (has = "", more = "") =>
       `Declaration page, but the form differs from your answers: ${has}it lacks "a.pdf", which the form refused: ${EMPTY}${more}. Put this right on the form before you sign`;
     // The other two files, never put up when the claimant goes on from the refusal at once.
@@ -355,7 +358,7 @@ describe("evidence uploads", () => {
     /** A run that reads the form's list first, as every upload does, puts "a.pdf" up, and the form refuses it. */
     const refusedRun = () => {
       const run = engine(complete(), SANDBOX, three);
-      expect(run.decide(upload)).toEqual({ actions: [], goTo: `${SANDBOX}/health-information/submit-application/uploaded-files` });
+      expect(run.decide(upload)).toEqual(toList());
       expect(run.decide(uploaded([])).actions).toEqual([expect.objectContaining(ANOTHER)]);
       expect(run.decide(upload)).toEqual({ actions: [uploadOf(three[0]), CONTINUE] });
       // The upload page comes back with the form's error.
@@ -465,10 +468,7 @@ describe("evidence uploads", () => {
       actions: [],
       stop: `The form has "kept.pdf" 2 times. Remove the extra copies on the form, then continue`,
     });
-    const declaration = look("/health-information/submit-application/declaration");
-    const taskRows = [row("Conditions", "Completed"), row("Submit application", "In progress", "/health-information/submit-application/supporting-evidence")];
-    run.decide(look("/health-information/task-list", { taskRows }));
-    expect(run.decide(declaration)).toMatchObject({ filled: false, stop: 'Declaration page, but the form differs from your answers: it has "kept.pdf" 2 times. Put this right on the form before you sign' });
+    expect(atDeclaration(run)).toMatchObject({ filled: false, stop: 'Declaration page, but the form differs from your answers: it has "kept.pdf" 2 times. Put this right on the form before you sign' });
     run.decide(uploaded(["kept.pdf"]));
     expect(run.decide(declaration)).toMatchObject({ filled: true });
   });
@@ -482,9 +482,7 @@ describe("evidence uploads", () => {
       stop: `"letter.pdf" went up but the page doesn't list it. Check the uploaded files, upload what is missing yourself, then continue`,
     });
     // The claimant goes on by hand without putting it right.
-    run.decide(look("/health-information/task-list", { taskRows: [row("Conditions", "Completed")] }));
-    const declaration = look("/health-information/submit-application/declaration");
-    expect(run.decide(declaration)).toMatchObject({
+    expect(atDeclaration(run, [row("Conditions", "Completed")])).toMatchObject({
       filled: false,
       stop: 'Declaration page, but the form differs from your answers: it lacks "letter.pdf", which the form does not list. Put this right on the form before you sign',
     });
@@ -499,7 +497,7 @@ describe("evidence uploads", () => {
   ])("with no evidence on an upload page, %s", (_what, origin, onForm, decision) => {
     const run = engine(complete(), origin);
     const at = (l: typeof upload) => ({ ...l, url: l.url.replace(SANDBOX, origin) });
-    expect(run.decide(at(upload))).toEqual({ actions: [], goTo: `${origin}/health-information/submit-application/uploaded-files` });
+    expect(run.decide(at(upload))).toEqual(toList(origin));
     run.decide(at(uploaded(onForm)));
     expect(run.decide(at(upload))).toEqual(decision);
     expect(Buffer.from(PLACEHOLDER_DOCUMENT.base64, "base64").toString()).toBe("%PDF-1.4 sandbox");
@@ -523,14 +521,12 @@ describe("evidence uploads", () => {
     const files = evidence.map((n) => file(n));
     const answers = { ...complete(), supporting_evidence: { upload_now: files.length > 0, files: evidence } };
     const run = engine(answers, SANDBOX, files);
-    const list = `${SANDBOX}/health-information/submit-application/uploaded-files`;
-    expect(run.decide(look(WHAT))).toEqual({ actions: [], goTo: list });
+    expect(run.decide(look(WHAT))).toEqual(toList());
     const read = run.decide(uploaded(onForm));
     if (onForm.length > 0 && evidence.length === 0) {
       expect(read).toEqual(decision);
       // Continued by hand all the same: the declaration names the files instead of offering to sign.
-      run.decide(look("/health-information/task-list", { taskRows: [row("Conditions", "Completed"), row("Submit application", "In progress", "/health-information/submit-application/supporting-evidence")] }));
-      expect(run.decide(look("/health-information/submit-application/declaration"))).toEqual({
+      expect(atDeclaration(run)).toEqual({
         actions: [],
         filled: false,
         stop: `Declaration page, but the form differs from your answers: it has the files "a.pdf", "b.pdf", which are not among your evidence files now. Put this right on the form before you sign`,

@@ -16,13 +16,15 @@ const STARTS: Record<string, number[]> = {
   docx: [0x50, 0x4b, 0x03, 0x04],
 };
 
-/** `size` bytes that start as a file of the name's kind does (a PDF for other names), then 7s. */
-function contentFor(name: string, size = 8): Uint8Array {
-  const start = STARTS[name.trim().split(".").pop()!.toLowerCase()] ?? STARTS.pdf;
-  const bytes = new Uint8Array(size).fill(7);
-  bytes.set(start.slice(0, size));
-  return bytes;
+/** `size` bytes that begin with `start` (as much of it as fits), then `fill`. */
+function bytes(start: number[] | string, size = 16, fill = 0x20): Uint8Array {
+  const b = new Uint8Array(size).fill(fill);
+  b.set([...(typeof start === "string" ? Buffer.from(start) : start)].slice(0, size));
+  return b;
 }
+
+/** `size` bytes that start as a file of the name's kind does (a PDF for other names), then 7s. */
+const contentFor = (name: string, size = 8) => bytes(STARTS[name.trim().split(".").pop()!.toLowerCase()] ?? STARTS.pdf, size, 7);
 
 // Picked files are read through their address; here each address names bytes and a content type.
 const contents = new Map<string, { bytes: Uint8Array; type: string }>();
@@ -79,11 +81,6 @@ describe("adding files", () => {
     expect(ev.uniqueName(name, stored)).toBe(expected);
   });
 
-  const bytes = (start: number[] | string, size = 16) => {
-    const b = new Uint8Array(size).fill(0x20);
-    b.set(typeof start === "string" ? Buffer.from(start) : start);
-    return b;
-  };
   const WORD_X = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
   // What the form refuses is refused when the file is picked, named with the reason.
   test.each([
