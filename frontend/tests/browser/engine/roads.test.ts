@@ -33,6 +33,7 @@ const seeds = asked ?? SUITE_SEEDS;
 const replaying = asked !== null && asked.length === 1;
 const ROAD_LIMIT_MS = 20 * 60_000;
 const failed: number[] = [];
+const endings = new Map<string, number>();
 
 const replay = (seed: number) => `make roads ROADS=${seed}`;
 const told = (r: RoadReport) =>
@@ -42,6 +43,8 @@ describe.concurrent("claimants' roads against the sandbox", () => {
   test.for(seeds.map((seed, slot) => [seed, slot] as const))("seed %i", { timeout: ROAD_LIMIT_MS }, async ([seed, slot], { expect }) => {
     const report = await new Road(harness, seed, slot).run();
     if (report.failures.length > 0) failed.push(seed);
+    const kind = report.ending.replace(/\d+ difference\(s\)/, "differences");
+    endings.set(kind, (endings.get(kind) ?? 0) + 1);
     if (replaying || report.failures.length > 0) console.log(told(report));
     expect(report.failures, told(report)).toEqual([]);
   });
@@ -50,6 +53,7 @@ describe.concurrent("claimants' roads against the sandbox", () => {
 afterAll(() => {
   if (asked === null) return;
   const list = [...failed].sort((a, b) => a - b);
+  console.log(`roads: endings: ${[...endings].map(([k, n]) => `${n} × ${k}`).join("; ")}`);
   console.log(
     list.length === 0
       ? `roads: all ${seeds.length} seeds ended as they must`

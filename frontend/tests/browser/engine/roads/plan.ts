@@ -13,7 +13,7 @@ export const STEP_KINDS = {
   closeWindow: { weight: 1, about: "close the form window by hand" },
   signOutIn: { weight: 1, about: "sign out and in again" },
   reload: { weight: 2, about: "reload the app's page" },
-  sign: { weight: 2, about: "sign the declaration, when it is offered" },
+  sign: { weight: 2, about: "let the run go on to its end, and sign the declaration when it is offered" },
   // Answers, corrected on the back end.
   correct: { weight: 4, about: "correct a text answer" },
   turn: { weight: 2, about: "turn a Yes/No answer" },

@@ -23,6 +23,8 @@ const FETCHING = "Fetching your answers from BRIX…";
 const NAME = "Rowena Fairweather";
 /** A run that reads no new page for this long has stalled. */
 const STALL_MS = 60_000;
+/** A pause the claimant answered that reads no new page for this long is one they cannot help on. */
+const STUCK_MS = 15_000;
 /** The pages a road's last leg may read before it must have ended: a whole run reads about 130. */
 const LAST_LEG_PAGES = 600;
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -45,12 +47,15 @@ export interface RoadReport {
   /** Each step as taken: what the claimant did and where the run was. */
   taken: string[];
   failures: string[];
+  /** How the road ended: the declaration offered, or a pause, and how the form stood then. */
+  ending: string;
 }
 
 export class Road {
   readonly plan: Plan;
   readonly taken: string[] = [];
   readonly failures: string[] = [];
+  private ending = "broke off";
   private readonly claimant: Claimant;
   private shell: ShellStandIn | null = null;
   private sandbox: RunningSandbox | null = null;
@@ -74,7 +79,7 @@ export class Road {
   }
 
   report(): RoadReport {
-    return { seed: this.plan.seed, plan: describePlan(this.plan), taken: [...this.taken], failures: [...this.failures] };
+    return { seed: this.plan.seed, plan: describePlan(this.plan), taken: [...this.taken], failures: [...this.failures], ending: this.ending };
   }
 
   private get main(): Page {
@@ -180,11 +185,13 @@ export class Road {
         this.goneOn();
         return say(step.r[0] < 0.5 ? "reloaded the app's page" : "loaded the app's first page again");
       case "sign": {
-        await this.toFormScreen();
-        if (!(await this.view()).buttons.includes("Go to the declaration")) return say("the declaration is not offered");
+        const how = await this.goOn();
+        const end = await this.drive(LAST_LEG_PAGES);
+        await this.checkpoint(end);
+        if (end.kind !== "offered") return say(`${how}; ran until ${end.kind}${end.status ? ` (${end.status})` : ""}: nothing to sign`);
         await this.sign();
         await this.checkpoint({ kind: "signed", status: "", path: this.formPath() });
-        return say("signed the declaration");
+        return say(`${how}; ran until the declaration was offered, and signed it`);
       }
       case "correct":
       case "turn":
@@ -226,6 +233,7 @@ export class Road {
       this.note(`last leg: ${how}; ran until ${end.kind} on ${end.path || "(no page)"}${end.status ? ` (${end.status})` : ""}`);
       if (end.kind !== "waiting" && end.kind !== "stopped") break;
     }
+    this.ending = end.kind;
     if (end.kind === "read") return this.fail(`the run read ${LAST_LEG_PAGES} pages without reaching an end`);
     if (end.kind === "stalled") return this.fail(`the run stopped moving on ${end.path}: ${end.status}`);
     if (end.kind === "waiting" || end.kind === "stopped") return this.fail(`the run would not go on: ${end.status}`);
@@ -248,6 +256,7 @@ export class Road {
     const gaps = await this.gaps();
     const where = last ? "at the end" : "mid-road";
     const lines = (list: Gap[]) => list.map((g) => `  - ${g.line}`).join("\n");
+    if (last) this.ending = `${end.kind === "offered" || end.kind === "signed" ? end.kind : `${end.kind} (a pause)`}, ${gaps.length === 0 ? "the form equal" : `${gaps.length} difference(s)`}`;
     if (end.kind === "offered" || end.kind === "signed") {
       if (gaps.length > 0) this.fail(`${where}: ${end.kind === "signed" ? '"Signed by …" shown' : "the declaration offered"} while the form differs:\n${lines(gaps)}`);
       else this.note(`${where}: ${end.kind === "signed" ? '"Signed by …" shown' : "the declaration offered"}, and the form equals what the claimant has`);
@@ -391,6 +400,8 @@ export class Road {
         await answerAsClaimant(this.shell!.form!).catch(() => undefined);
         continue;
       }
+      // The claimant's answer led nowhere (a page without a button): the run stays paused there.
+      if (paused && this.answered.url === this.shell!.form?.url() && looks === this.answered.looks && Date.now() - seen.at > STUCK_MS) return ending("stuck");
       // Left and opened again, the form screen's run goes on by itself once the window shows the form.
       if (paused && /^Filling paused because the form window was closed|Stop filling, then start again/.test(v.status)) return ending("waiting");
       if ((v.buttons.includes("Carry on filling my form") || v.buttons.includes("Start filling my form")) && v.status !== FETCHING) return ending("stopped");
