@@ -31,7 +31,7 @@ const asked = seedsAsked();
 const seeds = asked ?? SUITE_SEEDS;
 /** Replaying one seed prints its steps whatever the outcome. */
 const replaying = asked !== null && asked.length === 1;
-const ROAD_LIMIT_MS = 20 * 60_000;
+const ROAD_LIMIT_MS = 15 * 60_000;
 const failed: number[] = [];
 const endings = new Map<string, number>();
 
@@ -41,7 +41,7 @@ const told = (r: RoadReport) =>
 
 describe.concurrent("claimants' roads against the sandbox", () => {
   test.for(seeds.map((seed, slot) => [seed, slot] as const))("seed %i", { timeout: ROAD_LIMIT_MS }, async ([seed, slot], { expect }) => {
-    const report = await new Road(harness, seed, slot).run();
+    const report = await new Road(harness, seed, slot, replaying).run();
     if (report.failures.length > 0) failed.push(seed);
     const kind = report.ending.replace(/\d+ difference\(s\)/, "differences");
     endings.set(kind, (endings.get(kind) ?? 0) + 1);

@@ -27,7 +27,16 @@ const STALL_MS = 60_000;
 const STUCK_MS = 15_000;
 /** The pages a road's last leg may read before it must have ended: a whole run reads about 130. */
 const LAST_LEG_PAGES = 600;
+/** A step, or the last leg, that takes longer than this has hung somewhere: the road fails. */
+const STEP_LIMIT_MS = 5 * 60_000;
+const LAST_LEG_LIMIT_MS = 8 * 60_000;
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+function within<T>(work: Promise<T>, ms: number, what: string): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, fail) => (timer = setTimeout(() => fail(new Error(`${what} took more than ${ms / 1000} s`)), ms)));
+  return Promise.race([work, late]).finally(() => clearTimeout(timer));
+}
 
 /** What the window `main` shows of the run. */
 interface View {
@@ -71,6 +80,8 @@ export class Road {
     private readonly harness: Harness,
     seed: number,
     slot: number,
+    /** Prints each step as it is taken (a replay), besides the report at the end. */
+    private readonly trace = false,
   ) {
     this.plan = planOf(seed);
     this.claimant = new Claimant(seed);
@@ -88,6 +99,7 @@ export class Road {
 
   private note(line: string): void {
     this.taken.push(line);
+    if (this.trace) console.log(`seed ${this.plan.seed}: ${line}`);
   }
 
   private fail(line: string): void {
@@ -100,8 +112,8 @@ export class Road {
     try {
       this.sandbox = await startSandbox();
       await this.setUp();
-      for (const [i, step] of this.plan.steps.entries()) await this.take(step, i + 1);
-      await this.lastLeg();
+      for (const [i, step] of this.plan.steps.entries()) await within(this.take(step, i + 1), STEP_LIMIT_MS, `step ${i + 1} (${step.kind})`);
+      await within(this.lastLeg(), LAST_LEG_LIMIT_MS, "the last leg");
     } catch (e) {
       // A browser call's failure says what it waited for on its next lines.
       const said = e instanceof Error ? e.message.split("\n").filter((l) => l.trim() !== "" && !l.includes("Call log")).slice(0, 3).join(" / ") : String(e);
