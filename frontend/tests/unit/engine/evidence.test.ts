@@ -1,6 +1,6 @@
-import { createHash } from "node:crypto";
 // The evidence store over an in-memory IndexedDB: names, types, the size limit, order, removal,
 // the no-evidence flag and what a run is handed.
+import { createHash } from "node:crypto";
 import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { ACCOUNT, keyOf, OTHER_ACCOUNT, signInAs } from "../../signed-in";
