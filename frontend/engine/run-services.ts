@@ -4,13 +4,16 @@ import { fetchAccount } from "../foundation/account-api";
 import { cancelReviewReminders, loadEvidenceForRun, scheduleReviewReminders } from "./evidence";
 import { progressFromTaskRows } from "./progress";
 import { fetchAnswerObject, reportPipFormFilled, reportPipSubmitted } from "./reports";
-import { createRunner, isFormPage, isSandbox } from "./decide";
+import { createRunner, isFormPage, isSandbox, type ClaimRecord } from "./decide";
+import { keepClaimRecord, openClaimRecord } from "./form-record";
 import { doScript, LOOK } from "./page-scripts";
 import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, Progress, TaskRow, Action } from "./types";
 
 /** One run's decision engine. */
 export interface DecisionRunner {
   decide(look: Look): Decision;
+  /** Hands the engine the answers and evidence as they are now. */
+  update?(inputs: { answers: AnswerObject; evidence: EvidenceUpload[] }): void;
 }
 
 export interface RunnerInput {
@@ -20,8 +23,9 @@ export interface RunnerInput {
   evidence: EvidenceUpload[];
   /** The run carries on after a stop on the page the form window shows. */
   carriedOn?: boolean;
-  /** What earlier runs of this account put on the form, by section; the engine adds to it. */
-  filledFrom?: Map<string, string>;
+  /** What this computer keeps of the claim; the engine adds to it and says so through `recordChanged`. */
+  record?: ClaimRecord;
+  recordChanged?: () => void;
 }
 
 /** The account as far as the run controller reads it. */
@@ -48,6 +52,9 @@ export interface RunServices {
   doScript(actions: Action[]): string;
   /** The page script that reads the current page and posts a look. */
   look: string;
+  /** The signed-in account's record of its claim on the form at an origin (a new one, kept, when none). */
+  openClaimRecord?(origin: string): Promise<ClaimRecord>;
+  keepClaimRecord?(origin: string, record: ClaimRecord): Promise<void>;
 }
 
 /** The pieces the running app uses. */
@@ -65,4 +72,6 @@ export const appServices: RunServices = {
   progressFromTaskRows,
   doScript,
   look: LOOK,
+  openClaimRecord,
+  keepClaimRecord,
 };

@@ -15,6 +15,7 @@ import {
 } from "../../engine/run-controller";
 import type { DecisionRunner, RunServices, AccountForRun } from "../../engine/run-services";
 import type { Action, Decision, EvidenceForRun, Look, TaskRow } from "../../engine/types";
+import { emptyRecord, type ClaimRecord } from "../../engine/decide/record";
 import { GATE_FAILED, GATE_REFUSED } from "../../engine/page-scripts";
 
 const ORIGIN = "http://127.0.0.1:4100";
@@ -41,11 +42,18 @@ const fill: Action = { do: "fill", selector: 'main [name="x"]', value: "v" };
 class FakeEngine implements DecisionRunner {
   seen: Look[] = [];
   queue: Decision[] = [];
+  updates: unknown[] = [];
   decide(l: Look): Decision {
     this.seen.push(l);
     return this.queue.shift() ?? { actions: [fill, click] };
   }
+  update(inputs: unknown): void {
+    this.updates.push(inputs);
+  }
 }
+
+/** Lets the controller's waits on the back end and the evidence store finish. */
+const settle = () => vi.advanceTimersByTimeAsync(0);
 
 interface Fixture {
   controller: RunController;
@@ -454,8 +462,12 @@ describe("decisions", () => {
     visit(f, look("/eligibility/a"));
     expect(state(f).runState).toBe("paused");
     expect(f.injected.at(-1)).toBe(`/*DO*/${JSON.stringify([fill, click])}`);
+    // Going on from the pause, the run takes the answers and evidence again first.
     post(f, look("/eligibility/a"));
+    expect(f.engines[0].seen).toHaveLength(1);
+    await settle();
     expect(f.engines[0].seen).toHaveLength(2);
+    expect(f.calls.fetchAnswerObject).toBe(2);
     expect(state(f).runState).toBe("running");
   });
 
@@ -466,6 +478,7 @@ describe("decisions", () => {
     expect(state(f).runState).toBe("paused");
     expect(state(f).status).toBe("No box" + TEXTS.scriptFailed);
     visit(f, look("/eligibility/b"));
+    await settle();
     expect(state(f).runState).toBe("running");
   });
 
@@ -507,11 +520,13 @@ describe("decisions", () => {
     expect([state(f).runState, state(f).formComplete, state(f).atDeclaration]).toEqual(["paused", true, false]);
     f.engines[0].queue.push(filled);
     visit(f, look("/health-information/submit-application/declaration"));
+    await settle();
     expect([state(f).runState, state(f).atDeclaration]).toEqual(["paused", true]);
     loadStart(f, ORIGIN + "/health-information/task-list");
     expect(state(f).atDeclaration).toBe(false);
     f.engines[0].queue.push(filled);
     post(f, look("/health-information/submit-application/declaration"));
+    await settle();
     expect(state(f).atDeclaration).toBe(true);
     f.controller.stopRun();
     expect(state(f).atDeclaration).toBe(false);
@@ -540,16 +555,59 @@ describe("decisions", () => {
     expect(f.engines[0].seen).toHaveLength(2);
   });
 
-  test("what the runs put on the form is handed to every engine of the account, and forgotten with the run", async () => {
-    const f = await started();
-    const record = (f.inputs[0] as { filledFrom: Map<string, string> }).filledFrom;
-    record.set("preparing-food", "[true]");
+  test("what this computer keeps of the claim is handed to every engine, and kept each time the engine adds to it", async () => {
+    const f = fixture();
+    const kept: string[] = [];
+    const records = new Map<string, ClaimRecord>();
+    f.services.openClaimRecord = async (origin) => records.get(origin) ?? records.set(origin, emptyRecord()).get(origin)!;
+    f.services.keepClaimRecord = async (origin, record) => void kept.push(`${origin} ${JSON.stringify(record.sections)}`);
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    const input = f.inputs[0] as { record: ClaimRecord; recordChanged: () => void };
+    input.record.sections["preparing-food"] = "abc";
+    input.recordChanged();
+    await settle();
+    expect(kept).toEqual([`${ORIGIN} {"preparing-food":"abc"}`]);
     f.controller.stopRun();
     await f.controller.startRun();
-    expect((f.inputs[1] as { filledFrom: Map<string, string> }).filledFrom).toBe(record);
-    f.controller.resetRun();
-    await f.controller.startRun();
-    expect((f.inputs[2] as { filledFrom: Map<string, string> }).filledFrom.size).toBe(0);
+    expect((f.inputs[1] as { record: ClaimRecord }).record).toBe(input.record);
+  });
+
+  test("a paused run takes the answers and evidence as they are now before it goes on; a look overtaken by a later load is not read", async () => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "This page is yours to answer" });
+    visit(f, look("/eligibility/a"));
+    f.answers = { claimant: { surname: "Lane-Smith" } };
+    f.evidence = { ready: true, files: [{ name: "new.pdf", type: "application/pdf", base64: "JVBERg==" }] };
+    visit(f, look("/eligibility/b"));
+    // A later page starts loading while the inputs are on their way: its own look is the one read.
+    loadStart(f, ORIGIN + "/eligibility/c");
+    await settle();
+    expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a"]);
+    expect(f.engines[0].updates).toEqual([
+      { answers: { claimant: { surname: "Lane-Smith" }, supporting_evidence: { upload_now: true, files: ["new.pdf"] } }, evidence: f.evidence.files },
+    ]);
+    loadEnd(f, ORIGIN + "/eligibility/c");
+    post(f, look("/eligibility/c"));
+    expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a", ORIGIN + "/eligibility/c"]);
+    expect(state(f).runState).toBe("running");
+  });
+
+  test("at the declaration, the form screen back in view takes the inputs again: unchanged, the offer stays; changed, it is withdrawn and the form read again", async () => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(3, 3)));
+    f.engines[0].queue.push({ actions: [], stop: "Your form is filled in.", filled: true });
+    visit(f, look("/health-information/submit-application/declaration"));
+    await settle();
+    expect(state(f).atDeclaration).toBe(true);
+    f.injected.length = 0;
+    const unchanged = f.controller.recheck();
+    expect(state(f).checking).toBe(true);
+    await unchanged;
+    expect([state(f).atDeclaration, state(f).checking, f.injected]).toEqual([true, false, []]);
+    f.answers = { claimant: { surname: "Lane-Smith" } };
+    await f.controller.recheck();
+    expect([state(f).atDeclaration, state(f).checking, f.injected]).toEqual([false, false, [LOOK_SCRIPT]]);
   });
 
   test("done reports the submission once, ends the run at 100 percent and reads no more pages", async () => {
@@ -637,6 +695,7 @@ describe("pages outside the form target", () => {
     expect(state(f).runState).toBe("paused");
     expect(state(f).status).toBe(TEXTS.elsewhere("https://sign-in.example", ORIGIN));
     visit(f, look("/eligibility/a"));
+    await settle();
     expect(state(f).runState).toBe("running");
     expect(f.engines[0].seen).toHaveLength(1);
   });
