@@ -175,7 +175,8 @@ export class Engine {
 
   /**
    * Takes the answers and evidence as they are now. When they differ from the run's, an item being
-   * added that the answers no longer hold is dropped, and no earlier read-back's verdict holds.
+   * added that the answers no longer hold is dropped, no earlier read-back's verdict holds, and every
+   * task-list row may be opened again.
    */
   setInputs(inputs: Inputs): void {
     const answers = isRecord(inputs.answers) ? inputs.answers : {};
@@ -187,6 +188,9 @@ export class Engine {
     this.inputsDigest = key;
     this.verdict = null;
     this.triedFixing.clear();
+    // Sections and items filled from the answers before may be out of date now: each may be filled again.
+    this.taskRowTries.clear();
+    this.itemsChanged.clear();
     const same = (a: unknown, b: unknown) => digest(a) === digest(b);
     if (this.currentCondition && !this.answerConditions().some((c) => same(c, this.currentCondition))) this.currentCondition = null;
     if (this.currentProfessional && !this.answerProfessionals().some((p) => same(p, this.currentProfessional))) this.currentProfessional = null;

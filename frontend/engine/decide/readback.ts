@@ -393,8 +393,11 @@ function judge(engine: Engine, reading: FormReading): Verdict {
     engine.fixSections.add(d.fix!.section);
     if (d.fix!.item) engine.fixItems.add(d.fix!.item);
   }
-  // A row to fill again is opened once more even if this run opened it before; changed items may be changed again.
-  for (const row of reading.taskRows ?? []) if (row.href && engine.fixSections.has(sectionOf(row.href))) engine.taskRowTries.delete(row.name);
+  // A row to fill again is opened once more even if this run opened it before, and so is the submit row,
+  // the way back to the declaration; changed items may be changed again.
+  for (const row of reading.taskRows ?? []) {
+    if (row.href && (engine.fixSections.has(sectionOf(row.href)) || isSubmitRow(row))) engine.taskRowTries.delete(row.name);
+  }
   for (const item of engine.fixItems) engine.itemsChanged.delete(item);
   return { inputsKey: engine.inputsKey, equal: differences.length === 0, differences: differences.map(describe), unfixable: fixes.length > 0 ? [] : unfixable };
 }

@@ -5,18 +5,29 @@
 // (or "Signed by …" shown) while they differ.
 import { describe, expect, test } from "vitest";
 import type { Page, Route } from "playwright-core";
-import { evidenceFile } from "../../../../devstack/claim-service/test-support/evidence-files.mjs";
+import { evidenceFile, type EvidenceFixture } from "../../../../devstack/claim-service/test-support/evidence-files.mjs";
 import { answersFixture } from "../../../../devstack/brix/src/fixtures";
 import { TEXTS } from "../../../engine/run-controller";
+import { settle } from "../account-home/helpers";
+import { onRoute } from "../journey/steps";
 import { RUN_LIMIT_MS, SA, sandboxRuns } from "./sandbox-runs";
 
 const runs = sandboxRuns({ phone: "07700900662", token: "readback-run-session-token-0662" });
-const { openFormScreen, changeEvidence, setAnswers, press, startFilling, stopRun, statusOf, formPath, runUntil, uploadsOnForm, recordOf, offered, onDeclaration, differences } = runs;
+const { openFormScreen, changeEvidence, setAnswers, press, startFilling, statusOf, formPath, runUntil, uploadsOnForm, recordOf, offered, onDeclaration, differences } = runs;
 
 type Answers = Record<string, any>;
 const complete = () => answersFixture("complete") as Answers;
 const [alpha, bravo, charlie] = ["alpha letter.pdf", "bravo letter.pdf", "charlie letter.pdf"].map((name) => evidenceFile(name));
 const signedBy = (main: Page) => main.getByText(/^Signed by /);
+
+/** Seeds the claimant with these answers and files, opens the form screen from the claim hub and starts filling. */
+async function startFromHub(answers: unknown, files: EvidenceFixture[]) {
+  const opened = await openFormScreen(answers, "/pip");
+  await changeEvidence(opened.main, { add: files });
+  await opened.main.getByText("Check and submit my form").click();
+  await startFilling(opened.main);
+  return opened;
+}
 
 /** Leaves the form screen for the claim hub (the form window closes), then opens it again from there. */
 async function leaveAndComeBack(main: Page, between: () => Promise<void> = async () => undefined): Promise<void> {
@@ -31,17 +42,13 @@ describe("the run goes on with what the claimant has now", () => {
   test(
     "the form screen left while filling; a file removed, another added and two answers not yet filled corrected: the form gets them as they are now",
     async () => {
-      const { main, errors } = await openFormScreen("complete", "/pip");
-      await changeEvidence(main, { add: [alpha, bravo] });
-      await main.getByText("Check and submit my form").click();
-      await startFilling(main);
+      const { main, errors } = await startFromHub("complete", [alpha, bravo]);
       await runUntil(main, async () => formPath().startsWith("/health-information/washing-bathing/"));
 
       const answers = complete();
       answers.additional_information.pip2_free_text = "Corrected while the form screen was closed.";
       answers.assessment.adjustments_needed = "A ground-floor room, corrected while the form screen was closed.";
       await leaveAndComeBack(main, async () => {
-        await main.getByText(TEXTS.screenLeft).waitFor();
         await changeEvidence(main, { add: [charlie], remove: [bravo.name] });
         await setAnswers(answers);
       });
@@ -58,9 +65,7 @@ describe("the run goes on with what the claimant has now", () => {
     async () => {
       const old = evidenceFile("GP letter.pdf", "the GP letter as first scanned");
       const corrected = evidenceFile("GP letter.pdf", "the GP letter, corrected");
-      const { main, errors } = await openFormScreen();
-      await changeEvidence(main, { add: [old, bravo] });
-      await startFilling(main);
+      const { main, errors } = await startFromHub("complete", [old, bravo]);
       await runUntil(main, () => onDeclaration(main));
       expect(await uploadsOnForm()).toEqual(recordOf([old, bravo]));
       await main.getByRole("button", { name: "Go to the declaration" }).waitFor();
@@ -86,18 +91,15 @@ describe("the run goes on with what the claimant has now", () => {
   test(
     "personal details corrected after the first part was sent: the run pauses at the declaration naming each, with the form's value and the claimant's, and never offers it",
     async () => {
-      const { main, errors } = await openFormScreen();
-      await changeEvidence(main, { add: [alpha] });
-      await startFilling(main);
+      const { main, errors } = await startFromHub("complete", [alpha]);
       await runUntil(main, () => onDeclaration(main));
-      await stopRun(main);
 
       const answers = complete();
       answers.claimant.surname = "Fairweather-Lowe";
       answers.claimant.phone = "07700 900999";
       answers.claimant.ni_number = "QQ 65 43 21 C";
       await setAnswers(answers);
-      await press(main, "Carry on filling my form");
+      await leaveAndComeBack(main);
       await runUntil(main, async () => (await statusOf(main)).includes("Declaration page, but the form differs from your answers"));
       expect(await offered(main)).toBe(false);
       const status = await statusOf(main);
@@ -111,7 +113,7 @@ describe("the run goes on with what the claimant has now", () => {
       ]) {
         expect(status).toContain(`${path} in the first part: the form has "${was}", you have "${now}" (the first part was sent already, so it can't be changed on the form: tell the DWP about the change when they contact you)`);
       }
-      expect(errors).toEqual([]);
+      expect(errors.filter((e) => !e.includes("the form window is closed"))).toEqual([]);
     },
     2 * RUN_LIMIT_MS,
   );
@@ -150,10 +152,7 @@ describe("a file went up only when this app saw the form answer it", () => {
   ])(
     "the window closed while the first of two uploads was held (%s), then carried on: both files end on the form, each once",
     async (_what, meanwhile) => {
-      const { main, errors } = await openFormScreen("complete", "/pip");
-      await changeEvidence(main, { add: [alpha, bravo] });
-      await main.getByText("Check and submit my form").click();
-      await startFilling(main);
+      const { main, errors } = await startFromHub("complete", [alpha, bravo]);
       let held = false;
       await runs.shell!.form!.route(`${runs.sandbox.origin}/health-information/upload/*/file`, async (route) => {
         if (held || route.request().method() !== "POST") return route.continue();
@@ -180,17 +179,17 @@ describe("items by what identifies them, and the declaration signed", () => {
     async () => {
       const answers = complete();
       answers.health_professionals.further[1].name = answers.health_professionals.main.name;
-      const { main, errors } = await openFormScreen(answers, "/pip");
-      await changeEvidence(main, { add: [alpha] });
-      await main.getByText("Check and submit my form").click();
-      await startFilling(main);
+      const { main, errors } = await startFromHub(answers, [alpha]);
       await runUntil(main, () => onDeclaration(main));
       expect(await differences(answers, [alpha])).toEqual([]);
       expect((await runs.sandbox.claim()).professionals.filter((p) => p.name === "Dr Imogen Hartley")).toHaveLength(2);
 
       await press(main, "Go to the declaration");
-      for (const box of await main.getByRole("checkbox").all()) await box.click();
-      await main.getByLabel("Type your full name to sign").fill("Rowena Fairweather");
+      await settle(main, "pip-declaration");
+      const declaration = onRoute(main, "pip-declaration");
+      await declaration.getByRole("checkbox").first().waitFor();
+      for (const box of await declaration.getByRole("checkbox").all()) await box.click();
+      await declaration.getByLabel("Type your full name to sign").fill("Rowena Fairweather");
       await press(main, "Sign and go to submit");
       await signedBy(main).waitFor({ timeout: 60_000 });
 
