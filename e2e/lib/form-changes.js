@@ -6,6 +6,8 @@
 // (frontend/tests/browser/engine/roads/verdict.ts).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
 import { request as httpRequest, createServer } from 'node:http';
 
@@ -15,6 +17,7 @@ import { answerClaimantPage, TYPED_DETAILS } from '../../devstack/claim-service/
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
 import { button, controlBrix, invoke, signIn, startBrix, switchToWindow, waitFor } from './app.js';
 import { withFrontEndModule } from './claim-compare.js';
+import { LISTEN_SCRIPT } from './claim-run.js';
 
 export const DECLARATION = '/health-information/submit-application/declaration';
 export const FORM_PORT = 4100;
@@ -245,9 +248,10 @@ async function openRow(driver, pattern) {
 
 /**
  * The form screen, reached as the claimant reaches it (home, the claim screen, its form row), past the
- * review's cover; `listen` starts the test's listener of the run (LISTEN_SCRIPT) first.
+ * review's cover. Once its form view shows, the test listens to the run again (LISTEN_SCRIPT): after
+ * the view's own listeners, so the app has heard each page's report before the test does.
  */
-export async function toFormScreen(driver, listenScript) {
+export async function toFormScreen(driver) {
   let v = await view(driver);
   if (v.route !== 'pip-form') {
     if (v.route !== 'pip') {
@@ -264,10 +268,9 @@ export async function toFormScreen(driver, listenScript) {
     await until(driver, async () => (await driver.findElements(By.css('section[data-route="pip"] button[aria-expanded]'))).length > 0, 'the claim screen’s steps');
     await openRow(driver, /^Check and submit your form/);
     const way = await waitFor(async () => (await view(driver)).buttons.find((b) => b === 'Check and submit my form' || b === 'Back to my form'), 30000, 'the way to the form');
-    if (listenScript) assert.equal(await driver.executeAsyncScript(listenScript), true);
     await pressOn(driver, way);
     await onScreen(driver, 'pip-form');
-  } else if (listenScript) assert.equal(await driver.executeAsyncScript(listenScript), true);
+  }
   await until(driver, async () => {
     v = await view(driver);
     return v.buttons.includes('Begin your review') || v.strip !== '';
@@ -276,6 +279,7 @@ export async function toFormScreen(driver, listenScript) {
     await pressOn(driver, 'Begin your review');
     await until(driver, async () => (await view(driver)).strip !== '', 'the form view');
   }
+  assert.equal(await driver.executeAsyncScript(LISTEN_SCRIPT), true);
 }
 
 /** Back from the form screen to the claim screen (the form window closes with the form view). */
@@ -364,24 +368,45 @@ export async function stopRun(driver) {
 
 /**
  * The claimant's turn in the window `form`, once the page is as the run left it (a mark sent the way
- * the run's scripts are comes after them); gives what they did.
+ * the run's scripts are comes after them); gives what they did, or null when the page went on to
+ * another before the mark showed (the run had not finished with it after all).
  */
 async function answerAsClaimant(driver, turn) {
   const mark = `document.documentElement.dataset.claimantTurn = ${JSON.stringify(String(turn))};\ntrue;`;
   assert.deepEqual(await invoke(driver, 'inject_form', { script: mark }), { ok: null });
   await switchToWindow(driver, 'form');
-  await waitFor(async () => (await driver.executeScript('return document.documentElement.dataset.claimantTurn')) === String(turn), 15000, 'the form page as the run left it');
-  const did = await driver.executeScript(`return (${answerClaimantPage})(arguments[0], arguments[1]);`, TYPED_DETAILS, {});
-  await toMain(driver);
-  return did;
+  try {
+    const marked = async () => (await driver.executeScript('return document.documentElement.dataset.claimantTurn')) === String(turn);
+    if (!(await waitFor(marked, 10000, 'the form page as the run left it').catch(() => false))) return null;
+    return await driver.executeScript(`return (${answerClaimantPage})(arguments[0], arguments[1]);`, TYPED_DETAILS, {});
+  } finally {
+    await toMain(driver);
+  }
 }
 
 /**
- * Lets the run go on, answering as the claimant each page it pauses on for them, until `until(view)`
- * holds or the run comes to an end: the declaration offered, "Signed by …" shown, a pause at the
- * declaration, or a pause again on the page the claimant has just answered. Gives {kind, status, path}.
+ * Whether the app has carried out its decision on the last page report it heard, by the app's own
+ * printed records (`output.log` in its data folder): a script sent to the form after the last report
+ * (not the window check's empty script). A report can wait for the answers to be fetched again before
+ * it is decided, so the run's state on screen may still be the previous page's.
  */
-export async function runUntil(driver, until_ = async () => false, { stallMs = 90000 } = {}) {
+function decidedByRecords(dataHome) {
+  const lines = readFileSync(join(dataHome, 'output.log'), 'utf8').split('\n');
+  let last = -1;
+  lines.forEach((line, i) => {
+    if (line.includes('form page message: JSON object, type "look"')) last = i;
+  });
+  return last >= 0 && lines.slice(last + 1).some((line) => /inject_form: (\d+) chars/.test(line) && Number(/inject_form: (\d+) chars/.exec(line)[1]) > 5);
+}
+
+/**
+ * Lets the run of the app (`startApp`'s handle) go on, answering as the claimant each page it pauses on
+ * for them, until `until(view)` holds or the run comes to an end: the declaration offered, "Signed by …"
+ * shown, a pause at the declaration, or a pause again on the page the claimant has just answered. Gives
+ * {kind, status, path}.
+ */
+export async function runUntil(app, until_ = async () => false, { stallMs = 90000 } = {}) {
+  const { driver } = app;
   let answered = { url: '', looks: -1 };
   let seen = { looks: -1, at: Date.now() };
   for (;;) {
@@ -394,11 +419,11 @@ export async function runUntil(driver, until_ = async () => false, { stallMs = 9
     if (v.signed) return end('signed');
     if (v.buttons.includes('Go to the declaration')) return end('offered');
     const paused = v.strip.includes('The form needs you');
-    if (paused && v.settled && v.looks !== answered.looks) {
+    if (paused && v.settled && v.looks !== answered.looks && decidedByRecords(app.dataHome)) {
       if (path === DECLARATION) return end('declaration pause');
       if (v.url === answered.url && v.looks - answered.looks <= 2) return end('stuck');
       answered = { url: v.url, looks: v.looks };
-      await answerAsClaimant(driver, v.looks);
+      if ((await answerAsClaimant(driver, v.looks)) === null) answered = { url: '', looks: -1 };
       continue;
     }
     if (paused && v.url === answered.url && v.looks === answered.looks && Date.now() - seen.at > 15000) return end('stuck');
@@ -469,6 +494,8 @@ export async function assertRoadEnd(driver, sandbox, end, answers, files) {
   const gaps = await differences(sandbox, answers, files);
   const lines = gaps.map((g) => `  - ${g.line}`).join('\n');
   const shown = await view(driver);
+  // How the road ended, on the test's output.
+  console.log(`road's end: ${end.kind} on ${end.path || '(no page)'}, ${gaps.length} difference(s)${end.status ? `; status: ${end.status}` : ''}`);
   if (end.kind === 'offered' || end.kind === 'signed' || shown.buttons.includes('Go to the declaration') || shown.signed) {
     assert.deepEqual(gaps.map((g) => g.line), [], `the declaration is offered (or signed) while the form differs:\n${lines}`);
     return { gaps, end };

@@ -13,7 +13,6 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, startApp, stopAll, within } from '../lib/app.js';
-import { LISTEN_SCRIPT } from '../lib/claim-run.js';
 import { assertRoadEnd, goOn, makeClaimant, runUntil, setAnswers, signInAs, signOut, startBackEnds, stopRun, toFormScreen, toMain } from '../lib/form-changes.js';
 
 const require = createRequire(import.meta.url);
@@ -37,7 +36,7 @@ async function startClaim(driver, phone) {
   const who = await makeClaimant(ends, { phone, answers: answersFixture('complete') });
   await signInAs(driver, who);
   await driver.executeScript(`localStorage.setItem(${JSON.stringify(`pip_no_evidence:${who.key}`)}, "true")`);
-  await toFormScreen(driver, LISTEN_SCRIPT);
+  await toFormScreen(driver);
   await goOn(driver);
   return who;
 }
@@ -48,13 +47,13 @@ test('personal details corrected after the first part was sent: the form is put 
       const { driver } = app;
       const who = await startClaim(driver, '07700 900621');
       // The first part is sent once the run is on the health-information pages.
-      await runUntil(driver, async (v) => Boolean(v.url) && new URL(v.url).pathname.startsWith('/health-information/'));
+      await runUntil(app, async (v) => Boolean(v.url) && new URL(v.url).pathname.startsWith('/health-information/'));
       await stopRun(driver);
       const answers = structuredClone(who.answers);
       Object.assign(answers.claimant, { surname: 'Fairweather-Hale', phone: '07700 900562', ni_number: 'QQ654321A' });
       await setAnswers(ends, who, answers);
       await goOn(driver);
-      const end = await runUntil(driver);
+      const end = await runUntil(app);
       await assertRoadEnd(driver, ends.sandbox, end, who.answers, []);
     })(),
     ROAD_LIMIT_MS,
@@ -67,7 +66,7 @@ test('a condition and a professional corrected after a sign-out and in, and agai
     (async () => {
       const { driver } = app;
       const who = await startClaim(driver, '07700 900622');
-      await assertRoadEnd(driver, ends.sandbox, await runUntil(driver), who.answers, []);
+      await assertRoadEnd(driver, ends.sandbox, await runUntil(app), who.answers, []);
 
       // Signed out and in again; then the call's answers are corrected.
       await signOut(driver);
@@ -77,9 +76,9 @@ test('a condition and a professional corrected after a sign-out and in, and agai
       Object.assign(first, { about: 'Corrected after signing in again: my knees are worse than my hands now.', approximate_start_date: '2015' });
       answers.health_professionals.further[0].phone = '01632 960277';
       await setAnswers(ends, who, answers);
-      await toFormScreen(driver, LISTEN_SCRIPT);
+      await toFormScreen(driver);
       await goOn(driver);
-      await assertRoadEnd(driver, ends.sandbox, await runUntil(driver), who.answers, []);
+      await assertRoadEnd(driver, ends.sandbox, await runUntil(app), who.answers, []);
 
       // The app's page loaded again; then the answers are corrected once more.
       await toMain(driver);
@@ -88,9 +87,9 @@ test('a condition and a professional corrected after a sign-out and in, and agai
       Object.assign(answers.conditions_medication_treatment.conditions[1], { description: 'Corrected after a reload: the pain keeps me awake.', start_date: '2018' });
       answers.health_professionals.further[1].phone = '01632 960288';
       await setAnswers(ends, who, answers);
-      await toFormScreen(driver, LISTEN_SCRIPT);
+      await toFormScreen(driver);
       await goOn(driver);
-      await assertRoadEnd(driver, ends.sandbox, await runUntil(driver), who.answers, []);
+      await assertRoadEnd(driver, ends.sandbox, await runUntil(app), who.answers, []);
     })(),
     ROAD_LIMIT_MS,
     'corrections after a sign-out and in, and after a reload',

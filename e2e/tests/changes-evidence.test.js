@@ -19,7 +19,6 @@ import { after, before, test } from 'node:test';
 
 import { evidenceFile } from '../../devstack/claim-service/test-support/evidence-files.mjs';
 import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, startApp, stopAll, waitFor, within } from '../lib/app.js';
-import { LISTEN_SCRIPT } from '../lib/claim-run.js';
 import {
   assertRoadEnd,
   changeEvidence,
@@ -63,10 +62,10 @@ test('the form screen left while the run fills, files and answers changed meanwh
       const who = await makeClaimant(ends, { phone: '07700 900611', answers: answersFixture('complete') });
       await signInAs(driver, who);
       await storeEvidence(driver, who, [alpha, bravo]);
-      await toFormScreen(driver, LISTEN_SCRIPT);
+      await toFormScreen(driver);
       await goOn(driver);
       // Left while the run fills the daily-living sections, before the answers below and any upload.
-      await runUntil(driver, async (v) => onStageTwo(v) && v.strip.includes('typing'));
+      await runUntil(app, async (v) => onStageTwo(v) && v.strip.includes('typing'));
       await leaveFormScreen(driver);
       await changeEvidence(driver, { remove: [bravo.name], add: [charlie] });
       const answers = structuredClone(who.answers);
@@ -76,7 +75,7 @@ test('the form screen left while the run fills, files and answers changed meanwh
 
       await toFormScreen(driver);
       await goOn(driver);
-      const end = await runUntil(driver);
+      const end = await runUntil(app);
       await assertRoadEnd(driver, ends.sandbox, end, who.answers, [alpha, charlie]);
     })(),
     ROAD_LIMIT_MS,
@@ -93,9 +92,9 @@ test('a file on the form replaced by another of the same name with other bytes, 
       const who = await makeClaimant(ends, { phone: '07700 900612', answers: answersFixture('complete') });
       await signInAs(driver, who);
       await storeEvidence(driver, who, [letter, scan]);
-      await toFormScreen(driver, LISTEN_SCRIPT);
+      await toFormScreen(driver);
       await goOn(driver);
-      const filled = await runUntil(driver);
+      const filled = await runUntil(app);
       await assertRoadEnd(driver, ends.sandbox, filled, who.answers, [letter, scan]);
 
       const corrected = evidenceFile('GP letter.pdf', 'the GP letter, corrected');
@@ -103,7 +102,7 @@ test('a file on the form replaced by another of the same name with other bytes, 
       await toFormScreen(driver);
       if ((await view(driver)).buttons.includes('Stop filling my form')) await stopRun(driver);
       await goOn(driver);
-      const end = await runUntil(driver);
+      const end = await runUntil(app);
       await assertRoadEnd(driver, ends.sandbox, end, who.answers, [corrected, scan]);
     })(),
     ROAD_LIMIT_MS,
@@ -126,9 +125,9 @@ for (const [fate, phone] of [['reaches the form after all', '07700 900613'], ['n
         upload.held.then(() => (held = true));
         const arrived = fate === 'reaches the form after all' ? 1 : 0;
         try {
-          await toFormScreen(driver, LISTEN_SCRIPT);
+          await toFormScreen(driver);
           await goOn(driver);
-          await runUntil(driver, async () => held);
+          await runUntil(app, async () => held);
           closeFormWindowByHand();
           await waitFor(async () => (await view(driver)).status.startsWith('Filling paused because the form window was closed'), 60000, 'the run to see the window closed');
         } finally {
@@ -141,7 +140,7 @@ for (const [fate, phone] of [['reaches the form after all', '07700 900613'], ['n
         await leaveFormScreen(driver);
         await toFormScreen(driver);
         await goOn(driver);
-        const end = await runUntil(driver);
+        const end = await runUntil(app);
         const { gaps } = await assertRoadEnd(driver, ends.sandbox, end, who.answers, files);
         // A file the form does not list can be put on it: the road ends with both there.
         assert.deepEqual(gaps.map((g) => g.line), [], `the form lacks files it could take (${end.status})`);

@@ -183,8 +183,14 @@ export class Road {
       case "closeWindow": {
         const form = this.shell!.form;
         if (!form) return say("no form window open");
-        await form.close();
-        return say("closed the form window");
+        // The browser passes over a close asked for while the page is on its way to the next: the
+        // claimant presses close again until the window goes.
+        for (let tries = 1; ; tries++) {
+          await form.close({ runBeforeUnload: true });
+          const closed = await this.until(async () => this.shell!.form === null, "the form window to close", 3_000).then(() => true, () => false);
+          if (closed) return say(`closed the form window${tries > 1 ? ` (pressed close ${tries} times)` : ""}`);
+          if (tries === 10) throw new Error("the form window would not close");
+        }
       }
       case "signOutIn":
         await this.signOutIn();
