@@ -289,8 +289,8 @@ export async function leaveFormScreen(driver) {
 }
 
 // The desktop's file dialog, played in the window `main`: the next file input the page opens is given
-// these files ({name, type, base64}), as a claimant picking them would.
-const FILE_DIALOG_SCRIPT = `
+// these files ({name, type, base64}), as a claimant picking them (all at once) would.
+export const FILE_DIALOG_SCRIPT = `
   const files = arguments[0];
   const click = HTMLInputElement.prototype.click;
   HTMLInputElement.prototype.click = function () {

@@ -171,7 +171,11 @@ export class Road {
         const v = await this.view();
         if (!v.buttons.includes("Stop filling my form")) return say("nothing to stop");
         await this.press("Stop filling my form");
-        await this.until(async () => (await this.view()).status === "Stopped", "the run to stop");
+        // Stopped before the form's task list was seen, the screen shows its cover again.
+        await this.until(async () => {
+          const now = await this.view();
+          return now.status === "Stopped" || now.buttons.includes("Begin your review");
+        }, "the run to stop");
         return say("stopped");
       }
       case "leaveScreen":
@@ -186,7 +190,7 @@ export class Road {
         // The browser passes over a close asked for while the page is on its way to the next: the
         // claimant presses close again until the window goes.
         for (let tries = 1; ; tries++) {
-          await form.close({ runBeforeUnload: true });
+          await form.close({ runBeforeUnload: true }).catch(() => undefined);
           const closed = await this.until(async () => this.shell!.form === null, "the form window to close", 3_000).then(() => true, () => false);
           if (closed) return say(`closed the form window${tries > 1 ? ` (pressed close ${tries} times)` : ""}`);
           if (tries === 10) throw new Error("the form window would not close");
@@ -250,12 +254,22 @@ export class Road {
       end = await this.drive(LAST_LEG_PAGES);
       this.note(`last leg: ${how}; ran until ${end.kind} on ${end.path || "(no page)"}${end.status ? ` (${end.status})` : ""}`);
       if (end.kind !== "waiting" && end.kind !== "stopped") break;
+      if (process.env.ROAD_DEBUG) await this.probe();
     }
     this.ending = end.kind;
     if (end.kind === "read") return this.fail(`the run read ${LAST_LEG_PAGES} pages without reaching an end`);
     if (end.kind === "stalled") return this.fail(`the run stopped moving on ${end.path}: ${end.status}`);
     if (end.kind === "waiting" || end.kind === "stopped") return this.fail(`the run would not go on: ${end.status}`);
     await this.verdict(end, true);
+  }
+
+  private async probe(): Promise<void> {
+    const sandboxAnswers = await within(fetch(this.sandbox!.origin + "/health-information/task-list").then((r) => r.status), 10_000, "sandbox probe").catch((e) => String(e));
+    const form = this.shell!.form;
+    const formAnswers = form ? await within(form.evaluate("location.href + ' ' + document.readyState"), 10_000, "form probe").catch((e) => String(e)) : "no form";
+    const calls = this.shell!.calls.slice(-8).map((c) => `${c.from} ${c.cmd} ${JSON.stringify(c.args).slice(0, 80)}`);
+    const loads = this.shell!.loads.slice(-6).map((l) => `${l.finished ? "end" : "start"} ${l.url}`);
+    console.log(`seed ${this.plan.seed} waiting: sandbox ${sandboxAnswers}; form ${formAnswers}; pages ${this.shell!.browser.context.pages().map((p) => p.url()).join(", ")}\n  ${calls.join("\n  ")}\n  ${loads.join("\n  ")}`);
   }
 
   // -----------------------------------------------------------------------------------------------
@@ -420,8 +434,9 @@ export class Road {
       }
       // The claimant's answer led nowhere (a page without a button): the run stays paused there.
       if (paused && this.answered.url === this.shell!.form?.url() && looks === this.answered.looks && Date.now() - seen.at > STUCK_MS) return ending("stuck");
-      // Left and opened again, the form screen's run goes on by itself once the window shows the form.
-      if (paused && /^Filling paused because the form window was closed|Stop filling, then start again/.test(v.status)) return ending("waiting");
+      // The form window opened again lets the run go on by itself once it shows a page of the form
+      // (the status line says the window was closed until then).
+      if (paused && /Stop filling, then start again/.test(v.status)) return ending("waiting");
       if ((v.buttons.includes("Carry on filling my form") || v.buttons.includes("Start filling my form")) && v.status !== FETCHING) return ending("stopped");
       if (looks - first >= pages) return ending("read");
       if (Date.now() - seen.at > STALL_MS) return ending("stalled");
