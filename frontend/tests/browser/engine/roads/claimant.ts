@@ -100,13 +100,18 @@ const PROFESSIONALS = [
 const NEW_NAMES = ["Dr Ffion Yates", "Tomasz Nowak", "Dr Ade Bello", "Carys Lloyd"];
 
 export class Claimant {
-  answers: Record_ = answersFixture("complete") as Record_;
+  answers: Record_;
   files: { name: string; version: number }[] = [];
   noEvidence = false;
   /** Counts the changes made, so that every corrected text differs from all before it. */
   private changes = 0;
 
-  constructor(private readonly seed: number) {}
+  constructor(
+    private readonly seed: number,
+    answers: "complete" | "loops",
+  ) {
+    this.answers = answersFixture(answers) as Record_;
+  }
 
   /** The file's bytes: its name, version and road in a small PDF, so each version has its own digest. */
   fileOf(f: { name: string; version: number }): EvidenceFixture {

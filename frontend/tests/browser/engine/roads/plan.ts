@@ -40,6 +40,11 @@ export interface Step {
 
 export interface Plan {
   seed: number;
+  /**
+   * The answers the claimant starts from: "complete", or "loops" (every loop stretched, the rarer forms
+   * of answer, a text longer than the form takes).
+   */
+  answers: "complete" | "loops";
   /** Evidence files the claimant starts with (0: "no evidence" chosen). */
   files: number;
   /** Changes made to the answers before the run starts, so that roads do not all start alike. */
@@ -76,6 +81,7 @@ function draw(random: () => number, kinds: readonly StepKind[] = KINDS, total = 
 export function planOf(seed: number): Plan {
   const random = randomFrom(seed);
   const step = (kind: StepKind): Step => ({ kind, r: [random(), random()] });
+  const answers = random() < 0.25 ? "loops" : "complete";
   const files = Math.floor(random() * 4);
   const changesBefore = Math.floor(random() * 3);
   const before = Array.from({ length: changesBefore }, () =>
@@ -84,14 +90,14 @@ export function planOf(seed: number): Plan {
   const count = 4 + Math.floor(random() * 8);
   const steps = [step("go")];
   while (steps.length < count) steps.push(step(draw(random)));
-  return { seed, files, before, steps };
+  return { seed, answers, files, before, steps };
 }
 
 /** The plan as lines a person reads: the start, then each step numbered. */
 export function describePlan(plan: Plan): string[] {
   const kind = (s: Step) => `${s.kind} (${s.r.map((r) => r.toFixed(3)).join(", ")})`;
   return [
-    `seed ${plan.seed}: ${plan.files === 0 ? '"no evidence"' : `${plan.files} evidence file(s)`}` +
+    `seed ${plan.seed}: the "${plan.answers}" answers, ${plan.files === 0 ? '"no evidence"' : `${plan.files} evidence file(s)`}` +
       (plan.before.length > 0 ? `; answers changed before the start: ${plan.before.map(kind).join(", ")}` : ""),
     ...plan.steps.map((s, i) => `${i + 1}. ${kind(s)}`),
   ];

@@ -84,7 +84,7 @@ export class Road {
     private readonly trace = false,
   ) {
     this.plan = planOf(seed);
-    this.claimant = new Claimant(seed);
+    this.claimant = new Claimant(seed, this.plan.answers);
     this.phone = `0770090${String(1000 + (slot % 9000)).padStart(4, "0")}`;
     this.token = `road-session-${seed}-${slot}`;
   }
