@@ -207,10 +207,22 @@ function readLook(engine: Engine, pass: ReadPass, step: ReadStep, look: Look): v
 // -----------------------------------------------------------------------------------------------------
 // What the form should hold
 
+/** The engine's expected fields for its answers now, worked out once for each set of answers and evidence. */
+const expectedNow = (() => {
+  const memo = new WeakMap<Engine, { key: string; fields: ReturnType<typeof expectedFields> }>();
+  return (engine: Engine) => {
+    const kept = memo.get(engine);
+    if (kept?.key === engine.inputsKey) return kept.fields;
+    const fields = expectedFields(engine.answers);
+    memo.set(engine, { key: engine.inputsKey, fields });
+    return fields;
+  };
+})();
+
 /** The one field of each single-question page of the second part, as the engine fills it now. */
 function stageTwoExpected(engine: Engine): Map<string, FieldValue> {
   const out = new Map<string, FieldValue>();
-  for (const e of expectedFields(engine.answers)) {
+  for (const e of expectedNow(engine)) {
     const key = e.page.slice(HI.length);
     if (e.page.startsWith(HI) && STAGE_TWO_TABLE.get(key)?.type !== "upload" && key !== "submit-application/what-to-upload") out.set(e.page, e.value);
   }
@@ -220,7 +232,7 @@ function stageTwoExpected(engine: Engine): Map<string, FieldValue> {
 /** The fields the engine fills from the answers on the first part's pages, by page. */
 function firstPartExpected(engine: Engine): Map<string, Map<string, { path: string; value: FieldValue }>> {
   const out = new Map<string, Map<string, { path: string; value: FieldValue }>>();
-  for (const e of expectedFields(engine.answers)) {
+  for (const e of expectedNow(engine)) {
     if (e.page.startsWith(HI) || e.path === "(fixed)") continue;
     const page = out.get(e.page) ?? new Map();
     page.set(e.field, { path: e.path, value: e.value });
