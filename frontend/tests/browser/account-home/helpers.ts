@@ -40,11 +40,12 @@ interface AxeResult {
   violations: { id: string; impact: string | null; help: string; nodes: { target: string[] }[] }[];
 }
 
-// Findings that fail a scan whatever their impact: a document without a title, and content outside
-// every landmark.
+// Findings that fail a scan whatever their impact: a document without a title, content outside every
+// landmark, and every finding about landmarks (a main inside another, two of a kind, none at all).
 const ALWAYS = ["document-title", "region"];
+const always = (id: string) => ALWAYS.includes(id) || id.startsWith("landmark-");
 
-/** Runs axe-core in the page; fails on any serious or critical violation, and on any of `ALWAYS`. */
+/** Runs axe-core in the page; fails on any serious or critical violation, and on any landmark finding. */
 export async function expectNoSeriousViolations(page: Page, what: string): Promise<void> {
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: AXE_SOURCE });
   const result = (await page.evaluate(async () => {
@@ -53,7 +54,7 @@ export async function expectNoSeriousViolations(page: Page, what: string): Promi
     return axe.run(document, { resultTypes: ["violations"] });
   })) as AxeResult;
   const serious = result.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical" || ALWAYS.includes(v.id))
+    .filter((v) => v.impact === "serious" || v.impact === "critical" || always(v.id))
     .map((v) => `${v.id} (${v.impact}): ${v.help} at ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
   expect(serious, `accessibility of ${what}`).toEqual([]);
 }
