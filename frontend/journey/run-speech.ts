@@ -4,8 +4,6 @@
 import { TEXTS } from "../engine/run-controller";
 import type { RunState } from "../engine/types";
 
-/** The tags of the engine's lines that only tell how the filling goes: never announced. */
-const PROGRESS_TAGS = ["[DUMMY]", "[COVERAGE]"];
 const TAG = /^\[[A-Z]+\]\s*/;
 const ADDRESS = String.raw`https?:\/\/[^\s"'<>()]*[^\s"'<>().,;:!?]`;
 
@@ -27,10 +25,13 @@ export function inWords(line: string): string {
 /**
  * What the run's state and latest line announce: nothing while the run fills the form (the filling
  * cover says so) or fetches the answers, nothing for the engine's notes on its progress; otherwise the
- * line in words — the pause's reason, "Stopped", why the run could not start, the end.
+ * line in words — the pause's reason, "Stopped", why the run could not start, the end. Of the engine's
+ * tagged lines only a pause's is news: "[PAUSE]", or "[PIP]" when the run has stopped on it (the
+ * declaration page's verdict).
  */
 export function spokenStatus(runState: RunState, line: string): string {
   if (runState === "running" || line === TEXTS.fetching) return "";
-  if (PROGRESS_TAGS.some((tag) => line.startsWith(tag))) return "";
+  const tag = TAG.exec(line)?.[0].trim();
+  if (tag !== undefined && tag !== "[PAUSE]" && !(tag === "[PIP]" && runState === "paused")) return "";
   return inWords(line);
 }

@@ -27,6 +27,7 @@ describe("what the form screen announces of the run's latest line", () => {
     ["an unreachable back end", "idle", "Can't reach BRIX at http://127.0.0.1:4000", "Can't reach BRIX"],
     ["no line", "idle", "", ""],
     ["a coverage note", "paused", '[COVERAGE] No handler for "eligibility/x"', ""],
+    ["a note of the run's start, before it shows as running", "idle", `[PIP] Target: ${FORM} (sandbox)`, ""],
     ["the end", "done", TEXTS.submittedSandbox, TEXTS.submittedSandbox],
   ];
   test.each(cases)("%s", (_what, runState, line, spoken) => {

@@ -286,7 +286,7 @@ describe("account screens: look and accessibility", () => {
         await expectNoSeriousViolations(p, "sign-in");
         await btn("Create an account instead").click();
         await btn("Create account").click();
-        await p.getByText("Enter your first name").waitFor();
+        await p.getByRole("link", { name: "Enter your first name" }).waitFor();
         await shot(p, "create-errors", scheme);
         await expectNoSeriousViolations(p, "create account");
         await btn("Already have an account? Sign in").click();
@@ -349,6 +349,7 @@ describe("account form errors, as claimants meet them on government services", (
     await button("Create account").focus();
     await page.keyboard.press("Enter");
     await expect.poll(focused).toBe("summary");
+    const summaryText = await summary().innerText();
     const first = {
       heading: await summary().getByRole("heading").innerText(),
       lines: await summaryLines(),
@@ -366,7 +367,7 @@ describe("account form errors, as claimants meet them on government services", (
       first: {
         heading: "There is a problem",
         lines: ["Enter your first name", "Enter your surname", "Enter your mobile number", "Enter a password"],
-        alerts: [await summary().innerText()],
+        alerts: [summaryText],
         fields: [
           "invalid: Error: Enter your first name",
           "invalid: Error: Enter your surname",

@@ -108,7 +108,8 @@ test("a run's pause, its stop, its pause again, the declaration and the end are 
   await statusLine.getByText(/Answer the question$/).waitFor({ timeout: 60_000 });
   await main.getByRole("button", { name: "Stop filling my form" }).click();
   await statusLine.getByText(TEXTS.stopped, { exact: true }).waitFor();
-  await main.getByRole("button", { name: "Carry on filling my form" }).click();
+  // Without a task list seen, the button offers a fresh start; the run carries on from the page shown.
+  await main.getByRole("button", { name: "Start filling my form" }).click();
   await statusLine.getByText(/Answer the question$/).waitFor({ timeout: 60_000 });
   await shell.form!.getByRole("link", { name: "Your task list" }).click();
   await main.getByRole("button", { name: "Go to the declaration" }).waitFor({ timeout: 60_000 });
@@ -121,8 +122,8 @@ test("a run's pause, its stop, its pause again, the declaration and the end are 
     fromStatus,
     // Nothing any live region said carries an engine tag, an address or a page's key.
     tagged: said.filter((s) => /\[[A-Z]+\]|https?:|\b[a-z-]+\/[a-z-]+/.test(s.text)),
-    // The status line itself still showed the engine's steps.
-    stepsShown: shown.some((line) => /^\[PIP\] Step \d+: /.test(line)),
+    // The status line itself still showed the engine's own lines, tags and all.
+    stepsShown: shown.some((line) => /^\[PIP\] Task list → /.test(line)),
   }).toEqual({
     fromStatus: [
       expect.stringMatching(/^The page shows an error: .*Answer the question$/),

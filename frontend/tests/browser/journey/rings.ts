@@ -86,9 +86,15 @@ export async function ringLook(control: Locator): Promise<RingLook> {
     el.scrollIntoView({ block: "center", inline: "center" });
     (document.activeElement as HTMLElement | null)?.blur();
   });
-  // The control's place, once it holds still (a list above it may still be growing).
+  // The control's place, once it holds still from one drawn frame to the next (a list above it may
+  // still be growing, a sheet still coming into place).
   let box = (await control.boundingBox())!;
-  for (let again = (await control.boundingBox())!; JSON.stringify(again) !== JSON.stringify(box); again = (await control.boundingBox())!) box = again;
+  for (let n = 0; n < MAX_CAPTURES; n++) {
+    await drawn(page);
+    const again = (await control.boundingBox())!;
+    if (JSON.stringify(again) === JSON.stringify(box)) break;
+    box = again;
+  }
   const left = Math.round(box.x);
   const top = Math.round(box.y);
   const right = Math.round(box.x + box.width);
