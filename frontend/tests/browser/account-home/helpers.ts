@@ -30,10 +30,14 @@ export function useBrowserPerFile(onPage: (page: Page) => void): Harness {
   return h;
 }
 
-/** Waits until the opening curtain has gone and the given route is the top screen. */
+/**
+ * Waits until the given route is the top screen and the opening curtain has gone. The curtain comes
+ * with the first drawing of the stack, so it is looked for once a screen is there: before that, its
+ * absence says nothing.
+ */
 export async function settle(page: Page, route: string): Promise<void> {
-  await page.locator('[data-testid="opening-curtain"]').waitFor({ state: "detached" });
   await page.locator(`section[data-route="${route}"]:not([aria-hidden="true"])`).waitFor();
+  await page.locator('[data-testid="opening-curtain"]').waitFor({ state: "detached" });
 }
 
 interface AxeResult {

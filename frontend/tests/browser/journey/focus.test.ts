@@ -90,7 +90,7 @@ describe.each(["light", "dark"] as const)("%s", (scheme) => {
     Object.assign(
       seen,
       await rings([
-        ["call text field", call.getByLabel("National Insurance number")],
+        ["call text field", call.getByLabel("National Insurance number", { exact: true })],
         ["text area", call.getByLabel("Tell us about your access needs or adjustments")],
         ["choice", call.getByRole("radio", { name: "No" })],
         ["tick box", call.getByRole("checkbox", { name: "I have no evidence to add" })],
