@@ -201,7 +201,6 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
   // Only a run paused on the declaration page with every section Completed leads there: any other
   // pause (an upload not made, a page to answer) keeps its status line and the run button.
   const readyToDeclare = progress.total > 0 && formComplete && runState === "paused" && atDeclaration;
-  const signedLine = readyToDeclare && declaration ? `Signed by ${declaration.name}. Press Submit application on the form to send it to the DWP.` : "";
   const injectedJavaScript = form ? accessGate(form.accessKey ?? null, form.origin) + TIDY_PAGE : TIDY_PAGE;
 
   return (
@@ -254,19 +253,21 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
             {status}
           </p>
         ) : null}
-        {signedLine ? (
-          <p style={statusText}>{signedLine}</p>
+        {readyToDeclare && declaration ? (
+          <p role="status" aria-live="polite" style={statusText}>
+            {`Signed by ${declaration.name}. Press Submit application on the form to send it to the DWP.`}
+          </p>
         ) : readyToDeclare ? (
           <GoldButton label="Go to the declaration" onPress={() => router.push("/pip-declaration")} />
         ) : (
           <RunButton runState={runState} canResume={canResume} onStart={() => void startRun()} onStop={stopRun} />
         )}
       </div>
-      {/* The run's one announcer, on the page with the layout and empty until there is news (a region
+      {/* The run's announcer, on the page with the layout and empty until there is news (a region
           that appears with its text already in it may not be read out at all): each pause, a stop, a
           refusal to start and the end, in words; the filling's own steps are only shown. */}
       <p role="status" data-testid="run-announcement" style={VISUALLY_HIDDEN}>
-        {signedLine || spokenStatus(runState, status)}
+        {spokenStatus(runState, status)}
       </p>
     </div>
   );

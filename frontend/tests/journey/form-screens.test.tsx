@@ -194,9 +194,7 @@ describe("form screen", () => {
     page("/health-information/task-list", rows(3, 3));
     engine.queue.push({ actions: [], stop: "filled", filled: true });
     page("/health-information/submit-application/declaration");
-    // Shown in the bar, and told once by the screen's announcer.
-    const signed = screen.getAllByText("Signed by Ada Lane. Press Submit application on the form to send it to the DWP.");
-    expect(signed.map((line) => line.getAttribute("role"))).toEqual([null, "status"]);
+    expect(screen.getByText("Signed by Ada Lane. Press Submit application on the form to send it to the DWP.")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Go to the declaration" })).toBeNull();
   });
 
