@@ -115,7 +115,8 @@ test("removing a file with Enter moves focus to the next file, or the add button
   expect(seen).toEqual(["b.pdf: Remove c.pdf", "c.pdf: Add another file", "a.pdf: Add a file"]);
 });
 
-test("each “Change it” button names what it changes, and still reads “Change it”", async () => {
+/** The call step of a claimant whose three items are saved, each in its saved view with "Change it". */
+async function openCallWithAllSaved() {
   await h.reset();
   const page = await launchPage();
   const saved = {
@@ -127,6 +128,11 @@ test("each “Change it” button names what it changes, and still reads “Chan
   await settle(page, "call-marlo");
   const call = onRoute(page, "call-marlo");
   await call.getByText("None needed").waitFor();
+  return { page, call };
+}
+
+test("each “Change it” button names what it changes, and still reads “Change it”", async () => {
+  const { call } = await openCallWithAllSaved();
   const names = ["Change it: National Insurance number", "Change it: GP details", "Change it: Adjustments at an assessment"];
   const seen: [string, number, string[]][] = [];
   for (const name of names) {
@@ -145,17 +151,7 @@ const focusedControl = (page: Page) =>
   });
 
 test("each “Change it” takes focus to the field it opens, and saving brings focus back to its place", async () => {
-  await h.reset();
-  const page = await launchPage();
-  const saved = {
-    niNumber: "QQ123456C",
-    gp: { odsCode: "B86902", gpName: "Dr Amara Okafor", lastSpokeToThem: "About a month ago" },
-    adjustments: { needed: false, details: "" },
-  };
-  await seedAndOpen(h, page, "/call-marlo", { claim: { stage: "not_started", ...saved } });
-  await settle(page, "call-marlo");
-  const call = onRoute(page, "call-marlo");
-  await call.getByText("None needed").waitFor();
+  const { page, call } = await openCallWithAllSaved();
   const press = async (name: string) => {
     await call.getByRole("button", { name, exact: true }).focus();
     await page.keyboard.press("Enter");

@@ -152,6 +152,23 @@ describe("focus and Tab order", () => {
     await expect.poll(() => focusedOne(page)).toMatch(/^h1 Good (morning|afternoon|evening)$/);
   });
 
+  test("a new step of the account screen takes focus to its title, where the pressed link was", async () => {
+    browser = await launch({ reducedMotion: "reduce" });
+    const page = browser.page;
+    await h.reset();
+    await h.open(page, "/manage-account", { storage: {} });
+    await settle(page, "manage-account");
+    const account = onRoute(page, "manage-account");
+    const seen: string[] = [];
+    for (const link of ["Create an account instead", "Already have an account? Sign in", "Forgot your password?"]) {
+      await account.getByRole("button", { name: link, exact: true }).focus();
+      await page.keyboard.press("Enter");
+      await expect.poll(() => focusedOne(page)).toMatch(/^h2 /);
+      seen.push(await focusedOne(page));
+    }
+    expect(seen).toEqual(["h2 Create account", "h2 Welcome back.", "h2 Reset your password"]);
+  });
+
   test("from a screen's heading, Tab goes through its controls in the order they stand, from the top", async () => {
     browser = await launch({ reducedMotion: "reduce" });
     const page = browser.page;
