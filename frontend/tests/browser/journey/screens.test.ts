@@ -152,7 +152,7 @@ describe("focus and Tab order", () => {
     await expect.poll(() => focusedOne(page)).toMatch(/^h1 Good (morning|afternoon|evening)$/);
   });
 
-  test("a new step of the account screen takes focus to its title, where the pressed link was", async () => {
+  test("a new step of the account screen takes focus to its title", async () => {
     browser = await launch({ reducedMotion: "reduce" });
     const page = browser.page;
     await h.reset();
