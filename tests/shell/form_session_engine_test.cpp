@@ -301,7 +301,14 @@ TEST_F(FormSessionEngine, ASessionOutlivesTheApp) {
   open_form(server_->origin() + "/claim", a);
   ASSERT_EQ(eval("form", "document.cookie = 'seen=A; path=/'; return document.cookie;"), "\"seen=A\"");
   ASSERT_TRUE(wait_kept(a, "seen"));
-  ASSERT_EQ(eval("main", "localStorage.setItem('across', 'the restart'); return null;"), "null");
+  const std::string kept_record = "return await new Promise((ok, fail) => { const r = indexedDB.open('across', 1);"
+                                  " r.onupgradeneeded = () => r.result.createObjectStore('s');"
+                                  " r.onsuccess = () => { const t = r.result.transaction('s', 'readwrite');"
+                                  "   const s = t.objectStore('s'); const g = s.get('record');"
+                                  "   g.onsuccess = () => { if (!g.result) s.put('the restart', 'record'); };"
+                                  "   t.oncomplete = () => { r.result.close(); ok(String(g.result)); }; };"
+                                  " r.onerror = () => fail(String(r.error)); });";
+  ASSERT_EQ(eval("main", kept_record), "\"undefined\"");
   const std::string b_kept = read_file(session_file(b));
 
   stop_app();
@@ -312,7 +319,7 @@ TEST_F(FormSessionEngine, ASessionOutlivesTheApp) {
   EXPECT_THAT(form_jar(), ElementsAre("claim=of-A HttpOnly", "seen=A"));
   EXPECT_EQ(eval("form", "return document.cookie;"), "\"seen=A\"");
   EXPECT_EQ(read_file(session_file(b)), b_kept);
-  EXPECT_EQ(eval("main", "return localStorage.getItem('across');"), "\"the restart\"");
+  EXPECT_EQ(eval("main", kept_record), "\"the restart\"");
 }
 
 }  // namespace

@@ -9,16 +9,21 @@
 
 namespace quillory::framework {
 
-// What follows one window's jar: its view's data manager (held, so that a
-// reading under way finds it whatever happens to the view), the session's
-// `changed`, and whether a reading is under way or due again after it.
-struct OwnSessionWatch {
+// What follows one window's jar: its view's data manager (held, so that the
+// jar can be read whatever happens to the view), the session's `changed`,
+// whether a reading is under way, due again after it or waiting for its time,
+// and when the last one began. It lives while the window does, and after it
+// while a reading is under way or due.
+struct OwnSessionWatch : std::enable_shared_from_this<OwnSessionWatch> {
   Window* window = nullptr;  // none once the window is gone
   WebKitWebsiteDataManager* data = nullptr;
   std::function<void(std::vector<Cookie>)> changed;
+  // Followed from when the session's cookies are in until the watch is let go.
   gulong handler = 0;
   bool reading = false;
   bool again = false;
+  bool waiting = false;
+  gint64 last_read = 0;  // monotonic microseconds; 0 before the first
 
   WebKitCookieManager* jar() const { return webkit_website_data_manager_get_cookie_manager(data); }
   ~OwnSessionWatch() {
@@ -30,6 +35,9 @@ struct OwnSessionWatch {
 namespace {
 
 constexpr std::string_view kTarget = kGtkTarget;
+// Readings of a jar begin at least this far apart: a page that changes its
+// cookies without end costs the app a few readings (and writes) a second.
+constexpr gint64 kReadIntervalUs = 200 * 1000;
 using Watch = std::shared_ptr<OwnSessionWatch>;
 
 // A watch carried through one call of the engine's.
@@ -37,6 +45,15 @@ Watch* carry(const Watch& watch) { return new Watch(watch); }
 Watch take(gpointer data) {
   std::unique_ptr<Watch> carried(static_cast<Watch*>(data));
   return std::move(*carried);
+}
+
+// Lets go of a watch that a call of the engine's carried, once that call is over.
+// The engine frees a call's jar only after its callback has returned, and frees
+// the jar with the help of the data manager: the data manager that the watch may
+// be the last to hold must still be there then.
+void let_go_later(Watch watch) {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer) { return G_SOURCE_REMOVE; }, carry(watch),
+                  [](gpointer data) { delete static_cast<Watch*>(data); });
 }
 
 void read_jar(const Watch& watch);
@@ -57,26 +74,39 @@ void jar_read(GObject* source, GAsyncResult* result, gpointer data) {
   }
   // A change that came meanwhile is read now, so that the last one handed over is the jar as it is.
   if (std::exchange(watch->again, false)) read_jar(watch);
+  let_go_later(std::move(watch));
 }
 
-// One reading at a time: changes that come during a reading are read once, after it.
+gboolean read_when_due(gpointer data) {
+  const Watch& watch = *static_cast<Watch*>(data);
+  watch->waiting = false;
+  read_jar(watch);
+  return G_SOURCE_REMOVE;
+}
+
+// One reading at a time: changes that come during a reading are read once, after
+// it, and a reading that would come too soon after the last waits for its time.
 void read_jar(const Watch& watch) {
-  if (watch->reading) {
-    watch->again = true;
+  if (watch->reading) watch->again = true;
+  if (watch->reading || watch->waiting) return;
+  const gint64 early = watch->last_read ? watch->last_read + kReadIntervalUs - g_get_monotonic_time() : 0;
+  if (early > 0) {
+    watch->waiting = true;
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(early / 1000 + 1), read_when_due, carry(watch),
+                       [](gpointer data) { delete static_cast<Watch*>(data); });
     return;
   }
   watch->reading = true;
+  watch->last_read = g_get_monotonic_time();
   webkit_cookie_manager_get_all_cookies(watch->jar(), nullptr, jar_read, carry(watch));
 }
 
 void on_jar_changed(WebKitCookieManager*, gpointer data) {
-  auto* window = static_cast<Window*>(data);
-  if (window->own_session) read_jar(window->own_session);
+  read_jar(static_cast<OwnSessionWatch*>(data)->shared_from_this());
 }
 
-void watch_jar(Window* window) {
-  window->own_session->handler =
-      g_signal_connect(window->own_session->jar(), "changed", G_CALLBACK(on_jar_changed), window);
+void follow_jar(const Watch& watch) {
+  watch->handler = g_signal_connect(watch->jar(), "changed", G_CALLBACK(on_jar_changed), watch.get());
 }
 
 struct Begin {
@@ -93,9 +123,10 @@ void cookies_put(GObject* source, GAsyncResult* result, gpointer data) {
     failure = error->message;
     g_error_free(error);
   }
+  let_go_later(begin->watch);
   Window* window = begin->watch->window;
   if (!window) return;
-  if (!failure) watch_jar(window);
+  if (!failure) follow_jar(begin->watch);
   begin->ready(failure);
 }
 
@@ -108,7 +139,7 @@ void begin_own_session(Window* window, OwnSession session, std::function<void(st
   watch->changed = std::move(session.changed);
   window->own_session = watch;
   if (session.cookies.empty()) {
-    watch_jar(window);
+    follow_jar(watch);
     return ready(std::nullopt);
   }
   GList* list = nullptr;
@@ -122,7 +153,12 @@ void end_own_session(Window* window) {
   Watch watch = std::move(window->own_session);
   if (!watch) return;
   watch->window = nullptr;
-  if (watch->handler) g_signal_handler_disconnect(watch->jar(), std::exchange(watch->handler, 0));
+  // A change just before the window went may not have been heard of yet: the jar
+  // is read once more, at once, and followed until that reading is over. A session
+  // whose cookies were never put in has nothing to read.
+  if (!watch->handler) return;
+  watch->last_read = 0;
+  read_jar(watch);
 }
 
 Cookie cookie_from_soup(SoupCookie* cookie) {

@@ -25,8 +25,8 @@ struct Window;
 // not be put in; and from then on hands every change of the jar to the session's
 // `changed`. `ready` is not called once the window is gone.
 void begin_own_session(Window* window, OwnSession session, std::function<void(std::optional<std::string> error)> ready);
-// The window is going: no change of its jar is read from now on (a reading
-// already under way still hands over what it read).
+// The window is going: its jar is read once more, so that a change made just
+// before is handed over too, and then let go.
 void end_own_session(Window* window);
 
 // The engine's cookie and ours, both ways.
