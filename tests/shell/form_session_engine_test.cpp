@@ -189,9 +189,25 @@ class FormSessionEngine : public Engine {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // Waits until the account's kept session holds `text`.
-  static bool wait_kept(const std::string& account, const std::string& text) {
-    return gtk_->pump_until([&] { return read_file(session_file(account)).find(text) != std::string::npos; }, 30s);
+  // Waits until the account's kept session holds the cookie `name` with `value`.
+  static bool wait_kept(const std::string& account, const std::string& name, const std::string& value) {
+    return gtk_->pump_until(
+        [&] {
+          const auto kept = shell::read_kept_session(session_file(account)).cookies;
+          return std::any_of(kept.begin(), kept.end(), [&](const auto& c) { return c.name == name && c.value == value; });
+        },
+        30s);
+  }
+  // Kept sessions of two accounts: B's with a cookie of its page's, then A's with
+  // the claim's HttpOnly cookie and one of its page's; A's window stays open.
+  static void keep_sessions_of(const std::string& a, const std::string& b) {
+    for (const auto& [account, path] : {std::pair{b, "/page"}, std::pair{a, "/claim"}}) {
+      const std::string who = account == a ? "A" : "B";
+      open_form(server_->origin() + path, account);
+      ASSERT_EQ(eval("form", "document.cookie = 'seen=" + who + "; path=/'; return document.cookie;"), "\"seen=" + who + "\"");
+      ASSERT_TRUE(wait_kept(account, "seen", who));
+    }
+    ASSERT_TRUE(wait_kept(a, "claim", "of-A"));
   }
 };
 
@@ -267,11 +283,7 @@ TEST_F(FormSessionEngine, EachAccountHasItsOwnSessionWhateverTheFormsOrigin) {
 // closes the window and removes the file, answered once the window is gone.
 TEST_F(FormSessionEngine, AKeptSessionIsTheUsersAloneAndGoesWhenForgotten) {
   const std::string a = key("A"), b = key("B");
-  open_form(server_->origin() + "/page", b);
-  ASSERT_EQ(eval("form", "document.cookie = 'seen=B; path=/'; return document.cookie;"), "\"seen=B\"");
-  ASSERT_TRUE(wait_kept(b, "seen"));
-  open_form(server_->origin() + "/claim", a);
-  ASSERT_TRUE(wait_kept(a, "of-A"));
+  keep_sessions_of(a, b);
 
   struct stat folder {}, file {};
   ASSERT_EQ(stat(sessions_folder().c_str(), &folder), 0);
@@ -295,12 +307,7 @@ TEST_F(FormSessionEngine, AKeptSessionIsTheUsersAloneAndGoesWhenForgotten) {
 // app's own records are there as before.
 TEST_F(FormSessionEngine, ASessionOutlivesTheApp) {
   const std::string a = key("A"), b = key("B");
-  open_form(server_->origin() + "/page", b);
-  ASSERT_EQ(eval("form", "document.cookie = 'seen=B; path=/'; return document.cookie;"), "\"seen=B\"");
-  ASSERT_TRUE(wait_kept(b, "seen"));
-  open_form(server_->origin() + "/claim", a);
-  ASSERT_EQ(eval("form", "document.cookie = 'seen=A; path=/'; return document.cookie;"), "\"seen=A\"");
-  ASSERT_TRUE(wait_kept(a, "seen"));
+  keep_sessions_of(a, b);
   const std::string kept_record = "return await new Promise((ok, fail) => { const r = indexedDB.open('across', 1);"
                                   " r.onupgradeneeded = () => r.result.createObjectStore('s');"
                                   " r.onsuccess = () => { const t = r.result.transaction('s', 'readwrite');"
