@@ -77,11 +77,19 @@ std::optional<std::string> private_folder(const fs::path& folder) {
   return std::nullopt;
 }
 
+// The file a session's new text is written to before it takes the session's name.
+fs::path staging_file(const fs::path& file) {
+  std::string name = ".";
+  name += file.filename().string();
+  name += ".new";
+  return file.parent_path() / name;
+}
+
 // Writes `text` whole to `file`, readable by the user alone, through a file beside
 // it that then takes its name: a reader, or a start after any end of the app,
 // finds the old text or the new, never a part.
 std::optional<std::string> replace_file(const fs::path& file, const std::string& text) {
-  const fs::path next = file.parent_path() / ("." + file.filename().string() + ".new");
+  const fs::path next = staging_file(file);
   int fd = open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return system_error("the session could not be written");
   bool ok = fchmod(fd, 0600) == 0;
@@ -198,7 +206,7 @@ std::optional<std::string> FormSessions::forget(const fs::path& folder, const st
   writer_[account] = ++turns_;
   const fs::path file = form_session_file(folder, account);
   std::optional<std::string> error;
-  for (const fs::path& path : {file, file.parent_path() / ("." + file.filename().string() + ".new")}) {
+  for (const fs::path& path : {file, staging_file(file)}) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT && !error)
       error = system_error("the form window's session could not be removed");
   }
