@@ -165,9 +165,11 @@ TEST_F(OneCopy, ALaterStartEndsBeforeTheAppIsBuilt) {
     SCOPED_TRACE(shown ? "a window came to the front" : "no window to show");
     auto running = shell::OneCopy::claim(folder_, "");
     if (running.copy) serve(*running.copy, shown);
+    // (A sanitizer build's leak check may add a line of its own when the fork ends.)
     EXPECT_EXIT(with_output(parts), ::testing::ExitedWithCode(0),
-                ::testing::StrEq(std::string("builder invoke_handler setup_hook assets context_thread joined ") +
-                                 (shown ? "" : "Quillory is already open.\n")));
+                ::testing::AllOf(::testing::StartsWith(std::string("builder invoke_handler setup_hook assets context_thread joined ") +
+                                                       (shown ? "" : "Quillory is already open.\n")),
+                                 ::testing::Not(::testing::HasSubstr("one_copy"))));
   }
   EXPECT_EQ(asked().size(), 2u);
 }
