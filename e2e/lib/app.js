@@ -86,6 +86,21 @@ export async function signIn(driver, phone, password) {
   await press(driver, button('Sign in'), 'the sign-in button');
 }
 
+// A claimant's first run: signs in on the account screen of the window `main`, passes the tour, says
+// there is no evidence to add (a choice kept per account), opens the form screen afresh and presses
+// its start button.
+export async function signInAndStartRun(driver, { phone, key, password }) {
+  await switchToWindow(driver, 'main');
+  await signIn(driver, phone, password);
+  await press(driver, button('Skip'), 'the tour’s skip button');
+  await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
+  await driver.executeScript(`localStorage.setItem("pip_no_evidence:${key}", "true")`);
+  await driver.get('quillory://localhost/pip-form');
+  await press(driver, button('Begin your review'), 'the review cover');
+  await visible(driver, byText('*', 'The form is open in its own window.'), 'the form view');
+  await press(driver, button('Start filling my form'), 'the start button');
+}
+
 // Processes of the session that `leader` began (it was started in a session of its own), and any
 // of its descendants that left that session: the app that the driver launches, the engine's helper
 // processes, and whatever they start.

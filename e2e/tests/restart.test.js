@@ -23,12 +23,10 @@ import {
   STOP_LIMIT_MS,
   TEST_LIMIT_MS,
   button,
-  byText,
   controlBrix,
   invoke,
-  press,
   runAppToEnd,
-  signIn,
+  signInAndStartRun,
   startApp,
   startBrix,
   stopAll,
@@ -146,15 +144,7 @@ test('a kill of the app during a run, then a start: the claimant’s window carr
     (async () => {
       const { driver } = app;
       const earlier = await sandbox.claim();
-      await switchToWindow(driver, 'main');
-      await signIn(driver, CLAIMANT.phone, CLAIMANT.password);
-      await press(driver, button('Skip'), 'the tour’s skip button');
-      await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
-      await driver.executeScript(`localStorage.setItem("pip_no_evidence:${CLAIMANT.key}", "true")`);
-      await driver.get('quillory://localhost/pip-form');
-      await press(driver, button('Begin your review'), 'the review cover');
-      await visible(driver, byText('*', 'The form is open in its own window.'), 'the form view');
-      await press(driver, button('Start filling my form'), 'the start button');
+      await signInAndStartRun(driver, CLAIMANT);
 
       // The run passes the gate (a claim of its own) and answers a page; the kill comes while it runs.
       const running = await waitFor(async () => {
