@@ -254,6 +254,9 @@ interface Difference {
   todo?: string;
 }
 
+/** Whether the form offers a link the run may follow: one to a page of the run's own origin. */
+const usable = (engine: Engine, href: string | undefined) => href !== undefined && href !== "" && pathOf(href, engine.origin) !== null;
+
 const shown = (v: FieldValue | undefined) => (v === undefined || v === "" || (Array.isArray(v) && v.length === 0) ? "nothing" : `"${Array.isArray(v) ? v.join(", ") : v}"`);
 
 const FIRST_PART_TODO = "the first part was sent already, so it can't be changed on the form: tell the DWP about the change when they contact you";
@@ -296,7 +299,7 @@ function compareItems(
   for (const item of missing) out.push({ key: `missing:${itemKey(kind, item.id)}`, text: `the ${kind} "${item.name}" is not on the form`, fix: { section } });
   for (const item of extra) {
     const text = `the form has the ${kind} "${item.name}", which is not among your answers now`;
-    out.push(item.remove ? { key: `extra:${kind}:${item.name}`, text, fix: { section } } : { key: `extra:${kind}:${item.name}`, text, todo: "remove it on the form" });
+    out.push(usable(engine, item.remove) ? { key: `extra:${kind}:${item.name}`, text, fix: { section } } : { key: `extra:${kind}:${item.name}`, text, todo: "remove it on the form" });
   }
   for (const { answer, form } of pairs) {
     const problems: string[] = [];
@@ -312,7 +315,7 @@ function compareItems(
     if (problems.length === 0) continue;
     const text = `the ${kind} "${form.name}": ${problems.join(", ")}`;
     const key = `item:${itemKey(kind, answer.id)}`;
-    out.push(form.change ? { key, text, fix: { section, item: itemKey(kind, answer.id) } } : { key, text, todo: "change it on the form" });
+    out.push(usable(engine, form.change) ? { key, text, fix: { section, item: itemKey(kind, answer.id) } } : { key, text, todo: "change it on the form" });
   }
 }
 
@@ -353,7 +356,7 @@ function compareFiles(engine: Engine, files: ListedFile[], out: Difference[]): v
     if (refused !== undefined) out.push({ key: `refused:${file.name}`, text: `the form refused "${file.name}": ${refused}`, todo: "upload a copy the form takes yourself, or remove it from your evidence in the app" });
     else out.push({ key: `file-missing:${file.name}`, text: `"${file.name}" is not on the form`, fix: submit });
   }
-  const removal = (key: string, text: string, listed: ListedFile) => out.push(listed.remove ? { key, text, fix: submit } : { key, text, todo: "remove it on the form" });
+  const removal = (key: string, text: string, listed: ListedFile) => out.push(usable(engine, listed.remove) ? { key, text, fix: submit } : { key, text, todo: "remove it on the form" });
   for (const extra of list.extras) removal(`file-extra:${extra.name}`, `the form has "${extra.name}", which is not among your evidence files now`, extra);
   for (const d of list.doubled) for (const copy of d.copies.slice(1)) removal(`file-twice:${d.name}`, `the form has "${d.name}" twice`, copy);
   for (const r of list.replaced) removal(`file-replaced:${r.file.name}`, `the form has "${r.file.name}" as it was uploaded, but the file of that name on this computer is another one now`, r.listed);
