@@ -207,10 +207,22 @@ function readLook(engine: Engine, pass: ReadPass, step: ReadStep, look: Look): v
 // -----------------------------------------------------------------------------------------------------
 // What the form should hold
 
+/** The engine's expected fields for its answers now, worked out once for each set of answers and evidence. */
+const expectedNow = (() => {
+  const memo = new WeakMap<Engine, { key: string; fields: ReturnType<typeof expectedFields> }>();
+  return (engine: Engine) => {
+    const kept = memo.get(engine);
+    if (kept?.key === engine.inputsKey) return kept.fields;
+    const fields = expectedFields(engine.answers);
+    memo.set(engine, { key: engine.inputsKey, fields });
+    return fields;
+  };
+})();
+
 /** The one field of each single-question page of the second part, as the engine fills it now. */
 function stageTwoExpected(engine: Engine): Map<string, FieldValue> {
   const out = new Map<string, FieldValue>();
-  for (const e of expectedFields(engine.answers)) {
+  for (const e of expectedNow(engine)) {
     const key = e.page.slice(HI.length);
     if (e.page.startsWith(HI) && STAGE_TWO_TABLE.get(key)?.type !== "upload" && key !== "submit-application/what-to-upload") out.set(e.page, e.value);
   }
@@ -220,7 +232,7 @@ function stageTwoExpected(engine: Engine): Map<string, FieldValue> {
 /** The fields the engine fills from the answers on the first part's pages, by page. */
 function firstPartExpected(engine: Engine): Map<string, Map<string, { path: string; value: FieldValue }>> {
   const out = new Map<string, Map<string, { path: string; value: FieldValue }>>();
-  for (const e of expectedFields(engine.answers)) {
+  for (const e of expectedNow(engine)) {
     if (e.page.startsWith(HI) || e.path === "(fixed)") continue;
     const page = out.get(e.page) ?? new Map();
     page.set(e.field, { path: e.path, value: e.value });
@@ -241,6 +253,9 @@ interface Difference {
   /** What the claimant is to do, when the run cannot put it right. */
   todo?: string;
 }
+
+/** Whether the form offers a link the run may follow: one to a page of the run's own origin. */
+const usable = (engine: Engine, href: string | undefined) => href !== undefined && href !== "" && pathOf(href, engine.origin) !== null;
 
 const shown = (v: FieldValue | undefined) => (v === undefined || v === "" || (Array.isArray(v) && v.length === 0) ? "nothing" : `"${Array.isArray(v) ? v.join(", ") : v}"`);
 
@@ -284,7 +299,7 @@ function compareItems(
   for (const item of missing) out.push({ key: `missing:${itemKey(kind, item.id)}`, text: `the ${kind} "${item.name}" is not on the form`, fix: { section } });
   for (const item of extra) {
     const text = `the form has the ${kind} "${item.name}", which is not among your answers now`;
-    out.push(item.remove ? { key: `extra:${kind}:${item.name}`, text, fix: { section } } : { key: `extra:${kind}:${item.name}`, text, todo: "remove it on the form" });
+    out.push(usable(engine, item.remove) ? { key: `extra:${kind}:${item.name}`, text, fix: { section } } : { key: `extra:${kind}:${item.name}`, text, todo: "remove it on the form" });
   }
   for (const { answer, form } of pairs) {
     const problems: string[] = [];
@@ -300,7 +315,7 @@ function compareItems(
     if (problems.length === 0) continue;
     const text = `the ${kind} "${form.name}": ${problems.join(", ")}`;
     const key = `item:${itemKey(kind, answer.id)}`;
-    out.push(form.change ? { key, text, fix: { section, item: itemKey(kind, answer.id) } } : { key, text, todo: "change it on the form" });
+    out.push(usable(engine, form.change) ? { key, text, fix: { section, item: itemKey(kind, answer.id) } } : { key, text, todo: "change it on the form" });
   }
 }
 
@@ -341,7 +356,7 @@ function compareFiles(engine: Engine, files: ListedFile[], out: Difference[]): v
     if (refused !== undefined) out.push({ key: `refused:${file.name}`, text: `the form refused "${file.name}": ${refused}`, todo: "upload a copy the form takes yourself, or remove it from your evidence in the app" });
     else out.push({ key: `file-missing:${file.name}`, text: `"${file.name}" is not on the form`, fix: submit });
   }
-  const removal = (key: string, text: string, listed: ListedFile) => out.push(listed.remove ? { key, text, fix: submit } : { key, text, todo: "remove it on the form" });
+  const removal = (key: string, text: string, listed: ListedFile) => out.push(usable(engine, listed.remove) ? { key, text, fix: submit } : { key, text, todo: "remove it on the form" });
   for (const extra of list.extras) removal(`file-extra:${extra.name}`, `the form has "${extra.name}", which is not among your evidence files now`, extra);
   for (const d of list.doubled) for (const copy of d.copies.slice(1)) removal(`file-twice:${d.name}`, `the form has "${d.name}" twice`, copy);
   for (const r of list.replaced) removal(`file-replaced:${r.file.name}`, `the form has "${r.file.name}" as it was uploaded, but the file of that name on this computer is another one now`, r.listed);

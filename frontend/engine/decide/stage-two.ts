@@ -107,8 +107,14 @@ interface Loop<T> {
   choose: (item: T) => void;
 }
 
-/** The address of a link on the form, for the run to go to. */
-const linkAddress = (engine: Engine, href: string) => new URL(href, engine.origin + "/").toString();
+/**
+ * The address of a link on the form, for the run to go to: only a link to a page of the run's own
+ * origin is followed (null for any other, or one that is no address).
+ */
+function linkAddress(engine: Engine, href: string | undefined): string | null {
+  if (!href || pathOf(href, engine.origin) === null) return null;
+  return new URL(href, engine.origin + "/").toString();
+}
 
 /**
  * A loop's summary: the form's list read against the answers. An item on the form that none of the
@@ -121,11 +127,11 @@ function loopSummary<T>(engine: Engine, look: Look, loop: Loop<T>, setListed: (i
   const listed = listedItems(look);
   setListed(listed);
   const { pairs, missing, extra } = pairItems(loop.items, listed, loop.id, formIdentity);
-  const removable = extra.find((item) => item.remove);
+  const removable = extra.find((item) => linkAddress(engine, item.remove));
   if (removable) {
     engine.removing = pathOf(removable.remove!, engine.origin);
     engine.log(`[PIP] Removing the ${loop.kind} "${removable.name}" from the form: it is not among your answers now`);
-    engine.goTo = linkAddress(engine, removable.remove!);
+    engine.goTo = linkAddress(engine, removable.remove);
     return;
   }
   const keyOf = (answer: T) => itemKey(loop.kind, loop.id(answer));
@@ -135,13 +141,13 @@ function loopSummary<T>(engine: Engine, look: Look, loop: Loop<T>, setListed: (i
     return second || engine.fixItems.has(keyOf(answer)) || engine.filledFromOther(loop.kind, id, answer);
   });
   // Changed once through its link and still different: left for the claimant, named below.
-  const changeable = changed.find((p) => p.form.change && !engine.itemsChanged.has(keyOf(p.answer)));
+  const changeable = changed.find((p) => linkAddress(engine, p.form.change) && !engine.itemsChanged.has(keyOf(p.answer)));
   if (changeable) {
     engine.itemsChanged.add(keyOf(changeable.answer));
     engine.fixItems.delete(keyOf(changeable.answer));
     loop.choose(changeable.answer);
     engine.log(`[PIP] Changing the ${loop.kind} "${changeable.form.name}" on the form to your answers as they are now`);
-    engine.goTo = linkAddress(engine, changeable.form.change!);
+    engine.goTo = linkAddress(engine, changeable.form.change);
     return;
   }
   const next = nextMissing(engine, loop.kind, missing, loop.id, loop.name);
@@ -286,12 +292,12 @@ function toRemove(list: UploadedList): { listed: ListedFile; why: string }[] {
 
 /** Goes through the form's Remove link of the first file to take off, coming back to `back` after; false when there is none to follow. */
 function removeFromForm(engine: Engine, list: UploadedList, back: string | null): boolean {
-  const first = toRemove(list).find((r) => r.listed.remove);
+  const first = toRemove(list).find((r) => linkAddress(engine, r.listed.remove));
   if (!first) return false;
   engine.removing = pathOf(first.listed.remove!, engine.origin);
   engine.returnTo = back;
   engine.log(`[PIP] Removing "${first.listed.name}" from the form: ${first.why}`);
-  engine.goTo = linkAddress(engine, first.listed.remove!);
+  engine.goTo = linkAddress(engine, first.listed.remove);
   return true;
 }
 

@@ -176,6 +176,18 @@ describe("conditions", () => {
     expect(run.decide(look(removal)).stop).toMatch(/^No handler for "remove-condition/);
   });
 
+  it("follows no link that leaves the run's own origin: the condition is named for the claimant instead", () => {
+    const run = engine(answers());
+    const away = look("/health-information/your-health/check-your-conditions", {
+      summaryRows: [
+        { key: "Asthma", value: "", actions: [] },
+        { key: "Migraine", value: "2019", actions: [] },
+        { key: "Gout", value: "2010", actions: [{ text: "Remove Gout", href: "https://elsewhere.example/remove" }] },
+      ],
+    });
+    expect(run.decide(away)).toEqual({ actions: [], stop: `The form has the condition "Gout", which is not among your answers now. Remove it on the form, then continue` });
+  });
+
   it("changes a condition whose start is corrected through its Change link, filling it from the answers now", () => {
     const run = engine(answers());
     const change = "/health-information/add-condition/00000001-aaaa-4bbb-8ccc-eeeeeeeeeeee/what-condition";
