@@ -45,7 +45,9 @@ describe.concurrent("claimants' roads against the sandbox", () => {
     if (report.failures.length > 0) failed.push(seed);
     const kind = report.ending.replace(/\d+ difference\(s\)/, "differences");
     endings.set(kind, (endings.get(kind) ?? 0) + 1);
-    if (replaying || report.failures.length > 0) console.log(told(report));
+    // A pause though the form equals what the claimant has keeps them from signing: shown, not failed.
+    const pausedThoughEqual = /pause.*the form equal/.test(report.ending);
+    if (replaying || report.failures.length > 0 || pausedThoughEqual) console.log(told(report));
     expect(report.failures, told(report)).toEqual([]);
   });
 });

@@ -336,9 +336,15 @@ describe.runIf(process.env.QUILLORY_RUN_BENCH)("benchmark", () => {
       await main.getByRole("button", { name: "Go back" }).click();
       await expect.poll(() => shell!.form, { timeout: 60_000 }).toBeNull();
       shell!.forget();
+      const readBacksBefore = readBackFrom.length;
       const reopened = Date.now();
       await main.getByText("Back to my form").click();
-      await main.getByRole("button", { name: "Go to the declaration" }).waitFor({ timeout: RUN_LIMIT_MS });
+      // Once the run has read the window's pages again and decided on the declaration page.
+      const back = async () =>
+        decidedSince(shell!, 0) &&
+        new URL(shell!.form?.url() ?? "about:blank").pathname === DECLARATION &&
+        (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0;
+      await expect.poll(back, { timeout: RUN_LIMIT_MS }).toBe(true);
       const reopenMs = Date.now() - reopened;
       console.log(
         JSON.stringify({
@@ -349,6 +355,7 @@ describe.runIf(process.env.QUILLORY_RUN_BENCH)("benchmark", () => {
           looks,
           readBackPages,
           reopenedPages: loaded(),
+          reopenedReadBackPages: readBackFrom.length > readBacksBefore ? loaded() - readBackFrom[readBacksBefore] : 0,
           reopenedMs: reopenMs,
           mainScriptMs: Math.round(mainMs),
           engineShare: `${((100 * mainMs) / filling).toFixed(2)} %`,
