@@ -15,7 +15,7 @@ import { By } from 'selenium-webdriver';
 
 import { answerClaimantPage, TYPED_DETAILS } from '../../devstack/claim-service/test-support/claimant.mjs';
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { button, controlBrix, invoke, signIn, startBrix, switchToWindow, waitFor } from './app.js';
+import { controlBrix, invoke, startBrix, switchToWindow, waitFor } from './app.js';
 import { withFrontEndModule } from './claim-compare.js';
 import { LISTEN_SCRIPT } from './claim-run.js';
 
@@ -206,7 +206,22 @@ export async function signInAs(driver, who) {
     return v.route === 'manage-account' && (v.buttons.includes('Sign out') || v.buttons.includes('Sign in'));
   }, 'the account screen');
   if ((await view(driver)).buttons.includes('Sign out')) await signOut(driver);
-  await signIn(driver, who.phone, who.password);
+  // The fields of the screen in front (not those of the screen going out), typed into again until each
+  // holds what was typed: the screen may still be coming in.
+  for (const [label, text] of [['Mobile number', who.phone], ['Password', who.password]]) {
+    const field = By.xpath(`(//section[@data-route][not(@aria-hidden="true")])[last()]//input[@aria-label=${JSON.stringify(label)}]`);
+    await waitFor(
+      async () => {
+        const el = await driver.findElement(field);
+        await el.clear();
+        await el.sendKeys(text);
+        return (await el.getAttribute('value')) === text;
+      },
+      30000,
+      `typing into "${label}"`,
+    );
+  }
+  await pressOn(driver, 'Sign in');
   await until(driver, async () => ['index', 'tour'].includes((await view(driver)).route), 'the screen after signing in');
   if ((await view(driver)).route === 'tour') await pressOn(driver, 'Skip');
   await onScreen(driver, 'index');
