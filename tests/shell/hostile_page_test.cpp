@@ -349,7 +349,7 @@ TEST_F(HostilePage, AnEndedMainPageProcessLoadsThePageAgain) {
   ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", "07700900001"}}), R"({"ok":null})");
   auto events = wait_events(2);
   ASSERT_EQ(events.size(), 2u) << events.dump();
-  EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true}})");
+  EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true,"status":200}})");
 }
 
 // A page's address reaches the log as its origin and path: a form sent by GET

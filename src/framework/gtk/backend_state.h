@@ -29,7 +29,7 @@ inline constexpr auto kCrashPeriod = std::chrono::minutes(1);
 
 struct Window;
 // Hands a load event of the window, under the address being loaded, to its hook.
-void report_load(Window* window, PageLoad::Event event, std::string url);
+void report_load(Window* window, PageLoad load);
 
 struct Window {
   GtkWidget* window = nullptr;
@@ -37,7 +37,7 @@ struct Window {
   WindowContent content = WindowContent::App;
   NavigationHook on_navigation;
   PageLoadHook on_page_load;
-  LoadTracker loads{[this](PageLoad::Event event, std::string url) { report_load(this, event, std::move(url)); }};
+  LoadTracker loads{[this](PageLoad load) { report_load(this, std::move(load)); }};
   // The user pressed a pointer button or a key on the view, and neither a
   // navigation nor a script of the app has come since.
   bool input_pending = false;
