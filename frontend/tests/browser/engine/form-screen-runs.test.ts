@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startSandbox, type RunningSandbox } from "../../../../devstack/claim-service/test-support/index.mjs";
 import { TEXTS, formUrl, loadScript } from "../../../engine/run-controller";
+import { UNREACHABLE_TEXT } from "../../../foundation/brix";
 import { useHarness } from "../setup";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import { govukPage, startFixtureServer, type FixtureServer } from "./fixture-server";
@@ -108,12 +109,12 @@ describe("a failed read of the form target", () => {
     const { main } = await openFormScreen({ origin: site.origin }, async (page) => {
       await page.route("**/api/mobile/account", (route) => route.abort());
     });
-    await statusLine(main).getByText(`Can't reach BRIX at ${harness.info.api}`).waitFor();
+    await statusLine(main).getByText(UNREACHABLE_TEXT).waitFor();
     await main.unroute("**/api/mobile/account");
     await main.getByRole("button", { name: "Start filling my form" }).click();
     // One press: the account is read, the window opens on the form and the run goes.
     await shell!.waitForLoad((u) => u.startsWith(site.origin), 60_000);
-    await expect.poll(async () => ((await statusLine(main).count()) > 0 ? await statusLine(main).textContent() : "")).not.toContain("Can't reach");
+    await expect.poll(async () => ((await statusLine(main).count()) > 0 ? await statusLine(main).textContent() : "")).not.toContain("can’t connect");
     await expect.poll(() => main.getByTestId("progress-strip").textContent()).not.toBe("Read each section as Marlo fills it in");
     expect(shell!.calls.some((c) => c.cmd === "inject_form" && c.args.script === loadScript(formUrl({ origin: site.origin, accessKey: null })))).toBe(true);
   });
