@@ -127,16 +127,16 @@ export function taskListUrl(target: FormTarget): string {
 }
 
 /**
- * Where the form window opens when the form screen shows it. A run that can carry on goes on from the
- * page of the form it last read while it is live, or while no task list has been seen (the start page
- * would begin the form again and answer its first parts twice); a stopped run with task-list progress
- * from the task list; anything else from the start page.
+ * Where the form window opens when the form screen shows it: a run with task-list progress carries on
+ * from the task list; one that has read pages of the form before any task list (the first part of the
+ * form, which has no list of its own) from the page it last read, since the start page would begin the
+ * form again and answer its first parts twice; anything else from the start page.
  */
 export function windowStartUrl(target: FormTarget, run: Pick<RunSnapshot, "runState" | "progress" | "lastPage">): string {
   const { runState, progress, lastPage } = run;
-  const live = runState === "running" || runState === "paused";
-  if (lastPage !== null && runState !== "done" && (live || progress.total === 0)) return targetAddress(target, lastPage);
-  return runState !== "done" && progress.total > 0 ? taskListUrl(target) : formUrl(target);
+  if (runState === "done") return formUrl(target);
+  if (progress.total > 0) return taskListUrl(target);
+  return lastPage !== null ? targetAddress(target, lastPage) : formUrl(target);
 }
 
 const LOOPBACK = new Set(["127.0.0.1", "localhost", "[::1]"]);

@@ -758,27 +758,19 @@ describe("loads that fail, and pages of trouble", () => {
     expect(state(f).status).toBe(text);
   });
 
-  test("the page the run last read is where a reopened window goes while the run can carry on there", () => {
+  test("before any task list, a reopened window goes to the page the run last read, never back to the start", () => {
     const target = { origin: ORIGIN, accessKey: KEY };
     const progress = { completed: 1, total: 3, percent: 33, sections: [] };
     const page = "/registration/contact";
     expect(
       [
         { runState: "paused", progress: EMPTY_PROGRESS, lastPage: page },
-        { runState: "running", progress, lastPage: "/health-information/add-condition/x/about-condition" },
         { runState: "idle", progress: EMPTY_PROGRESS, lastPage: page },
-        { runState: "idle", progress, lastPage: "/health-information/add-condition/x/about-condition" },
+        { runState: "running", progress, lastPage: "/health-information/add-condition/x/about-condition" },
         { runState: "idle", progress: EMPTY_PROGRESS, lastPage: null },
         { runState: "done", progress, lastPage: page },
       ].map((run) => windowStartUrl(target, run as Parameters<typeof windowStartUrl>[1])),
-    ).toEqual([
-      `${ORIGIN}/sandbox-access#${page}`,
-      `${ORIGIN}/sandbox-access#/health-information/add-condition/x/about-condition`,
-      `${ORIGIN}/sandbox-access#${page}`,
-      taskListUrl(target),
-      formUrl(target),
-      formUrl(target),
-    ]);
+    ).toEqual([`${ORIGIN}/sandbox-access#${page}`, `${ORIGIN}/sandbox-access#${page}`, taskListUrl(target), formUrl(target), formUrl(target)]);
   });
 
   test("a decided look on a page of the form becomes the last page; a reset forgets it", async () => {
