@@ -248,9 +248,14 @@ export class RunController {
   /** The address of the page the window shows (its last load that brought a page) and the status it came with. */
   private pageUrl = "";
   private pageStatus: number | undefined;
-  /** Whether the load going on, and the one that brought the page shown, were the run's own (not the claimant's). */
+  /**
+   * Whether the load going on, and the one that brought the page shown, were the run's own (not the
+   * claimant's), and the address of the page each left.
+   */
   private loadByRun = false;
   private pageByRun = false;
+  private loadFrom = "";
+  private pageFrom = "";
   /** The last load failed: its address, why, and whether it was the run's; gone once a load brings a page. */
   private failedLoad: { url: string; reason: string; byRun: boolean } | null = null;
   /** Failed loads of the run's in a row, and the wait before the next try. */
@@ -459,6 +464,7 @@ export class RunController {
     // While a run is filling, every load is the run's (its click, a start, a reload, the gate going on);
     // otherwise it is the claimant's own.
     this.loadByRun = this.runner !== null && this.snapshot.runState === "running";
+    this.loadFrom = this.pageUrl;
     this.currentUrl = nativeEvent.url;
     this.awaitingNavigation = false;
     this.navigationTimeouts = 0;
@@ -476,6 +482,7 @@ export class RunController {
     this.pageUrl = nativeEvent.url;
     this.pageStatus = nativeEvent.status;
     this.pageByRun = this.loadByRun;
+    this.pageFrom = this.loadFrom;
     this.failedLoad = null;
     if (!this.runner) return;
     if (!this.onTarget(nativeEvent.url)) {
@@ -671,13 +678,14 @@ export class RunController {
   }
 
   /**
-   * The claimant's own answer was met by a page of trouble (a gateway's error, the service's "problem"
-   * page): the window goes back to their page, where the engine keeps what they typed, and they are told
-   * to press its button again. Nothing is read or decided on the page of trouble.
+   * The claimant's own answer on a page was met by a page of trouble at that page's address (a gateway's
+   * error, the service's "problem" page): the window goes back to their page, where the engine keeps
+   * what they typed, and they are told to press its button again. Nothing is read or decided on the page
+   * of trouble. (Trouble at another address, a page they went to, is loaded again like any other.)
    */
   private backToOwnPage(look: Look): boolean {
     const trouble = serviceTrouble(look);
-    if (trouble === null) return false;
+    if (trouble === null || withoutFragment(look.url) !== withoutFragment(this.pageFrom)) return false;
     this.ownPageNote = TEXTS.serviceTroubleOwn(trouble.status);
     this.webView.current?.injectJavaScript("history.back();\ntrue;");
     this.pause(this.ownPageNote);

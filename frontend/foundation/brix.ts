@@ -1,4 +1,4 @@
-import { HELP_PHONE } from "./help";
+import { HELP_PHONE } from "./help-line";
 
 /** The back end's base origin (scheme and host, no trailing slash), fixed when the front end is built. */
 export const BRIX_BASE: string = (import.meta.env.QUILLORY_BRIX_ORIGIN ?? "http://127.0.0.1:4000").replace(/\/+$/, "");

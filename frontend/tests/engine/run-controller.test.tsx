@@ -758,6 +758,18 @@ describe("loads that fail, and pages of trouble", () => {
     expect(state(f).status).toBe(text);
   });
 
+  test("a page of trouble where the claimant went (not their answer on the page they were on) is the engine's to load again", async () => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "yours to answer" });
+    visit(f, look("/registration/contact"));
+    f.injected.length = 0;
+    loadStart(f, ORIGIN + "/eligibility/check-if-eligible");
+    loadEnd(f, ORIGIN + "/eligibility/check-if-eligible", { status: 503 });
+    post(f, look("/eligibility/check-if-eligible"));
+    expect(f.engines[0].seen.at(-1)).toMatchObject({ url: ORIGIN + "/eligibility/check-if-eligible", status: 503 });
+    expect(f.injected).not.toContain("history.back();\ntrue;");
+  });
+
   test("before any task list, a reopened window goes to the page the run last read, never back to the start", () => {
     const target = { origin: ORIGIN, accessKey: KEY };
     const progress = { completed: 1, total: 3, percent: 33, sections: [] };
