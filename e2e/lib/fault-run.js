@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { choicesNotRecorded } from '../../devstack/claim-service/test-support/claimant.mjs';
 import { sha256 } from '../../devstack/claim-service/test-support/evidence-files.mjs';
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { REPO, startBrix, stopAll } from './app.js';
+import { REPO, startBrix, stopAll, waitFor } from './app.js';
 import { compareRecordedClaim } from './claim-compare.js';
 import { startFaultProxy } from './fault-proxy.js';
 
@@ -108,4 +108,42 @@ export async function expectOneClaimAsTheClaimantHasIt(sandbox, { answers, files
     files.map((f) => [f.name, sha256(f.bytes)]).sort(byName),
     'the files on the form',
   );
+}
+
+// In `main`: the desktop's file dialog, played in the page: the next file input the page opens is
+// given these files ({name, type, base64}) as a claimant picking them would.
+const FILE_DIALOG_SCRIPT = `
+  const files = arguments[0];
+  const click = HTMLInputElement.prototype.click;
+  HTMLInputElement.prototype.click = function () {
+    if (this.type !== 'file') return click.call(this);
+    HTMLInputElement.prototype.click = click;
+    const list = new DataTransfer();
+    for (const f of files) {
+      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+      list.items.add(new File([bytes], f.name, { type: f.type }));
+    }
+    this.files = list.files;
+    this.dispatchEvent(new Event('change', { bubbles: true }));
+  };
+  return true;`;
+
+const EVIDENCE_ITEM = '[data-item="evidence"]';
+
+/** On the call step in `main`: picks `files` ({name, type, bytes}) with the evidence item's add button. */
+export async function pickEvidence(driver, files) {
+  await driver.executeScript(FILE_DIALOG_SCRIPT, files.map((f) => ({ name: f.name, type: f.type, base64: f.bytes.toString('base64') })));
+  await waitFor(
+    () => driver.executeScript(`const b = [...document.querySelectorAll('${EVIDENCE_ITEM} button, ${EVIDENCE_ITEM} [role="button"]')]
+      .find((el) => /^Add (a|another) file$/.test(el.textContent.trim()));
+      if (!b) return false; b.click(); return true;`),
+    20000,
+    'the evidence item’s add button',
+  );
+}
+
+/** What the call step's evidence item shows: the files listed and its whole text. */
+export async function evidenceShown(driver) {
+  return driver.executeScript(`const item = document.querySelector('${EVIDENCE_ITEM}');
+    return { files: [...item.querySelectorAll('[data-part="file"]')].map((el) => el.textContent), text: item.innerText.replace(/\\s+/g, ' ') };`);
 }
