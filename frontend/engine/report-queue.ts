@@ -20,7 +20,7 @@ export interface ReportQueueDeps {
   /** Sends one report with the signed-in account's session. */
   send: Record<ReportKind, () => Promise<void>>;
   /** The signed-in account, or null: a report is only ever sent with its own account's session. */
-  account: () => string | null;
+  account: () => Promise<string | null>;
 }
 
 /** What a failed send means for the report. */
@@ -70,7 +70,7 @@ export class ReportQueue {
    * first try has: with the report's own failure when it is still not delivered (further tries go on).
    */
   async deliver(kind: ReportKind): Promise<void> {
-    const account = this.deps.account();
+    const account = await this.deps.account();
     if (account === null) throw new Error("Sign in first");
     const kept = await this.pending(account);
     if (!kept.includes(kind)) await this.keep(account, [...kept, kind]);
@@ -81,7 +81,7 @@ export class ReportQueue {
 
   /** Sends every report kept for the signed-in account; never fails. */
   async flush(): Promise<void> {
-    const account = this.deps.account();
+    const account = await this.deps.account();
     if (account !== null) await this.sendKept(account).catch(() => undefined);
   }
 
@@ -102,7 +102,7 @@ export class ReportQueue {
     let retry = false;
     for (const kind of await this.pending(account)) {
       // Another account signed in meanwhile: its session must never carry this account's report.
-      if (this.deps.account() !== account) return failures;
+      if ((await this.deps.account()) !== account) return failures;
       try {
         await this.deps.send[kind]();
       } catch (err) {

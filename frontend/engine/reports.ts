@@ -1,6 +1,7 @@
 // The engine's exchanges with the back end: the claimant's answers, and the filled and submitted reports.
 import { callBrix } from "../foundation/brix";
-import { readSessionAccount, requireSessionToken } from "../foundation/storage";
+import { requireSessionAccount } from "../foundation/account-api";
+import { requireSessionToken } from "../foundation/storage";
 import { ReportQueue } from "./report-queue";
 import type { AnswerObject } from "./types";
 
@@ -42,5 +43,5 @@ export function sendSubmittedReport(): Promise<void> {
 /** The filled and submitted reports of the signed-in account, kept until the back end has them. */
 export const pendingReports = new ReportQueue({
   send: { filled: reportPipFormFilled, submitted: reportPipSubmitted },
-  account: readSessionAccount,
+  account: () => requireSessionAccount().catch(() => null),
 });

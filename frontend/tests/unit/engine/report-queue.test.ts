@@ -15,7 +15,7 @@ function backEnd(failures: unknown[] = []) {
     if (failure !== undefined) throw failure;
     had.push(`${kind} by ${signedIn}`);
   };
-  const deps = { send: { filled: send("filled"), submitted: send("submitted") }, account: () => signedIn };
+  const deps = { send: { filled: send("filled"), submitted: send("submitted") }, account: async () => signedIn };
   return { had, deps, signIn: (account: string | null) => (signedIn = account) };
 }
 
@@ -60,7 +60,7 @@ describe("reports kept until the back end has them", () => {
         },
         submitted: async () => undefined,
       },
-      account: () => A,
+      account: async () => A,
     });
     await queue.deliver("filled").catch(() => undefined);
     await vi.advanceTimersByTimeAsync(MAX_RETRY_MS * 10);
