@@ -2,6 +2,7 @@
 // controller a handle for running scripts in the form's current page.
 import { useEffect, useImperativeHandle, useRef, useState, type CSSProperties, type Ref } from "react";
 import { requireSessionAccount } from "../foundation/account-api";
+import { shownMessage } from "../foundation/brix";
 import { DESKTOP_MODE, closeFormWindow, injectIntoForm, onFormLoad, onFormMessage, openFormWindow, reloadForm } from "./form-window";
 
 export interface FormLoadEvent {
@@ -118,7 +119,7 @@ export function FormWindowView(props: FormWindowViewProps) {
     opened.current = opening.catch(() => undefined);
     opening.catch((e: unknown) => {
       say("Form window did not open")(e);
-      if (mounted) setOpenFailure(String(e instanceof Error ? e.message : e));
+      if (mounted) setOpenFailure(shownMessage(e));
     });
 
     return () => {
