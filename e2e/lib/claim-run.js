@@ -106,3 +106,20 @@ export async function answerInForm(driver, turn, choices) {
   );
   return driver.executeScript(`return (${answerClaimantPage})(arguments[0], arguments[1]);`, TYPED_DETAILS, choices);
 }
+
+// In `main`: the desktop's file dialog, played in the page: the next file input the page opens is
+// given these files ({name, type, base64}) as a claimant picking them all at once would.
+export const FILE_DIALOG_SCRIPT = `
+  const files = arguments[0];
+  const click = HTMLInputElement.prototype.click;
+  HTMLInputElement.prototype.click = function () {
+    if (this.type !== 'file') return click.call(this);
+    HTMLInputElement.prototype.click = click;
+    const list = new DataTransfer();
+    for (const f of files) {
+      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+      list.items.add(new File([bytes], f.name, { type: f.type }));
+    }
+    this.files = list.files;
+    this.dispatchEvent(new Event('change', { bubbles: true }));
+  };`;

@@ -9,8 +9,9 @@ import { join } from 'node:path';
 import { choicesNotRecorded } from '../../devstack/claim-service/test-support/claimant.mjs';
 import { sha256 } from '../../devstack/claim-service/test-support/evidence-files.mjs';
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
-import { REPO, startBrix, stopAll, waitFor } from './app.js';
+import { REPO, button, press, signIn, startBrix, stopAll, waitFor } from './app.js';
 import { compareRecordedClaim } from './claim-compare.js';
+import { FILE_DIALOG_SCRIPT, LISTEN_SCRIPT } from './claim-run.js';
 import { startFaultProxy } from './fault-proxy.js';
 
 const require = createRequire(import.meta.url);
@@ -110,24 +111,6 @@ export async function expectOneClaimAsTheClaimantHasIt(sandbox, { answers, files
   );
 }
 
-// In `main`: the desktop's file dialog, played in the page: the next file input the page opens is
-// given these files ({name, type, base64}) as a claimant picking them would.
-const FILE_DIALOG_SCRIPT = `
-  const files = arguments[0];
-  const click = HTMLInputElement.prototype.click;
-  HTMLInputElement.prototype.click = function () {
-    if (this.type !== 'file') return click.call(this);
-    HTMLInputElement.prototype.click = click;
-    const list = new DataTransfer();
-    for (const f of files) {
-      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-      list.items.add(new File([bytes], f.name, { type: f.type }));
-    }
-    this.files = list.files;
-    this.dispatchEvent(new Event('change', { bubbles: true }));
-  };
-  return true;`;
-
 const EVIDENCE_ITEM = '[data-item="evidence"]';
 
 /** On the call step in `main`: picks `files` ({name, type, bytes}) with the evidence item's add button. */
@@ -146,4 +129,25 @@ export async function pickEvidence(driver, files) {
 export async function evidenceShown(driver) {
   return driver.executeScript(`const item = document.querySelector('${EVIDENCE_ITEM}');
     return { files: [...item.querySelectorAll('[data-part="file"]')].map((el) => el.textContent), text: item.innerText.replace(/\\s+/g, ' ') };`);
+}
+
+/**
+ * In `main`, on the sign-in screen: signs the claimant in (`again`: presses the button once more, the
+ * details still typed) and goes past the tour to the home screen.
+ */
+export async function signInToHome(driver, { again = false } = {}) {
+  if (again) await press(driver, button('Sign in'), 'the sign-in button again');
+  else await signIn(driver, PHONE, PASSWORD);
+  await press(driver, button('Skip'), 'the tour’s skip button');
+  await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
+}
+
+/** In `main`: opens the form screen, hears the run from then on, arms `faults` on `proxy` and starts filling. */
+export async function startRunWithFaults(driver, proxy, faults) {
+  await driver.get('quillory://localhost/pip-form');
+  await press(driver, button('Begin your review'), 'the review cover');
+  assert.equal(await driver.executeAsyncScript(LISTEN_SCRIPT), true);
+  assert.equal(await driver.executeScript(STATUS_LOG_SCRIPT), true);
+  for (const fault of faults) proxy.arm(fault);
+  await press(driver, button('Start filling my form'), 'the start button');
 }

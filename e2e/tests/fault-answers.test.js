@@ -14,8 +14,8 @@ import { after, before, test } from 'node:test';
 
 import { By } from 'selenium-webdriver';
 
-import { START_LIMIT_MS, STOP_LIMIT_MS, button, byText, press, signIn, startApp, stopAll, switchToWindow, visible, waitFor } from '../lib/app.js';
-import { answerInForm, driveRun, LISTEN_SCRIPT } from '../lib/claim-run.js';
+import { START_LIMIT_MS, STOP_LIMIT_MS, button, byText, signIn, startApp, stopAll, switchToWindow, visible, waitFor } from '../lib/app.js';
+import { answerInForm, driveRun } from '../lib/claim-run.js';
 import {
   claimantAnswers,
   expectOneClaimAsTheClaimantHasIt,
@@ -23,8 +23,9 @@ import {
   PHONE,
   PHONE_KEY,
   reportsOf,
+  signInToHome,
+  startRunWithFaults,
   startServices,
-  STATUS_LOG_SCRIPT,
   wrongWords,
 } from '../lib/fault-run.js';
 
@@ -49,9 +50,7 @@ test('the back end down when the claimant signs in: the screen says so in plain 
   await signIn(driver, PHONE, PASSWORD);
   await visible(driver, byText('*', UNREACHABLE), 'the plain words for a back end out of reach');
   await services.backEnd.up();
-  await press(driver, button('Sign in'), 'the sign-in button again');
-  await press(driver, button('Skip'), 'the tour’s skip button');
-  await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
+  await signInToHome(driver, { again: true });
 });
 
 // The faults, each on the next answer of one page: the run's own pages (whose answers it never sends
@@ -86,17 +85,10 @@ test('resets, 502s and 503s on the answers of a run, and the back end down when 
   await waitFor(async () => (await signInShown()) || (await homeShown()), 30000, 'the sign-in or home screen');
   if (await signInShown()) {
     await backEnd.up();
-    await signIn(driver, PHONE, PASSWORD);
-    await press(driver, button('Skip'), 'the tour’s skip button');
-    await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
+    await signInToHome(driver);
   }
   await driver.executeScript(`localStorage.setItem("pip_no_evidence:${PHONE_KEY}", "true")`);
-  await driver.get('quillory://localhost/pip-form');
-  await press(driver, button('Begin your review'), 'the review cover');
-  assert.equal(await driver.executeAsyncScript(LISTEN_SCRIPT), true);
-  assert.equal(await driver.executeScript(STATUS_LOG_SCRIPT), true);
-  for (const fault of FAULTS) form.arm(fault);
-  await press(driver, button('Start filling my form'), 'the start button');
+  await startRunWithFaults(driver, form, FAULTS);
   // Once the run has the answers, the back end goes down for the rest of the run.
   await waitFor(async () => (await driver.executeScript('return window.__statusLines')).some((l) => l.startsWith('[PIP] ')), 60000, 'the run under way');
   await backEnd.down();

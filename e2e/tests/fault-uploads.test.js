@@ -13,17 +13,16 @@ import { randomBytes } from 'node:crypto';
 import { after, before, test } from 'node:test';
 
 import { evidenceFile } from '../../devstack/claim-service/test-support/evidence-files.mjs';
-import { START_LIMIT_MS, STOP_LIMIT_MS, button, press, signIn, startApp, stopAll, switchToWindow, visible, waitFor } from '../lib/app.js';
-import { driveRun, LISTEN_SCRIPT } from '../lib/claim-run.js';
+import { START_LIMIT_MS, STOP_LIMIT_MS, button, startApp, stopAll, switchToWindow, visible, waitFor } from '../lib/app.js';
+import { driveRun } from '../lib/claim-run.js';
 import {
   claimantAnswers,
   evidenceShown,
   expectOneClaimAsTheClaimantHasIt,
-  PASSWORD,
-  PHONE,
   pickEvidence,
+  signInToHome,
+  startRunWithFaults,
   startServices,
-  STATUS_LOG_SCRIPT,
   wrongWords,
 } from '../lib/fault-run.js';
 
@@ -45,11 +44,8 @@ let app;
 before(async () => {
   services = await startServices({ accessKey: `e2e-${randomBytes(12).toString('hex')}` });
   app = await startApp({ dataBytes: 64 * MiB });
-  const { driver } = app;
-  await switchToWindow(driver, 'main');
-  await signIn(driver, PHONE, PASSWORD);
-  await press(driver, button('Skip'), 'the tour’s skip button');
-  await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
+  await switchToWindow(app.driver, 'main');
+  await signInToHome(app.driver);
 }, { timeout: START_LIMIT_MS });
 after(() => stopAll(app, services), { timeout: STOP_LIMIT_MS + 10000 });
 
@@ -102,12 +98,7 @@ test('resets, 502s and 503s on uploads: each file goes up once, and only what th
     await pickEvidence(driver, [file]);
     await waitFor(async () => (await listed(driver)).includes(file.name), 30000, `${file.name} kept`);
   }
-  await driver.get('quillory://localhost/pip-form');
-  await press(driver, button('Begin your review'), 'the review cover');
-  assert.equal(await driver.executeAsyncScript(LISTEN_SCRIPT), true);
-  assert.equal(await driver.executeScript(STATUS_LOG_SCRIPT), true);
-  for (const fault of FAULTS) form.arm(fault);
-  await press(driver, button('Start filling my form'), 'the start button');
+  await startRunWithFaults(driver, form, FAULTS);
   await driveRun(driver, { choices: {}, stallMs: 90000 });
   await visible(driver, button('Go to the declaration'), 'the declaration offered', 30000);
 

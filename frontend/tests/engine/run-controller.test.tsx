@@ -640,6 +640,15 @@ describe("loads that fail, and pages of trouble", () => {
   const CUT = "the connection was cut off before it answered";
   const DO = `/*DO*/${JSON.stringify([fill, click])}`;
 
+  /** A started run paused on a page only the claimant may answer. */
+  async function pausedOn(path: string): Promise<Fixture> {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "yours to answer" });
+    visit(f, look(path));
+    f.injected.length = 0;
+    return f;
+  }
+
   /** A started run that has read a page and clicked its button; the next load starts. */
   async function clicked(path = "/eligibility/a"): Promise<Fixture> {
     const f = await started();
@@ -689,10 +698,7 @@ describe("loads that fail, and pages of trouble", () => {
   });
 
   test("the claimant's own answer that fails is not loaded again over what they typed: they are told, and press its button again", async () => {
-    const f = await started();
-    f.engines[0].queue.push({ actions: [], stop: "yours to answer" });
-    visit(f, look("/eligibility/contact"));
-    f.injected.length = 0;
+    const f = await pausedOn("/eligibility/contact");
     loadStart(f, ORIGIN + "/eligibility/contact");
     loadEnd(f, ORIGIN + "/eligibility/contact", { error: CUT });
     expect(state(f)).toMatchObject({ runState: "paused", status: TEXTS.unreachableOwn(CUT) });
@@ -742,10 +748,7 @@ describe("loads that fail, and pages of trouble", () => {
     ["a gateway's error", { status: 502 }, "t", TEXTS.serviceTroubleOwn(502)],
     ["the service's own problem page", { status: 500 }, "Sorry, there is a problem with the service", TEXTS.serviceTroubleOwn(undefined)],
   ])("%s after the claimant's own answer takes them back to their page, which is not decided on meanwhile", async (_n, ending, title, text) => {
-    const f = await started();
-    f.engines[0].queue.push({ actions: [], stop: "yours to answer" });
-    visit(f, look("/registration/contact"));
-    f.injected.length = 0;
+    const f = await pausedOn("/registration/contact");
     loadStart(f, ORIGIN + "/registration/contact");
     loadEnd(f, ORIGIN + "/registration/contact", ending);
     post(f, { ...look("/registration/contact"), title });
@@ -759,10 +762,7 @@ describe("loads that fail, and pages of trouble", () => {
   });
 
   test("a page of trouble where the claimant went (not their answer on the page they were on) is the engine's to load again", async () => {
-    const f = await started();
-    f.engines[0].queue.push({ actions: [], stop: "yours to answer" });
-    visit(f, look("/registration/contact"));
-    f.injected.length = 0;
+    const f = await pausedOn("/registration/contact");
     loadStart(f, ORIGIN + "/eligibility/check-if-eligible");
     loadEnd(f, ORIGIN + "/eligibility/check-if-eligible", { status: 503 });
     post(f, look("/eligibility/check-if-eligible"));
