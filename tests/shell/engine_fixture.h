@@ -40,6 +40,19 @@ namespace quillory::testing {
 
 using namespace std::chrono_literals;
 
+// A free port on loopback: nothing listens there.
+inline int closed_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
 // A tiny HTTP/1.0 server for fixed pages, one connection at a time.
 class PageServer {
  public:

@@ -103,16 +103,7 @@ TEST_F(Engine, APageLoadStartsWithTheAddressOfThePageBeingLoaded) {
 TEST_F(Engine, AFinishedLoadSaysHowItEnded) {
   server_->route("/gateway", "HTTP/1.0 502 Bad Gateway\r\nContent-Type: text/html", "<title>502 Bad Gateway</title>");
   server_->route("/cut", PageServer::kReset, "");
-  // A port that was free a moment ago: nothing listens there.
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &length), 0);
-  close(probe);
-  const std::string nowhere = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
   struct Case {
     const char* name;
     std::string url;
