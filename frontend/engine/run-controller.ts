@@ -88,7 +88,8 @@ export const TEXTS = {
     `The form still couldn’t be reached: ${reason}. Check your internet connection — filling carries on by itself when a page of your form loads again, or press Stop, then Carry on`,
   unreachableOwn: (reason: string) =>
     `The form couldn’t be reached: ${reason}. Nothing on your page was lost: press its button again when you’re ready — filling carries on after`,
-  unreachableFirst: (reason: string) => `The form couldn’t be reached: ${reason}. Check your internet connection, then start filling to try again`,
+  unreachableIdle: (reason: string) => `The form couldn’t be reached: ${reason}. Nothing on your page was lost: press its button again when you’re ready`,
+  unreachableFirst: (reason: string) => `The form couldn’t be reached: ${reason}. Check your internet connection, then try again with the button below`,
   serviceTroubleOwn: (status: number | undefined) =>
     `The form’s service had a problem${status === undefined ? "" : ` (error ${status})`} and may not have your answers from this page. Your page is back as you left it: press its button again — filling carries on after`,
 } as const;
@@ -641,7 +642,7 @@ export class RunController {
     this.failedLoad = { url, reason, byRun };
     const runner = this.runner;
     if (!runner) {
-      this.log(this.pageUrl === "" ? TEXTS.unreachableFirst(reason) : TEXTS.unreachableOwn(reason));
+      this.log(this.pageUrl === "" ? TEXTS.unreachableFirst(reason) : TEXTS.unreachableIdle(reason));
       return;
     }
     this.clearTimers();
@@ -679,7 +680,7 @@ export class RunController {
 
   /**
    * The claimant's own answer on a page was met by a page of trouble at that page's address (a gateway's
-   * error, the service's "problem" page): the window goes back to their page, where the engine keeps
+   * error, the service's "problem" page): the window goes back to their page, which comes back with
    * what they typed, and they are told to press its button again. Nothing is read or decided on the page
    * of trouble. (Trouble at another address, a page they went to, is loaded again like any other.)
    */

@@ -731,6 +731,12 @@ describe("loads that fail, and pages of trouble", () => {
     // The start then loads the page that failed.
     await f.controller.startRun();
     expect(f.injected).toEqual([loadScript(ORIGIN + "/eligibility/check-if-eligible")]);
+    // Stopped, with a page shown: the claimant's own press that failed leaves their page as it was.
+    f.controller.stopRun();
+    visit(f, look("/eligibility/a"));
+    loadStart(f, ORIGIN + "/eligibility/b");
+    loadEnd(f, ORIGIN + "/eligibility/b", { error: CUT });
+    expect(state(f).status).toBe(TEXTS.unreachableIdle(CUT));
   });
 
   test("a look's status is the one its page's load came with, never one the page reports", async () => {
