@@ -19,8 +19,13 @@ export const MAX_RETRY_MS = 300_000;
 export interface ReportQueueDeps {
   /** Sends one report with the signed-in account's session. */
   send: Record<ReportKind, () => Promise<void>>;
-  /** The signed-in account, or null: a report is only ever sent with its own account's session. */
+  /** The signed-in account, found out when this computer does not know it yet; null when signed out. */
   account: () => Promise<string | null>;
+  /**
+   * The signed-in account as this computer knows it, without asking the back end; null when unknown. A
+   * report is only ever sent with its own account's session.
+   */
+  knownAccount: () => string | null;
 }
 
 /** What a failed send means for the report. */
@@ -81,7 +86,8 @@ export class ReportQueue {
 
   /** Sends every report kept for the signed-in account; never fails. */
   async flush(): Promise<void> {
-    const account = await this.deps.account();
+    // Reports are kept only for an account this computer knows, so an unknown one has none waiting.
+    const account = this.deps.knownAccount();
     if (account !== null) await this.sendKept(account).catch(() => undefined);
   }
 
@@ -102,7 +108,7 @@ export class ReportQueue {
     let retry = false;
     for (const kind of await this.pending(account)) {
       // Another account signed in meanwhile: its session must never carry this account's report.
-      if ((await this.deps.account()) !== account) return failures;
+      if (this.deps.knownAccount() !== account) return failures;
       try {
         await this.deps.send[kind]();
       } catch (err) {

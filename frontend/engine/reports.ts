@@ -1,7 +1,7 @@
 // The engine's exchanges with the back end: the claimant's answers, and the filled and submitted reports.
 import { callBrix } from "../foundation/brix";
 import { requireSessionAccount } from "../foundation/account-api";
-import { requireSessionToken } from "../foundation/storage";
+import { readSessionAccount, requireSessionToken } from "../foundation/storage";
 import { ReportQueue } from "./report-queue";
 import type { AnswerObject } from "./types";
 
@@ -44,4 +44,5 @@ export function sendSubmittedReport(): Promise<void> {
 export const pendingReports = new ReportQueue({
   send: { filled: reportPipFormFilled, submitted: reportPipSubmitted },
   account: () => requireSessionAccount().catch(() => null),
+  knownAccount: readSessionAccount,
 });

@@ -15,7 +15,7 @@ function backEnd(failures: unknown[] = []) {
     if (failure !== undefined) throw failure;
     had.push(`${kind} by ${signedIn}`);
   };
-  const deps = { send: { filled: send("filled"), submitted: send("submitted") }, account: async () => signedIn };
+  const deps = { send: { filled: send("filled"), submitted: send("submitted") }, account: async () => signedIn, knownAccount: () => signedIn };
   return { had, deps, signIn: (account: string | null) => (signedIn = account) };
 }
 
@@ -61,6 +61,7 @@ describe("reports kept until the back end has them", () => {
         submitted: async () => undefined,
       },
       account: async () => A,
+      knownAccount: () => A,
     });
     await queue.deliver("filled").catch(() => undefined);
     await vi.advanceTimersByTimeAsync(MAX_RETRY_MS * 10);
