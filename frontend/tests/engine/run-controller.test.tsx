@@ -19,6 +19,7 @@ import {
 } from "../../engine/run-controller";
 import type { DecisionRunner, RunServices, AccountForRun } from "../../engine/run-services";
 import type { Action, Decision, EvidenceForRun, Look, TaskRow } from "../../engine/types";
+import { emptyRecord, type ClaimRecord } from "../../engine/decide/record";
 import { GATE_FAILED, GATE_REFUSED } from "../../engine/page-scripts";
 
 const ORIGIN = "http://127.0.0.1:4100";
@@ -46,6 +47,7 @@ class FakeEngine implements DecisionRunner {
   seen: Look[] = [];
   queue: Decision[] = [];
   notTaken = 0;
+  updates: unknown[] = [];
   decide(l: Look): Decision {
     this.seen.push(l);
     return this.queue.shift() ?? { actions: [fill, click] };
@@ -53,7 +55,13 @@ class FakeEngine implements DecisionRunner {
   answerNotTaken(): void {
     this.notTaken++;
   }
+  update(inputs: unknown): void {
+    this.updates.push(inputs);
+  }
 }
+
+/** Lets the controller's waits on the back end and the evidence store finish. */
+const settle = () => vi.advanceTimersByTimeAsync(0);
 
 interface Fixture {
   controller: RunController;
@@ -463,8 +471,12 @@ describe("decisions", () => {
     visit(f, look("/eligibility/a"));
     expect(state(f).runState).toBe("paused");
     expect(f.injected.at(-1)).toBe(`/*DO*/${JSON.stringify([fill, click])}`);
+    // Going on from the pause, the run takes the answers and evidence again first.
     post(f, look("/eligibility/a"));
+    expect(f.engines[0].seen).toHaveLength(1);
+    await settle();
     expect(f.engines[0].seen).toHaveLength(2);
+    expect(f.calls.fetchAnswerObject).toBe(2);
     expect(state(f).runState).toBe("running");
   });
 
@@ -475,6 +487,7 @@ describe("decisions", () => {
     expect(state(f).runState).toBe("paused");
     expect(state(f).status).toBe("No box" + TEXTS.scriptFailed);
     visit(f, look("/eligibility/b"));
+    await settle();
     expect(state(f).runState).toBe("running");
   });
 
@@ -516,11 +529,13 @@ describe("decisions", () => {
     expect([state(f).runState, state(f).formComplete, state(f).atDeclaration]).toEqual(["paused", true, false]);
     f.engines[0].queue.push(filled);
     visit(f, look("/health-information/submit-application/declaration"));
+    await settle();
     expect([state(f).runState, state(f).atDeclaration]).toEqual(["paused", true]);
     loadStart(f, ORIGIN + "/health-information/task-list");
     expect(state(f).atDeclaration).toBe(false);
     f.engines[0].queue.push(filled);
     post(f, look("/health-information/submit-application/declaration"));
+    await settle();
     expect(state(f).atDeclaration).toBe(true);
     f.controller.stopRun();
     expect(state(f).atDeclaration).toBe(false);
@@ -549,16 +564,59 @@ describe("decisions", () => {
     expect(f.engines[0].seen).toHaveLength(2);
   });
 
-  test("what the runs put on the form is handed to every engine of the account, and forgotten with the run", async () => {
-    const f = await started();
-    const record = (f.inputs[0] as { filledFrom: Map<string, string> }).filledFrom;
-    record.set("preparing-food", "[true]");
+  test("what this computer keeps of the claim is handed to every engine, and kept each time the engine adds to it", async () => {
+    const f = fixture();
+    const kept: string[] = [];
+    const records = new Map<string, ClaimRecord>();
+    f.services.openClaimRecord = async (origin) => records.get(origin) ?? records.set(origin, emptyRecord()).get(origin)!;
+    f.services.keepClaimRecord = async (origin, record) => void kept.push(`${origin} ${JSON.stringify(record.sections)}`);
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    const input = f.inputs[0] as { record: ClaimRecord; recordChanged: () => void };
+    input.record.sections["preparing-food"] = "abc";
+    input.recordChanged();
+    await settle();
+    expect(kept).toEqual([`${ORIGIN} {"preparing-food":"abc"}`]);
     f.controller.stopRun();
     await f.controller.startRun();
-    expect((f.inputs[1] as { filledFrom: Map<string, string> }).filledFrom).toBe(record);
-    f.controller.resetRun();
-    await f.controller.startRun();
-    expect((f.inputs[2] as { filledFrom: Map<string, string> }).filledFrom.size).toBe(0);
+    expect((f.inputs[1] as { record: ClaimRecord }).record).toBe(input.record);
+  });
+
+  test("a paused run takes the answers and evidence as they are now before it goes on; a look overtaken by a later load is not read", async () => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "This page is yours to answer" });
+    visit(f, look("/eligibility/a"));
+    f.answers = { claimant: { surname: "Lane-Smith" } };
+    f.evidence = { ready: true, files: [{ name: "new.pdf", type: "application/pdf", base64: "JVBERg==" }] };
+    visit(f, look("/eligibility/b"));
+    // A later page starts loading while the inputs are on their way: its own look is the one read.
+    loadStart(f, ORIGIN + "/eligibility/c");
+    await settle();
+    expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a"]);
+    expect(f.engines[0].updates).toEqual([
+      { answers: { claimant: { surname: "Lane-Smith" }, supporting_evidence: { upload_now: true, files: ["new.pdf"] } }, evidence: f.evidence.files },
+    ]);
+    loadEnd(f, ORIGIN + "/eligibility/c");
+    post(f, look("/eligibility/c"));
+    expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a", ORIGIN + "/eligibility/c"]);
+    expect(state(f).runState).toBe("running");
+  });
+
+  test("at the declaration, the form screen back in view takes the inputs again: unchanged, the offer stays; changed, it is withdrawn and the form read again", async () => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(3, 3)));
+    f.engines[0].queue.push({ actions: [], stop: "Your form is filled in.", filled: true });
+    visit(f, look("/health-information/submit-application/declaration"));
+    await settle();
+    expect(state(f).atDeclaration).toBe(true);
+    f.injected.length = 0;
+    const unchanged = f.controller.recheck();
+    expect(state(f).checking).toBe(true);
+    await unchanged;
+    expect([state(f).atDeclaration, state(f).checking, f.injected]).toEqual([true, false, []]);
+    f.answers = { claimant: { surname: "Lane-Smith" } };
+    await f.controller.recheck();
+    expect([state(f).atDeclaration, state(f).checking, f.injected]).toEqual([false, false, [LOOK_SCRIPT]]);
   });
 
   test("done reports the submission once, ends the run at 100 percent and reads no more pages", async () => {
@@ -677,11 +735,14 @@ describe("loads that fail, and pages of trouble", () => {
     expect(state(f)).toMatchObject({ runState: "paused", status: TEXTS.unreachableStill(CUT) });
     await vi.advanceTimersByTimeAsync(LOAD_WAIT_MS * 2);
     expect(f.injected).toEqual([]);
-    // A page of the form that loads carries the paused run on by itself.
+    // A page of the form that loads carries the paused run on by itself, with the answers and evidence
+    // taken again.
     loadStart(f, ORIGIN + "/eligibility/a");
     loadEnd(f, ORIGIN + "/eligibility/a", { status: 200 });
     expect(f.injected).toEqual([LOOK_SCRIPT]);
     post(f, look("/eligibility/a"));
+    await settle();
+    expect(f.engines[0].updates).toHaveLength(1);
     expect(state(f).runState).toBe("running");
     expect(f.injected.at(-1)).toBe(DO);
   });
@@ -772,6 +833,7 @@ describe("loads that fail, and pages of trouble", () => {
     loadStart(f, ORIGIN + "/eligibility/check-if-eligible");
     loadEnd(f, ORIGIN + "/eligibility/check-if-eligible", { status: 503 });
     post(f, look("/eligibility/check-if-eligible"));
+    await settle();
     expect(f.engines[0].seen.at(-1)).toMatchObject({ url: ORIGIN + "/eligibility/check-if-eligible", status: 503 });
     expect(f.injected).not.toContain("history.back();\ntrue;");
   });
@@ -810,6 +872,7 @@ describe("pages outside the form target", () => {
     expect(state(f).runState).toBe("paused");
     expect(state(f).status).toBe(TEXTS.elsewhere("https://sign-in.example", ORIGIN));
     visit(f, look("/eligibility/a"));
+    await settle();
     expect(state(f).runState).toBe("running");
     expect(f.engines[0].seen).toHaveLength(1);
   });
