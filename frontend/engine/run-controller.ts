@@ -1,7 +1,7 @@
 // The run controller's state machine, kept apart from React so that it can be driven directly: it
 // loads the form target, starts, resumes, stops and forgets runs, reads every page of the window
 // `form` through the form view's handle and carries out each decision of the engine.
-import { shownMessage } from "../foundation/brix";
+import { BrixError, BrixUnreachable, shownMessage } from "../foundation/brix";
 import { serviceTrouble } from "./decide/looks";
 import { TASK_LIST_PATH, withoutFragment } from "./decide/pages";
 import { GATE_PATH, GATE_REFUSED } from "./page-scripts";
@@ -74,6 +74,7 @@ export const TEXTS = {
   scriptFailed: " — fill in this page and press its button, filling carries on after",
   stopped: "Stopped",
   answersNotReady: "Your answers aren’t ready yet",
+  answersOutOfReach: "[PIP] Quillory can’t connect just now to fetch your answers again: filling carries on with your answers as they were last fetched",
   noTarget: "Your form isn’t set up yet — call Quillory",
   badTarget: "Your form’s address isn’t one Quillory can open — call Quillory",
   submittedSandbox: "Submitted — the sandbox has the application",
@@ -212,6 +213,11 @@ function parseMessage(data: unknown): PageMessage | null {
   return null;
 }
 
+/** A back end that could not be reached, or whose gateway failed: the request may go through later. */
+function outOfReach(err: unknown): boolean {
+  return err instanceof BrixUnreachable || (err instanceof BrixError && err.status >= 500);
+}
+
 /** The answers and the evidence files' names and bytes, as one text: when it changes, the inputs changed. */
 function digestOfInputs(inputs: { answers: AnswerObject; evidence: EvidenceUpload[] }): string {
   return JSON.stringify([inputs.answers, inputs.evidence.map((f) => [f.name, f.sha256 ?? f.base64])]);
@@ -287,6 +293,8 @@ export class RunController {
   private loads = 0;
   /** What the run last took of the answers and evidence, to tell whether they changed since. */
   private inputsDigest: string | null = null;
+  /** The answers the run last took: what it goes on with while the back end cannot be reached. */
+  private lastAnswers: AnswerObject | null = null;
 
   constructor(private readonly services: RunServices) {
     this.formEvents = {
@@ -417,6 +425,7 @@ export class RunController {
       this.inputsStale = false;
       this.pendingLook = null;
       this.inputsDigest = digestOfInputs(inputs);
+      this.lastAnswers = inputs.answers;
       this.runner = runner;
       this.awaitingNavigation = false;
       this.filledReported = false;
@@ -452,6 +461,7 @@ export class RunController {
     this.filledReported = false;
     this.failedLoad = null;
     this.pendingLook = null;
+    this.lastAnswers = null;
     this.clearTimers();
     this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false, checking: false, lastPage: null });
   };
@@ -585,11 +595,23 @@ export class RunController {
     this.decideLook(runner, look);
   }
 
-  /** Loads the answers and evidence for a run; a text when the evidence is not settled. */
-  private async loadInputs(): Promise<{ answers: AnswerObject; evidence: EvidenceUpload[] } | string> {
+  /**
+   * Loads the answers and evidence for a run; a text when the evidence is not settled. Given the answers
+   * a run took before, a back end out of reach (no connection, or a gateway in front of it failing) is
+   * not a stop: the evidence is read from this computer again and the answers last taken stand, the
+   * latest there are, until the run next goes on.
+   */
+  private async loadInputs(before: AnswerObject | null = null): Promise<{ answers: AnswerObject; evidence: EvidenceUpload[] } | string> {
     const evidence = await this.services.loadEvidenceForRun();
     if (!evidence.ready) return TEXTS.evidenceNotReady;
-    const answers: unknown = await this.services.fetchAnswerObject();
+    let answers: unknown;
+    try {
+      answers = await this.services.fetchAnswerObject();
+    } catch (err) {
+      if (before === null || !outOfReach(err)) throw err;
+      this.log(TEXTS.answersOutOfReach);
+      answers = before;
+    }
     if (!isRecord(answers)) return TEXTS.answersNotReady;
     const files = evidence.files;
     return { answers: { ...answers, supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) } }, evidence: files };
@@ -597,13 +619,14 @@ export class RunController {
 
   /** Hands the runner the answers and evidence as they are now; whether they changed (null when they could not be taken). */
   private async takeInputs(runner: DecisionRunner): Promise<boolean | null> {
-    const inputs = await this.loadInputs();
+    const inputs = await this.loadInputs(this.lastAnswers);
     if (this.runner !== runner) return null;
     if (typeof inputs === "string") {
       this.pause(inputs);
       return null;
     }
     this.inputsStale = false;
+    this.lastAnswers = inputs.answers;
     const before = this.inputsDigest;
     this.inputsDigest = digestOfInputs(inputs);
     runner.update?.(inputs);

@@ -21,6 +21,7 @@ import type { DecisionRunner, RunServices, AccountForRun } from "../../engine/ru
 import type { Action, Decision, EvidenceForRun, Look, TaskRow } from "../../engine/types";
 import { emptyRecord, type ClaimRecord } from "../../engine/decide/record";
 import { GATE_FAILED, GATE_REFUSED } from "../../engine/page-scripts";
+import { BrixError, BrixUnreachable } from "../../foundation/brix";
 
 const ORIGIN = "http://127.0.0.1:4100";
 const KEY = "k3y";
@@ -600,6 +601,28 @@ describe("decisions", () => {
     post(f, look("/eligibility/c"));
     expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a", ORIGIN + "/eligibility/c"]);
     expect(state(f).runState).toBe("running");
+  });
+
+  test.each([
+    ["the back end out of reach", new BrixUnreachable("http://127.0.0.1:4000"), true],
+    ["a gateway in front of it failing", new BrixError("BRIX returned 502", 502), true],
+    ["the session ended", new BrixError("Sign in again", 401), false],
+  ])("a paused run going on with %s: the answers it last took stand only while the back end can't be reached", async (_what, failure, goesOn) => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "This page is yours to answer" });
+    visit(f, look("/eligibility/a"));
+    f.services.fetchAnswerObject = () => Promise.reject(failure);
+    f.evidence = { ready: true, files: [{ name: "new.pdf", type: "application/pdf", base64: "JVBERg==" }] };
+    visit(f, look("/eligibility/b"));
+    await settle();
+    if (goesOn) {
+      // The evidence is this computer's own: it is read again all the same.
+      expect(f.engines[0].updates).toEqual([{ answers: { claimant: { surname: "Lane" }, supporting_evidence: { upload_now: true, files: ["new.pdf"] } }, evidence: f.evidence.files }]);
+      expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a", ORIGIN + "/eligibility/b"]);
+      expect(state(f).runState).toBe("running");
+    } else {
+      expect([f.engines[0].updates, f.engines[0].seen.length, state(f).runState, state(f).status]).toEqual([[], 1, "paused", "Sign in again"]);
+    }
   });
 
   test("at the declaration, the form screen back in view takes the inputs again: unchanged, the offer stays; changed, it is withdrawn and the form read again", async () => {
