@@ -316,7 +316,12 @@ export class RunController {
   getSnapshot = (): RunSnapshot => this.snapshot;
 
   private set(changes: Partial<RunSnapshot>): void {
-    if (changes.runState === "paused") this.inputsStale = true;
+    // A pause (the window closed, a page that failed to load, the screen left) ends a read-back too: the
+    // strip then says the form needs the claimant, not that it is being checked.
+    if (changes.runState === "paused") {
+      this.inputsStale = true;
+      if (changes.checking === undefined) changes = { ...changes, checking: false };
+    }
     this.snapshot = { ...this.snapshot, ...changes };
     if (this.snapshot.runState !== "running") this.clearWindowCheck();
     else if (this.windowCheckTimer === null) this.armWindowCheck();

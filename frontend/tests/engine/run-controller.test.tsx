@@ -770,6 +770,25 @@ describe("loads that fail, and pages of trouble", () => {
     expect(f.injected.at(-1)).toBe(DO);
   });
 
+  test.each([
+    ["its page fails to load again and again", async (f: Fixture) => {
+      for (let tries = 0; tries <= MAX_LOAD_RETRIES; tries++) {
+        loadEnd(f, ORIGIN + "/health-information/task-list", { error: CUT });
+        await vi.advanceTimersByTimeAsync(LOAD_RETRY_MS);
+        loadStart(f, ORIGIN + "/health-information/task-list");
+      }
+    }],
+    ["the form screen is left", async (f: Fixture) => f.controller.viewClosed()],
+  ])("a read-back paused because %s no longer says the form is being checked", async (_what, meet) => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], goTo: ORIGIN + "/health-information/task-list", checking: true });
+    visit(f, look("/health-information/submit-application/declaration"));
+    expect(state(f)).toMatchObject({ runState: "running", checking: true });
+    loadStart(f, ORIGIN + "/health-information/task-list");
+    await meet(f);
+    expect(state(f)).toMatchObject({ runState: "paused", checking: false });
+  });
+
   test("a page that loads in between starts the count of tries again", async () => {
     const f = await clicked();
     for (let round = 0; round < MAX_LOAD_RETRIES + 2; round++) {
