@@ -592,9 +592,13 @@ export class RunController {
       if (path !== this.snapshot.lastPage) this.set({ lastPage: path });
     }
     if (this.inputsStale || this.refreshing) {
-      // The run goes on: with the answers and evidence as they are now.
+      // The run goes on, with the answers and evidence as they are now: from this look, not once they
+      // have come, it is running (a pause left standing meanwhile would be taken for one on this page).
       this.pendingLook = { look, load: this.loads };
-      if (!this.refreshing) void this.refresh(runner);
+      if (!this.refreshing) {
+        if (this.snapshot.runState === "paused") this.set({ runState: "running" });
+        void this.refresh(runner);
+      }
       return;
     }
     this.decideLook(runner, look);

@@ -590,6 +590,8 @@ describe("decisions", () => {
     f.answers = { claimant: { surname: "Lane-Smith" } };
     f.evidence = { ready: true, files: [{ name: "new.pdf", type: "application/pdf", base64: "JVBERg==" }] };
     visit(f, look("/eligibility/b"));
+    // The run goes on from the look: no pause stands while the inputs are on their way.
+    expect(state(f).runState).toBe("running");
     // A later page starts loading while the inputs are on their way: its own look is the one read.
     loadStart(f, ORIGIN + "/eligibility/c");
     await settle();
