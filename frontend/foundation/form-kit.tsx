@@ -88,7 +88,7 @@ export function AccountInput({ label, error, labelAction, secureTextEntry, style
   const hintId = useId();
   const hasError = Boolean(error);
   return (
-    <div style={{ display: "flex", flexDirection: "column", gap: 8 }}>
+    <div data-field="" style={{ display: "flex", flexDirection: "column", gap: 8 }}>
       <div style={{ display: "flex", flexDirection: "row", flexWrap: "wrap", justifyContent: "space-between", alignItems: "center", columnGap: 12 }}>
         <span style={{ color: brand.navy, fontSize: 16, lineHeight: "24px", fontWeight: 600 }}>{label}</span>
         {labelAction ? (

@@ -13,6 +13,7 @@ import {
   type CSSProperties,
   type ReactNode,
 } from "react";
+import { keepFocusInView } from "./focus-view";
 import type { RouteMap, RouteModule } from "./route-map-types";
 
 /** Header settings of one screen. */
@@ -252,6 +253,8 @@ export function Stack({ screens, guard, fallback, look, initialPath }: StackProp
     if (!changed.current || !shown) return undefined;
     return focusWithin(shown);
   }, [top.key]);
+  // Whatever takes focus stays clear of the header and the bars, whatever the engine scrolled.
+  useEffect(() => keepFocusInView(), []);
   useEffect(() => {
     if (typeof window === "undefined") return;
     const here = window.location.pathname + window.location.search + window.location.hash;

@@ -5,9 +5,20 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react
 import { brand } from "../foundation/brand";
 import { useRouter } from "../foundation/navigation";
 import { markTourSeen } from "../foundation/storage";
-import { Pressable } from "../foundation/ui";
+import { Pressable, VISUALLY_HIDDEN } from "../foundation/ui";
 import { TOUR_PAGES, type TourPage } from "./tour-pages";
 import { TourSketch } from "./TourSketch";
+
+/** What a screen reader hears when a page comes into view. */
+export function pageAnnouncement(index: number): string {
+  const page = TOUR_PAGES[index];
+  return `Page ${index + 1} of ${TOUR_PAGES.length}. ${page.title}. ${page.text}`;
+}
+
+/** Whether the system asks for reduced motion, as it asks now. */
+function reducedMotion(): boolean {
+  return typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
+}
 
 /** The page a pager offset comes to rest on. */
 export function pageAtOffset(offset: number, width: number, count: number): number {
@@ -29,13 +40,17 @@ export interface TourSlideProps {
   page: TourPage;
   number: number;
   width: number;
+  /** Whether this is the page in view; the others are out of the accessibility tree and of Tab's way. */
+  shown: boolean;
 }
 
-export function TourSlide({ page, number, width }: TourSlideProps) {
+export function TourSlide({ page, number, width, shown }: TourSlideProps) {
   return (
     <section
       aria-roledescription="slide"
       aria-label={`${number} of ${TOUR_PAGES.length}`}
+      aria-hidden={shown ? undefined : true}
+      inert={!shown}
       data-page={page.key}
       style={{
         width,
@@ -65,6 +80,16 @@ export default function TourScreen() {
   const router = useRouter();
   const width = useWindowWidth();
   const [index, setIndex] = useState(0);
+  // Each page that comes into view after the first is announced; the region is there, empty, from the start.
+  const [announced, setAnnounced] = useState("");
+  const firstShown = useRef(true);
+  useEffect(() => {
+    if (firstShown.current) {
+      firstShown.current = false;
+      return;
+    }
+    setAnnounced(pageAnnouncement(index));
+  }, [index]);
   const pager = useRef<HTMLDivElement>(null);
   const count = TOUR_PAGES.length;
   const last = index === count - 1;
@@ -115,7 +140,8 @@ export default function TourScreen() {
       return;
     }
     setIndex(index + 1);
-    scrollTo(index + 1, true);
+    // The pager glides to the next page, unless the system asks for reduced motion.
+    scrollTo(index + 1, !reducedMotion());
   };
 
   return (
@@ -158,9 +184,12 @@ export default function TourScreen() {
         }}
       >
         {TOUR_PAGES.map((page, i) => (
-          <TourSlide key={page.key} page={page} number={i + 1} width={width} />
+          <TourSlide key={page.key} page={page} number={i + 1} width={width} shown={i === index} />
         ))}
       </div>
+      <p role="status" style={VISUALLY_HIDDEN}>
+        {announced}
+      </p>
       <div style={{ padding: "0 26px", display: "flex", flexDirection: "column", gap: 18 }}>
         <div
           role="img"
