@@ -136,7 +136,7 @@ test("after an empty create-account form, Tab wrapping round to First name shows
   await openScreen(h, page, SCREENS.find((s) => s.name === "create account, sent empty")!);
   // Where the app's engine leaves it when Tab wraps round from the foot of the form: half under the header.
   await page.getByLabel("First name", { exact: true }).focus();
-  expect(await page.evaluate(refocusHalfHidden, "top")).toBe(true);
+  expect(await page.evaluate(refocusHalfHidden, "top" as const)).toBe(true);
   expect(await page.evaluate(clearOfBars)).toEqual([]);
   const header = (await page.locator("[data-stack-header]").boundingBox())!;
   const label = (await onRoute(page, "manage-account").getByText("First name", { exact: true }).boundingBox())!;
