@@ -3,6 +3,7 @@
 import { useEffect, useImperativeHandle, useRef, useState, type CSSProperties, type Ref } from "react";
 import { requireSessionAccount } from "../foundation/account-api";
 import { DESKTOP_MODE, closeFormWindow, injectIntoForm, onFormLoad, onFormMessage, openFormWindow, reloadForm } from "./form-window";
+import { rem } from "../foundation/ui";
 
 export interface FormLoadEvent {
   nativeEvent: { url: string };
@@ -123,7 +124,7 @@ export function FormWindowView(props: FormWindowViewProps) {
   const text = !DESKTOP_MODE ? BROWSER_TEXT : openFailure === null ? DESKTOP_TEXT : `The form window couldn’t be opened: ${openFailure}`;
   return (
     <div style={{ display: "flex", alignItems: "center", justifyContent: "center", padding: 24, ...style }}>
-      <p style={{ fontSize: 16, color: "#4b5563", textAlign: "center", margin: 0 }}>{text}</p>
+      <p style={{ fontSize: rem(16), color: "#4b5563", textAlign: "center", margin: 0 }}>{text}</p>
     </div>
   );
 }

@@ -1,10 +1,10 @@
 import { useId, useState, type CSSProperties, type HTMLAttributes, type InputHTMLAttributes, type FocusEvent } from "react";
 import { brand } from "./brand";
 import { SymbolView } from "./symbol";
-import { liveLineStyle, Pressable, Spinner } from "./ui";
+import { liveLineStyle, rem, Pressable, Spinner } from "./ui";
 
-const bodyStyle: CSSProperties = { color: brand.muted, fontSize: 17, lineHeight: "26px", margin: 0 };
-const subtitleStyle: CSSProperties = { color: brand.navy, fontSize: 24, lineHeight: "32px", fontWeight: 600, margin: 0 };
+const bodyStyle: CSSProperties = { color: brand.muted, fontSize: rem(17), lineHeight: rem(26), margin: 0 };
+const subtitleStyle: CSSProperties = { color: brand.navy, fontSize: rem(24), lineHeight: rem(32), fontWeight: 600, margin: 0 };
 
 export interface AccountTextProps extends HTMLAttributes<HTMLParagraphElement> {
   type?: string;
@@ -52,8 +52,8 @@ export function AccountButton({ title, onPress, disabled, busy, variant = "prima
       <span
         style={{
           color: link ? brand.navy : brand.white,
-          fontSize: link ? 16 : 18,
-          lineHeight: "26px",
+          fontSize: rem(link ? 16 : 18),
+          lineHeight: rem(26),
           fontWeight: 600,
           textAlign: "center",
           textDecoration: link ? "underline" : undefined,
@@ -90,7 +90,7 @@ export function AccountInput({ label, error, labelAction, secureTextEntry, style
   return (
     <div data-field="" style={{ display: "flex", flexDirection: "column", gap: 8 }}>
       <div style={{ display: "flex", flexDirection: "row", flexWrap: "wrap", justifyContent: "space-between", alignItems: "center", columnGap: 12 }}>
-        <span style={{ color: brand.navy, fontSize: 16, lineHeight: "24px", fontWeight: 600 }}>{label}</span>
+        <span style={{ color: brand.navy, fontSize: rem(16), lineHeight: rem(24), fontWeight: 600 }}>{label}</span>
         {labelAction ? (
           <Pressable
             onPress={labelAction.onPress}
@@ -102,7 +102,7 @@ export function AccountInput({ label, error, labelAction, secureTextEntry, style
               opacity: labelAction.disabled ? 0.5 : pressed ? 0.75 : 1,
             })}
           >
-            <span style={{ color: brand.navy, fontSize: 14, lineHeight: "20px", fontWeight: 500, textDecoration: "underline" }}>{labelAction.title}</span>
+            <span style={{ color: brand.navy, fontSize: rem(14), lineHeight: rem(20), fontWeight: 500, textDecoration: "underline" }}>{labelAction.title}</span>
           </Pressable>
         ) : null}
       </div>
@@ -145,7 +145,7 @@ export function AccountInput({ label, error, labelAction, secureTextEntry, style
             minWidth: 0,
             minHeight: 56,
             padding: "14px 16px",
-            fontSize: 18,
+            fontSize: rem(18),
             color: brand.navy,
             background: "transparent",
             border: 0,
@@ -162,7 +162,7 @@ export function AccountInput({ label, error, labelAction, secureTextEntry, style
           </Pressable>
         ) : null}
       </div>
-      <span id={hintId} role="alert" style={liveLineStyle(hasError ? String(error) : "", { color: brand.error, fontSize: 15, lineHeight: "22px" })}>
+      <span id={hintId} role="alert" style={liveLineStyle(hasError ? String(error) : "", { color: brand.error, fontSize: rem(15), lineHeight: rem(22) })}>
         {hasError ? error : null}
       </span>
     </div>

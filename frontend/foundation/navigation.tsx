@@ -15,6 +15,7 @@ import {
 } from "react";
 import { keepFocusInView } from "./focus-view";
 import type { RouteMap, RouteModule } from "./route-map-types";
+import { rem } from "./ui";
 
 /** Header settings of one screen. */
 export interface ScreenOptions {
@@ -413,7 +414,7 @@ function Header({ title, back, onBack, look }: { title: string; back: boolean; o
           </svg>
         </button>
       ) : null}
-      <h1 style={{ margin: back ? 0 : "0 0 0 4px", fontSize: 18, lineHeight: "24px", fontWeight: 600, color: look.headerTint }}>{title}</h1>
+      <h1 style={{ margin: back ? 0 : "0 0 0 4px", fontSize: rem(18), lineHeight: rem(24), fontWeight: 600, color: look.headerTint }}>{title}</h1>
     </header>
   );
 }
@@ -422,7 +423,7 @@ function NotFoundScreen({ path }: { path: string }) {
   const router = useRouter();
   return (
     <div style={{ flex: 1, display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "center", gap: 12, padding: 24 }}>
-      <h2 style={{ margin: 0, fontSize: 22 }}>Unmatched route</h2>
+      <h2 style={{ margin: 0, fontSize: rem(22) }}>Unmatched route</h2>
       <p style={{ margin: 0 }}>Nothing lives at {path}.</p>
       <button type="button" className="q-pressable" onClick={() => router.replace("/")} style={{ textDecoration: "underline", padding: 8 }}>
         Go to the home screen

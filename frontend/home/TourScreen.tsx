@@ -5,7 +5,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react
 import { brand } from "../foundation/brand";
 import { useRouter } from "../foundation/navigation";
 import { markTourSeen } from "../foundation/storage";
-import { Pressable, VISUALLY_HIDDEN } from "../foundation/ui";
+import { Pressable, rem, VISUALLY_HIDDEN } from "../foundation/ui";
 import { TOUR_PAGES, type TourPage } from "./tour-pages";
 import { TourSketch } from "./TourSketch";
 
@@ -67,11 +67,11 @@ export function TourSlide({ page, number, width, shown }: TourSlideProps) {
       <div aria-hidden style={{ flex: 1, minHeight: 0, width: "100%", marginBottom: 12 }}>
         <TourSketch page={page.key} />
       </div>
-      <p style={{ margin: "0 0 8px", fontSize: 13, letterSpacing: 1.5, fontWeight: 700, color: brand.gold }}>
+      <p style={{ margin: "0 0 8px", fontSize: rem(13), letterSpacing: 1.5, fontWeight: 700, color: brand.gold }}>
         {number} OF {TOUR_PAGES.length}
       </p>
-      <h2 style={{ margin: "0 0 10px", fontSize: 28, lineHeight: "33px", fontWeight: 600, color: brand.white }}>{page.title}</h2>
-      <p style={{ margin: 0, fontSize: 17, lineHeight: "25px", color: brand.rule, minHeight: 100 }}>{page.text}</p>
+      <h2 style={{ margin: "0 0 10px", fontSize: rem(28), lineHeight: rem(33), fontWeight: 600, color: brand.white }}>{page.title}</h2>
+      <p style={{ margin: 0, fontSize: rem(17), lineHeight: rem(25), color: brand.rule, minHeight: 100 }}>{page.text}</p>
     </section>
   );
 }
@@ -162,7 +162,7 @@ export default function TourScreen() {
           onPress={finish}
           style={({ pressed }) => ({ padding: "8px 26px", opacity: pressed ? 0.75 : 1 })}
         >
-          <span style={{ fontSize: 16, fontWeight: 600, color: brand.rule }}>Skip</span>
+          <span style={{ fontSize: rem(16), fontWeight: 600, color: brand.rule }}>Skip</span>
         </Pressable>
       </div>
       <div
@@ -221,7 +221,7 @@ export default function TourScreen() {
             opacity: pressed ? 0.75 : 1,
           })}
         >
-          <span style={{ fontSize: 17, fontWeight: 700, color: brand.navy }}>{last ? "Let’s go" : "Next"}</span>
+          <span style={{ fontSize: rem(17), fontWeight: 700, color: brand.navy }}>{last ? "Let’s go" : "Next"}</span>
         </Pressable>
       </div>
     </div>

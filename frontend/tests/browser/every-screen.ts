@@ -4,7 +4,7 @@
 import type { Locator, Page } from "playwright-core";
 import { settle } from "./account-home/helpers";
 import type { Harness } from "./harness";
-import { onRoute, PHONE, seedAndOpen } from "./journey/steps";
+import { onRoute, pdf, PHONE, seedAndOpen } from "./journey/steps";
 
 export interface Screen {
   name: string;
@@ -130,6 +130,16 @@ export const SCREENS: Screen[] = [
       await s.getByRole("button", { name: "Hyde Park Medical Practice, LS6 1PL" }).waitFor();
       await s.getByRole("radio", { name: "Yes" }).click();
       await s.getByLabel("Tell us about your access needs or adjustments").waitFor();
+    },
+  },
+  {
+    name: "call, with files",
+    route: "call-marlo",
+    account: { claim: { stage: "not_started" } },
+    ready: async (s, page) => {
+      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), s.getByRole("button", { name: "Add a file" }).click()]);
+      await chooser.setFiles([pdf("Letter from Dr Okafor about my knee and back, March 2026.pdf", 2400), pdf("physio.pdf", 300)]);
+      await s.getByRole("button", { name: "Remove physio.pdf" }).waitFor();
     },
   },
   {
