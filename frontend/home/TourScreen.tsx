@@ -39,12 +39,11 @@ function useWindowWidth(): number {
 export interface TourSlideProps {
   page: TourPage;
   number: number;
-  width: number;
   /** Whether this is the page in view; the others are out of the accessibility tree and of Tab's way. */
   shown: boolean;
 }
 
-export function TourSlide({ page, number, width, shown }: TourSlideProps) {
+export function TourSlide({ page, number, shown }: TourSlideProps) {
   return (
     <section
       aria-roledescription="slide"
@@ -53,9 +52,13 @@ export function TourSlide({ page, number, width, shown }: TourSlideProps) {
       inert={!shown}
       data-page={page.key}
       style={{
-        width,
+        // As wide as the pager, that is the window, in the layout itself: a window made wider never
+        // meets slides still as narrow as before, which would move the pager to another page.
+        width: "100%",
         flex: "none",
         height: "100%",
+        // Under large text in a small window the page's text may be taller than the pager: it scrolls.
+        overflowY: "auto",
         boxSizing: "border-box",
         padding: "0 26px",
         display: "flex",
@@ -184,7 +187,7 @@ export default function TourScreen() {
         }}
       >
         {TOUR_PAGES.map((page, i) => (
-          <TourSlide key={page.key} page={page} number={i + 1} width={width} shown={i === index} />
+          <TourSlide key={page.key} page={page} number={i + 1} shown={i === index} />
         ))}
       </div>
       <p role="status" style={VISUALLY_HIDDEN}>

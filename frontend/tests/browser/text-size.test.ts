@@ -3,7 +3,7 @@
 // Every text follows it (a heading may stop growing at the window's width, so that its longest word
 // fits), nothing scrolls sideways, and no text is cut off, spills out of the box it is drawn on, lies
 // beyond the window or under something else.
-import { afterEach, describe, expect, test } from "vitest";
+import { afterEach, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { launch, type Browser } from "./harness";
 import { useHarness } from "./setup";
@@ -33,26 +33,39 @@ async function look(page: Page, what: string, problems: string[]) {
   }
 }
 
-describe.each(["light", "dark"] as const)("%s", (scheme) => {
-  test("every screen is whole at twice the text size, and all its text is twice as large", async () => {
-    browser = await launch({ colorScheme: scheme, reducedMotion: "reduce" });
-    const page = browser.page;
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send("Page.setFontSizes", { fontSizes: { standard: 32, fixed: 26 } });
-    const problems: string[] = [];
-    for (const screen of SCREENS) {
-      const shown = await openScreen(h, page, screen);
-      expect(await page.evaluate(() => getComputedStyle(document.documentElement).fontSize)).toBe("32px");
-      if (screen.route !== "tour") {
-        await look(page, screen.name, problems);
-        continue;
-      }
-      for (let n = 1; n <= TOUR_PAGES.length; n++) {
-        await shown.getByText(`${n} OF ${TOUR_PAGES.length}`, { exact: true }).waitFor();
-        await look(page, `tour page ${n}`, problems);
-        if (n < TOUR_PAGES.length) await shown.getByRole("button", { name: "Next", exact: true }).click();
-      }
+// The window `main` at its own size, in the light and the dark scheme, and at the smallest size it
+// can be given.
+const WINDOWS = [
+  { name: "in a window of its own size", viewport: { width: 480, height: 860 }, schemes: ["light", "dark"] as const },
+  { name: "in the smallest window", viewport: { width: 380, height: 640 }, schemes: ["light"] as const },
+];
+
+test.each(WINDOWS)("every screen is whole at twice the text size, and all its text twice as large, $name", async ({ viewport, schemes }) => {
+  browser = await launch({ reducedMotion: "reduce", viewport });
+  const page = browser.page;
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Page.setFontSizes", { fontSizes: { standard: 32, fixed: 26 } });
+  const problems: string[] = [];
+  // Each screen in each scheme in turn: the app follows the system's scheme as it changes.
+  const lookInEach = async (what: string) => {
+    for (const scheme of schemes) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.locator(`[data-theme="${scheme}"]`).waitFor();
+      await look(page, `${what} (${scheme})`, problems);
     }
-    expect(problems).toEqual([]);
-  }, 600_000);
-});
+  };
+  for (const screen of SCREENS) {
+    const shown = await openScreen(h, page, screen);
+    expect(await page.evaluate(() => getComputedStyle(document.documentElement).fontSize)).toBe("32px");
+    if (screen.route !== "tour") {
+      await lookInEach(screen.name);
+      continue;
+    }
+    for (let n = 1; n <= TOUR_PAGES.length; n++) {
+      await shown.getByRole("img", { name: `Page ${n} of ${TOUR_PAGES.length}` }).waitFor();
+      await lookInEach(`tour page ${n}`);
+      if (n < TOUR_PAGES.length) await shown.getByRole("button", { name: "Next", exact: true }).click();
+    }
+  }
+  expect(problems).toEqual([]);
+}, 600_000);

@@ -156,6 +156,21 @@ describe("the tour's pager and motion", () => {
     expect(await inView(page)).toBe(1);
   });
 
+  it("a wider or narrower window keeps the page in view, the last pages too", async () => {
+    const page = await openTour("reduce");
+    for (let n = 2; n <= 7; n++) {
+      await page.getByRole("button", { name: "Next", exact: true }).click();
+      await expect.poll(() => inView(page)).toBe(n - 1);
+    }
+    const seen: string[] = [];
+    for (const width of [1280, 380, 480]) {
+      await page.setViewportSize({ width, height: 860 });
+      await expect.poll(() => inView(page)).toBe(6);
+      seen.push(`${width}: ${await page.getByRole("img", { name: /^Page \d of 8$/ }).getAttribute("aria-label")}`);
+    }
+    expect(seen).toEqual(["1280: Page 7 of 8", "380: Page 7 of 8", "480: Page 7 of 8"]);
+  });
+
   it("otherwise the pager glides to the next page", async () => {
     const page = await openTour("no-preference");
     const { at, target } = await offsetJustAfterNext(page);
