@@ -295,7 +295,7 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       const item = (name) => `${route('call-marlo')} [data-item="${name}"]`;
       const ready = (n) => find(driver, `${route('call-marlo')} [data-part="section-count"]`, 'text', `${n} of 4`);
       await type(driver, item('ni-number'), 'National Insurance number', 'qq 123456 c');
-      await press(driver, item('ni-number'), 'button', 'Save to my claim');
+      await press(driver, item('ni-number'), 'button', 'Save to my claim: National Insurance number');
       await find(driver, item('ni-number'), 'text', 'QQ 12 34 56 C · saved to your claim, so we can track it after you submit.');
       await ready(1);
 
@@ -303,13 +303,13 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       await press(driver, item('gp'), 'button', 'Hyde Park Medical Practice, LS6 1PL');
       await type(driver, item('gp'), 'Your GP’s name', 'Dr Amara Okafor');
       await type(driver, item('gp'), 'When did you last speak to them?', 'About a month ago');
-      await press(driver, item('gp'), 'button', 'Save to my claim');
+      await press(driver, item('gp'), 'button', 'Save to my claim: GP details');
       await find(driver, item('gp'), 'text', 'Last spoke to them: About a month ago');
       await ready(2);
 
       await tick(driver, item('adjustments'), 'Yes', 'radio');
       await type(driver, item('adjustments'), 'Tell us about your access needs or adjustments', 'A ground-floor room, please.');
-      await press(driver, item('adjustments'), 'button', 'Save to my claim');
+      await press(driver, item('adjustments'), 'button', 'Save to my claim: Adjustments at an assessment');
       await find(driver, item('adjustments'), 'text', 'A ground-floor room, please.');
       await ready(3);
 

@@ -146,7 +146,7 @@ export function PipSubmittedScreen() {
         <div style={{ ...cover.content, paddingTop: 0 }}>
           <CoverEyebrow>SUBMITTED</CoverEyebrow>
           <CoverRule />
-          <CoverTitle>Your claim is with the DWP</CoverTitle>
+          <CoverTitle top>Your claim is with the DWP</CoverTitle>
         </div>
         <div style={{ flex: "1 0 auto", display: "flex", alignItems: "center", justifyContent: "center", padding: "16px 0" }}>
           <div

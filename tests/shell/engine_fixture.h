@@ -167,6 +167,18 @@ class Engine : public ::testing::Test {
     char tmpl[] = "/tmp/quillory-engine-XXXXXX";
     data_home_ = new std::string(mkdtemp(tmpl));
     setenv("XDG_DATA_HOME", data_home_->c_str(), 1);
+    start_app();
+    server_ = new PageServer(4100);
+  }
+
+  static void TearDownTestSuite() {
+    delete server_;
+    stop_app();
+    remove_engine_folder(*data_home_);
+  }
+
+  // The application with its window `main` ready, on the data folder of the suite.
+  static void start_app() {
     log::reset_for_tests();
     auto assets = config::AssetTable::from_compressed({{"/index.html", brotli(kMainPage)}});
     framework::AppBuilder builder;
@@ -185,14 +197,14 @@ class Engine : public ::testing::Test {
     ASSERT_EQ(eval("main", "for (let i = 0; i < 3000 && !window.ready; i++) await new Promise(r => setTimeout(r, 10));"
                            "return window.ready === true && location.href;"),
               "\"quillory://localhost/\"");
-    server_ = new PageServer(4100);
   }
 
-  static void TearDownTestSuite() {
-    delete server_;
+  // Ends the application, as a quit does: its windows close with it.
+  static void stop_app() {
     delete app_;
+    app_ = nullptr;
+    gtk_ = nullptr;
     log::reset_for_tests();
-    remove_engine_folder(*data_home_);
   }
 
   // Removes a folder the engine writes into. The engine's processes outlive the

@@ -48,11 +48,11 @@ const cases: [string, Case][] = [
   ["National Insurance number, refusal without a text", {
     route: "call-marlo", claim: { stage: "not_started" }, path: "/api/mobile/ni-number", method: "PUT", fault: { kind: "error-null", status: 500 },
     act: async (s) => {
-      await s.getByLabel("National Insurance number").fill("QQ123456C");
+      await s.getByLabel("National Insurance number", { exact: true }).fill("QQ123456C");
       return s.locator('[data-item="ni-number"]').getByRole("button", { name: "Save to my claim" });
     },
     expected: () => "BRIX returned 500",
-    kept: async (s) => expect(await s.getByLabel("National Insurance number").inputValue()).toBe("QQ123456C"),
+    kept: async (s) => expect(await s.getByLabel("National Insurance number", { exact: true }).inputValue()).toBe("QQ123456C"),
   }],
   ["GP, refused", {
     route: "call-marlo", claim: { stage: "not_started" }, path: "/api/mobile/pip-additional-information/gp", method: "PUT",
