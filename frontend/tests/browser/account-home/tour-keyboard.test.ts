@@ -90,10 +90,14 @@ describe("the tour, by keyboard and screen reader", () => {
         const el = document.activeElement as HTMLElement;
         return { name: el.getAttribute("aria-label") ?? (el.textContent ?? "").trim(), top: Math.round(el.getBoundingClientRect().top) };
       });
-    // From the top of the screen.
-    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-    const forward = [];
-    for (let i = 0; i < 3; i++) {
+    // From the page's heading, where focus is when the tour opens, Tab goes on down to Next.
+    expect((await stop()).name).toBe(TOUR_PAGES[0].title);
+    await page.keyboard.press("Tab");
+    expect((await stop()).name).toBe("Next");
+    // From the top: Skip, then down the screen, and back up again.
+    await page.getByRole("button", { name: "Skip" }).focus();
+    const forward = [await stop()];
+    for (let i = 0; i < 2; i++) {
       await page.keyboard.press("Tab");
       forward.push(await stop());
     }
