@@ -110,21 +110,30 @@ test('at twice the desktop text size both windows show twice as large text, and 
   await press(driver, button('Create account'), 'the create-account button');
   await visible(driver, byText('*', 'Enter your first name'), 'the empty form’s messages');
   await look('create account, sent empty');
-  await driver.executeScript('document.querySelector(\'a[href]\').focus();');
-  await driver.actions().sendKeys(Key.TAB).perform();
-  const place = await driver.executeScript(`
-    const field = document.activeElement;
-    const label = field.closest('[data-field]').firstElementChild.getBoundingClientRect();
-    const header = document.querySelector('[data-stack-header]').getBoundingClientRect();
-    return [field.getAttribute('aria-label'), label.top >= header.bottom, field.getBoundingClientRect().bottom <= innerHeight];`);
-  assert.deepEqual(place, ['First name', true, true]);
+  // Tab from the form's foot wraps round to the top of the form; each stop on the way to First name
+  // lies below the header, First name with its label.
+  await driver.executeScript("const links = document.querySelectorAll('a[href]'); links[links.length - 1].focus();");
+  const stops = [];
+  for (let i = 0; i < 8 && stops.at(-1)?.[0] !== 'First name'; i++) {
+    await driver.actions().sendKeys(Key.TAB).perform();
+    stops.push(
+      await driver.executeScript(`
+        const el = document.activeElement;
+        const header = document.querySelector('[data-stack-header]').getBoundingClientRect();
+        const shown = (r) => r.top >= header.bottom && r.bottom <= innerHeight;
+        const label = el.closest('[data-field]')?.firstElementChild;
+        return [el.getAttribute('aria-label') ?? el.textContent.trim(), shown(el.getBoundingClientRect()) && (!label || shown(label.getBoundingClientRect()))];`),
+    );
+  }
+  assert.equal(stops.at(-1)?.[0], 'First name');
+  assert.deepEqual(stops.filter(([, clear]) => !clear), []);
 
   // Signed in: the tour, page by page.
   await driver.executeScript(`localStorage.setItem('brix_session_token', '${TOKEN}');`);
   await driver.get('quillory://localhost/tour');
   await shown(driver, 'tour', '[data-part="pager"]');
   for (let n = 1; n <= 8; n++) {
-    await visible(driver, byText('p', `${n} OF 8`), `tour page ${n}`);
+    await visible(driver, By.css(`[role="img"][aria-label="Page ${n} of 8"]`), `tour page ${n}`);
     await waitFor(() => driver.executeScript(`const p = document.querySelector('[data-part="pager"]'); return Math.abs(p.scrollLeft - ${n - 1} * p.clientWidth) < 1;`), 10000, `tour page ${n} in view`);
     // The tour's pages hold no heading that the window's width holds back; the pager stays as it is.
     await look(`tour page ${n}`, { widen: false });

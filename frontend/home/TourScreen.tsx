@@ -118,23 +118,48 @@ export default function TourScreen() {
     scrollTo(indexRef.current, false);
   }, [width, scrollTo]);
 
-  // When a scroll comes to rest, the page in view becomes the current page.
+  // The glide that Next started, while it is on its way: its page, and when it is given up on.
+  const glide = useRef<{ page: number; until: number } | null>(null);
+
+  // When a scroll comes to rest, the page in view becomes the current page. Where the engine has no
+  // scroll-end event a rest is a pause in scrolling, and a glide may pause on its way: until it reaches
+  // its page (or the claimant takes the pager, or a second has passed) a pause is not a rest, so the
+  // page does not flick back and forth, nor is it announced twice.
   useEffect(() => {
     const el = pager.current;
     if (!el) return undefined;
     let settle: ReturnType<typeof setTimeout> | undefined;
-    const rest = () => setIndex(pageAtOffset(el.scrollLeft, el.clientWidth, count));
+    const rest = () => {
+      clearTimeout(settle);
+      const at = pageAtOffset(el.scrollLeft, el.clientWidth, count);
+      const going = glide.current;
+      if (going && at !== going.page && Date.now() < going.until) {
+        settle = setTimeout(rest, going.until - Date.now());
+        return;
+      }
+      glide.current = null;
+      setIndex(at);
+    };
     const onScroll = () => {
       clearTimeout(settle);
       settle = setTimeout(rest, 120);
     };
+    const takeOver = () => {
+      glide.current = null;
+    };
     const supportsScrollEnd = "onscrollend" in window;
     if (supportsScrollEnd) el.addEventListener("scrollend", rest);
     else el.addEventListener("scroll", onScroll, { passive: true });
+    el.addEventListener("pointerdown", takeOver);
+    el.addEventListener("wheel", takeOver, { passive: true });
+    el.addEventListener("keydown", takeOver);
     return () => {
       clearTimeout(settle);
       el.removeEventListener("scrollend", rest);
       el.removeEventListener("scroll", onScroll);
+      el.removeEventListener("pointerdown", takeOver);
+      el.removeEventListener("wheel", takeOver);
+      el.removeEventListener("keydown", takeOver);
     };
   }, [count]);
 
@@ -145,7 +170,9 @@ export default function TourScreen() {
     }
     setIndex(index + 1);
     // The pager glides to the next page, unless the system asks for reduced motion.
-    scrollTo(index + 1, !reducedMotion());
+    const smooth = !reducedMotion();
+    glide.current = smooth ? { page: index + 1, until: Date.now() + 1000 } : null;
+    scrollTo(index + 1, smooth);
   };
 
   return (

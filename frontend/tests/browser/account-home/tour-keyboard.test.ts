@@ -175,6 +175,43 @@ describe("the tour's pager and motion", () => {
     expect(seen).toEqual(["1280: Page 7 of 8", "380: Page 7 of 8", "480: Page 7 of 8"]);
   });
 
+  it("a glide that pauses on its way, in an engine without scroll-end events, announces only the page it goes to", async () => {
+    // The app's web engine has no "scrollend": the tour takes a pause in scrolling for a rest.
+    browser = await launch({ reducedMotion: "no-preference" });
+    const page = browser.page;
+    await page.addInitScript(() => {
+      for (let o: object | null = window; o; o = Object.getPrototypeOf(o)) if (Object.hasOwn(o, "onscrollend")) delete (o as { onscrollend?: unknown }).onscrollend;
+    });
+    await h.reset();
+    await h.seed({ phone: PHONE, password: "abcdefgh1", sessionToken: TOKEN });
+    await h.open(page, "/tour", { sessionToken: TOKEN });
+    await settle(page, "tour");
+    await page.getByText("1 OF 8").waitFor();
+    // Everything the live region says, as it says it.
+    await page.evaluate(() => {
+      const said: string[] = [];
+      (window as unknown as { said: string[] }).said = said;
+      const region = document.querySelector('[data-route="tour"] [role="status"]')!;
+      new MutationObserver(() => said.push(region.textContent ?? "")).observe(region, { childList: true, characterData: true, subtree: true });
+    });
+    // Next, then the glide, once begun, is held back at its start for longer than a rest, then goes on.
+    await page.evaluate(async () => {
+      const el = document.querySelector('[data-part="pager"]') as HTMLElement;
+      Array.from(document.querySelectorAll("button")).find((b) => b.textContent?.trim() === "Next")!.click();
+      while (el.scrollLeft === 0) await new Promise((r) => requestAnimationFrame(r));
+      el.scrollTo({ left: 0, behavior: "instant" });
+      await new Promise((r) => setTimeout(r, 400));
+      el.scrollTo({ left: el.clientWidth, behavior: "instant" });
+    });
+    await expect.poll(() => inView(page)).toBe(1);
+    await page.getByRole("img", { name: "Page 2 of 8" }).waitFor();
+    // Long enough for any rest still to come.
+    await page.waitForFunction(() => new Promise((r) => setTimeout(() => r(true), 400)));
+    const said = await page.evaluate(() => (window as unknown as { said: string[] }).said.filter(Boolean));
+    expect(said.map((t) => TOUR_PAGES.findIndex((p) => t.includes(p.title)) + 1)).toEqual([2]);
+    expect(await headingsInTree(page)).toEqual([TOUR_PAGES[1].title]);
+  });
+
   it("otherwise the pager glides to the next page", async () => {
     const page = await openTour("no-preference");
     const { at, target } = await offsetJustAfterNext(page);
