@@ -18,12 +18,16 @@ afterEach(async () => {
   browser = null;
 });
 
-/**
- * Looks at the screen in front: whole in the window as it is, and every text following the text size
- * in a window wide enough that no heading is held to the window's width.
- */
-async function look(page: Page, what: string, problems: string[]) {
+/** Looks at the screen in front: whole in the window as it is. */
+async function lookWhole(page: Page, what: string, problems: string[]) {
   for (const p of await page.evaluate(wholeness)) problems.push(`${what}: ${p}`);
+}
+
+/**
+ * Looks at every text of the screen in front following the text size, in a window wide enough that no
+ * heading is held to the window's width.
+ */
+async function lookSizes(page: Page, what: string, problems: string[]) {
   const window = page.viewportSize()!;
   await page.setViewportSize({ width: 1280, height: window.height });
   try {
@@ -36,11 +40,11 @@ async function look(page: Page, what: string, problems: string[]) {
 // The window `main` at its own size, in the light and the dark scheme, and at the smallest size it
 // can be given.
 const WINDOWS = [
-  { name: "in a window of its own size", viewport: { width: 480, height: 860 }, schemes: ["light", "dark"] as const },
-  { name: "in the smallest window", viewport: { width: 380, height: 640 }, schemes: ["light"] as const },
+  { name: "in a window of its own size, all its text twice as large", viewport: { width: 480, height: 860 }, schemes: ["light", "dark"] as const, sizes: true },
+  { name: "in the smallest window", viewport: { width: 380, height: 640 }, schemes: ["light"] as const, sizes: false },
 ];
 
-test.each(WINDOWS)("every screen is whole at twice the text size, and all its text twice as large, $name", async ({ viewport, schemes }) => {
+test.each(WINDOWS)("every screen is whole at twice the text size $name", async ({ viewport, schemes, sizes }) => {
   browser = await launch({ reducedMotion: "reduce", viewport });
   const page = browser.page;
   const cdp = await page.context().newCDPSession(page);
@@ -51,8 +55,10 @@ test.each(WINDOWS)("every screen is whole at twice the text size, and all its te
     for (const scheme of schemes) {
       await page.emulateMedia({ colorScheme: scheme });
       await page.locator(`[data-theme="${scheme}"]`).waitFor();
-      await look(page, `${what} (${scheme})`, problems);
+      await lookWhole(page, `${what} (${scheme})`, problems);
     }
+    // The text's sizes are the same in either scheme and any window.
+    if (sizes) await lookSizes(page, what, problems);
   };
   for (const screen of SCREENS) {
     const shown = await openScreen(h, page, screen);
