@@ -29,7 +29,7 @@ import { CLOSE_NAMED_EVIDENCE, sha256 } from '../../devstack/claim-service/test-
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
 import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, invoke, startApp, startBrix, stopAll, switchToWindow, waitFor, within } from '../lib/app.js';
 import { compareRecordedClaim } from '../lib/claim-compare.js';
-import { answerInForm, driveRun, LISTEN_SCRIPT } from '../lib/claim-run.js';
+import { answerInForm, driveRun, FILE_DIALOG_SCRIPT, LISTEN_SCRIPT } from '../lib/claim-run.js';
 import { engineScripts } from '../lib/engine-scripts.js';
 
 // The demo claimant the stand-in seeds (devstack/brix/README.md).
@@ -223,23 +223,6 @@ async function failAScript(driver) {
   assert.deepEqual(await invoke(driver, 'inject_form', { script: failingScript() }), { ok: null });
   await waitFor(async () => (await driver.executeScript('return window.__claimTest.failures || 0')) === 1, 15000, 'the page script to fail');
 }
-
-// The desktop's file dialog, played in the window `main`: the next file input the page opens is given
-// these files ({name, type, base64}) as a claimant picking them all at once would.
-const FILE_DIALOG_SCRIPT = `
-  const files = arguments[0];
-  const click = HTMLInputElement.prototype.click;
-  HTMLInputElement.prototype.click = function () {
-    if (this.type !== 'file') return click.call(this);
-    HTMLInputElement.prototype.click = click;
-    const list = new DataTransfer();
-    for (const f of files) {
-      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-      list.items.add(new File([bytes], f.name, { type: f.type }));
-    }
-    this.files = list.files;
-    this.dispatchEvent(new Event('change', { bubbles: true }));
-  };`;
 
 // ------------------------------------------------------------------------------------------------
 // Values that must never reach the app's log: the access key, the password, and each distinctive

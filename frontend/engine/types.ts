@@ -22,6 +22,11 @@ export interface Look {
   bulletListNames: string[];
   dropdowns: Record<string, string[]>;
   tickboxes: Tickbox[];
+  /**
+   * The HTTP status the page came with. Not part of the page's report: the run controller adds it from
+   * the window's load of the page (absent when the load did not say).
+   */
+  status?: number;
 }
 
 /** The JSON texts that page scripts post through the page bridge. */

@@ -5,7 +5,7 @@ import { brand } from "../foundation/brand";
 import { useFocusEffect, useRouter } from "../foundation/navigation";
 import { Pressable, rem, Spinner, VISUALLY_HIDDEN } from "../foundation/ui";
 import { accessGate, TIDY_PAGE } from "../engine/page-scripts";
-import { formUrl, taskListUrl, useSharedPipRunner, type FormEvents, type FormViewHandle } from "../engine/pip-runner";
+import { useSharedPipRunner, windowStartUrl, type FormEvents, type FormViewHandle } from "../engine/pip-runner";
 import type { Claimant, Progress, RunState } from "../engine/types";
 import { CoverEyebrow, CoverRule, CoverScroll, CoverTitle, GoldButton } from "./cover";
 import { longDate } from "./dates";
@@ -180,7 +180,7 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
   }, [form, loadForm]);
 
   // The start address is fixed once, when the target is first known.
-  const fixedUrl = startUrl ?? (form ? (canResume ? taskListUrl(form) : formUrl(form)) : null);
+  const fixedUrl = startUrl ?? (form ? windowStartUrl(form, runner) : null);
   useEffect(() => {
     if (startUrl === null && fixedUrl !== null) setStartUrl(fixedUrl);
   }, [startUrl, fixedUrl]);

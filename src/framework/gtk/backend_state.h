@@ -32,7 +32,7 @@ struct OwnSessionWatch;
 // Ends the following of a window's own web-site session (own_session.h).
 void end_own_session(Window* window);
 // Hands a load event of the window, under the address being loaded, to its hook.
-void report_load(Window* window, PageLoad::Event event, std::string url);
+void report_load(Window* window, PageLoad load);
 
 struct Window {
   GtkWidget* window = nullptr;
@@ -40,7 +40,7 @@ struct Window {
   WindowContent content = WindowContent::App;
   NavigationHook on_navigation;
   PageLoadHook on_page_load;
-  LoadTracker loads{[this](PageLoad::Event event, std::string url) { report_load(this, event, std::move(url)); }};
+  LoadTracker loads{[this](PageLoad load) { report_load(this, std::move(load)); }};
   // The user pressed a pointer button or a key on the view, and neither a
   // navigation nor a script of the app has come since.
   bool input_pending = false;
