@@ -2,7 +2,7 @@
 // windows and the stand-in back end. Every process started here listens on
 // loopback only, writes its output to a file (never to the test runner's), and is
 // stopped, with every process it started, by the returned handle's stop().
-import { spawn, spawnSync } from 'node:child_process';
+import { execFile, execFileSync, spawn, spawnSync } from 'node:child_process';
 import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, realpathSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -199,10 +199,15 @@ function tail(file, lines = 40) {
 }
 
 // Starts WebKitWebDriver on a free port. `env` is passed on to the app it launches; the driver's
-// and the app's output go to `logFile`.
-export async function startDriver({ env = {}, logFile }) {
+// and the app's output go to `logFile`. With `smallDisk` ({path, bytes}), the driver and everything it
+// starts see at `path` a file system of that many bytes of their own (in a mount namespace of theirs).
+export async function startDriver({ env = {}, logFile, smallDisk }) {
   const port = await freePort();
-  const child = startProcess(DRIVER_BIN, [`--port=${port}`, '--host=127.0.0.1'], {
+  const args = [`--port=${port}`, '--host=127.0.0.1'];
+  const [bin, argv] = smallDisk
+    ? ['unshare', ['-m', '--propagation', 'private', 'sh', '-c', 'mount -t tmpfs -o "size=$1" tmpfs "$2" && shift 2 && exec "$@"', 'sh', String(smallDisk.bytes), smallDisk.path, DRIVER_BIN, ...args]]
+    : [DRIVER_BIN, args];
+  const child = startProcess(bin, argv, {
     env: { ...process.env, ...env },
     logFile,
   });
@@ -237,13 +242,18 @@ const CLOSE_WINDOWS_BIN = process.env.QUILLORY_CLOSE_WINDOWS ?? join(dirname(APP
 // Launches the app through the driver, with its own data folder (log and web storage), or with
 // `dataHome`, the folder an earlier start used. `env` is added to the app's environment. stop() ends
 // the driver, the app and every process they started, whatever state the session is in, and removes
-// the data folder; end() keeps it; kill() ends the app as a power cut does.
-export async function startApp({ bin = APP_BIN, env = {}, dataHome = mkdtempSync(join(tmpdir(), 'quillory-e2e-')) } = {}) {
+// the data folder; end() keeps it; kill() ends the app as a power cut does. `dataBytes` puts the data
+// folder on a file system of that size of its own, which fillDisk(bytesLeft) fills up to that many
+// free bytes and emptyDisk() frees again.
+export async function startApp({ bin = APP_BIN, env = {}, dataHome = mkdtempSync(join(tmpdir(), 'quillory-e2e-')), dataBytes } = {}) {
   const logFile = join(dataHome, 'output.log');
+  const dataDir = dataBytes ? join(dataHome, 'data') : dataHome;
   let driverServer;
   let driver;
   try {
-    driverServer = await startDriver({ env: { XDG_DATA_HOME: dataHome, ...env }, logFile });
+    if (dataBytes) execFileSync('mkdir', ['-p', dataDir]);
+    const smallDisk = dataBytes ? { path: dataDir, bytes: dataBytes } : undefined;
+    driverServer = await startDriver({ env: { XDG_DATA_HOME: dataDir, ...env }, logFile, smallDisk });
     const caps = new Capabilities({ 'webkitgtk:browserOptions': { binary: bin, args: [] } });
     driver = WebDriver.createSession(new Executor(new HttpClient(driverServer.url)), caps);
     await within(driver.getSession(), 30000, 'starting the app');
@@ -253,6 +263,9 @@ export async function startApp({ bin = APP_BIN, env = {}, dataHome = mkdtempSync
     rmSync(dataHome, { recursive: true, force: true });
     throw new Error(`${e.message}${output ? `\n--- driver and app output ---\n${output}` : ''}`);
   }
+  // A command run where the app's file system of its own is seen: in the driver's mount namespace.
+  const onDisk = (...command) => execFileSync('nsenter', ['-t', String(driverServer.pid), '-m', '--', ...command], { encoding: 'utf8' });
+  const filler = join(dataDir, 'filler');
   let ended;
   // Ends the session (and so the app) when the driver still can, then the driver's whole tree.
   const end = () =>
@@ -299,6 +312,15 @@ export async function startApp({ bin = APP_BIN, env = {}, dataHome = mkdtempSync
       } finally {
         rmSync(dataHome, { recursive: true, force: true });
       }
+    },
+    /** Fills the app's small file system until `bytesLeft` bytes are free. */
+    fillDisk(bytesLeft) {
+      onDisk('rm', '-f', filler);
+      const free = Number(onDisk('df', '-B1', '--output=avail', dataDir).trim().split('\n').pop());
+      if (free > bytesLeft) onDisk('fallocate', '-l', String(free - bytesLeft), filler);
+    },
+    emptyDisk() {
+      onDisk('rm', '-f', filler);
     },
   };
 }
@@ -396,6 +418,64 @@ export async function startBrix({ port = 4000, args = [] } = {}) {
     );
     lines.on('line', () => {});
     return { ...JSON.parse(first), stop };
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+}
+
+// Starts a virtual display of the test's own, whose X server keeps its resource database between
+// clients, with `resources` in it, as a desktop session loads the user's resources at login
+// (`xrdb -merge`) and as a desktop's font settings write them (Xft.dpi). Nothing of the display the
+// test itself runs on is changed. Gives {display, stop()}: start the app with DISPLAY set to `display`.
+export async function startDisplay({ resources = '' } = {}) {
+  const logDir = mkdtempSync(join(tmpdir(), 'quillory-display-'));
+  const logFile = join(logDir, 'output.log');
+  const fd = openSync(logFile, 'a');
+  let child;
+  try {
+    // The server picks a free display number and writes it on descriptor 3.
+    child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-noreset'], {
+      detached: true,
+      stdio: ['ignore', fd, fd, 'pipe'],
+    });
+  } finally {
+    closeSync(fd);
+  }
+  const stop = async () => {
+    try {
+      await stopTree(child);
+    } finally {
+      rmSync(logDir, { recursive: true, force: true });
+    }
+  };
+  try {
+    const number = await within(
+      new Promise((ok, fail) => {
+        let text = '';
+        child.stdio[3].on('data', (d) => {
+          text += d;
+          if (text.includes('\n')) ok(text.trim());
+        });
+        child.once('exit', (code) => fail(new Error(`the virtual display exited with ${code}: ${tail(logFile)}`)));
+      }),
+      15000,
+      'starting the virtual display',
+    );
+    child.stdio[3].destroy();
+    const display = `:${number}`;
+    if (resources) {
+      await within(
+        new Promise((ok, fail) =>
+          execFile('xprop', ['-display', display, '-root', '-f', 'RESOURCE_MANAGER', '8s', '-set', 'RESOURCE_MANAGER', resources], (e) =>
+            e ? fail(e) : ok(),
+          ),
+        ),
+        10000,
+        'setting the display\'s resources',
+      );
+    }
+    return { display, stop };
   } catch (e) {
     await stop();
     throw e;

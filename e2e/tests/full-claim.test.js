@@ -29,7 +29,7 @@ import { CLOSE_NAMED_EVIDENCE, sha256 } from '../../devstack/claim-service/test-
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
 import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, invoke, startApp, startBrix, stopAll, switchToWindow, waitFor, within } from '../lib/app.js';
 import { compareRecordedClaim } from '../lib/claim-compare.js';
-import { answerInForm, driveRun, LISTEN_SCRIPT } from '../lib/claim-run.js';
+import { answerInForm, driveRun, FILE_DIALOG_SCRIPT, LISTEN_SCRIPT } from '../lib/claim-run.js';
 import { engineScripts } from '../lib/engine-scripts.js';
 import { FILE_DIALOG_SCRIPT } from '../lib/form-changes.js';
 

@@ -14,7 +14,7 @@ import {
   updateAccount,
   type Account,
 } from "../foundation/account-api";
-import { BrixError } from "../foundation/brix";
+import { BrixError, shownMessage } from "../foundation/brix";
 import { brand } from "../foundation/brand";
 import { AccountButton, AccountText } from "../foundation/form-kit";
 import { useRouter } from "../foundation/navigation";
@@ -51,9 +51,7 @@ const STEP_TEXTS: Record<AccountStep, { title: string; description?: string }> =
   done: { title: "Your account", description: "Your account, connected to your Quillory claim." },
 };
 
-function messageOf(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
+const messageOf = shownMessage;
 
 /** A refusal of the back end with one of these statuses concerns what was typed in the step's fields. */
 const refusedWith =

@@ -1,6 +1,8 @@
 // The run controller's state machine, kept apart from React so that it can be driven directly: it
 // loads the form target, starts, resumes, stops and forgets runs, reads every page of the window
 // `form` through the form view's handle and carries out each decision of the engine.
+import { BrixError, BrixUnreachable, shownMessage } from "../foundation/brix";
+import { serviceTrouble } from "./decide/looks";
 import { TASK_LIST_PATH, withoutFragment } from "./decide/pages";
 import { GATE_PATH, GATE_REFUSED } from "./page-scripts";
 import { EMPTY_PROGRESS, progressFromTaskRows } from "./progress";
@@ -16,7 +18,8 @@ export interface FormViewHandle {
 }
 
 export interface LoadEvent {
-  nativeEvent: { url: string };
+  /** At a load's end: the new page's HTTP status, or why the load failed (the window then still shows its page). */
+  nativeEvent: { url: string; status?: number; error?: string };
 }
 export interface MessageEvent {
   nativeEvent: { data: string };
@@ -44,6 +47,8 @@ export interface RunSnapshot {
    * as they are now: the declaration may be offered.
    */
   atDeclaration: boolean;
+  /** The path of the page of the form a look was last decided for; null before any, and after a reset. */
+  lastPage: string | null;
   /** The form is being read back, or the answers and evidence read again, before the declaration is offered. */
   checking: boolean;
 }
@@ -59,6 +64,9 @@ export const NAVIGATION_WAIT_MS = 10_000;
 export const WINDOW_CHECK_MS = 5_000;
 /** How long a run that has sent the window to a page waits for that page to be read before it pauses. */
 export const LOAD_WAIT_MS = 30_000;
+/** After a page of the run's could not be loaded: the wait before it is loaded again, and how often in a row. */
+export const LOAD_RETRY_MS = 5_000;
+export const MAX_LOAD_RETRIES = 3;
 
 export const TEXTS = {
   fetching: "Fetching your answers from BRIX…",
@@ -66,6 +74,7 @@ export const TEXTS = {
   scriptFailed: " — fill in this page and press its button, filling carries on after",
   stopped: "Stopped",
   answersNotReady: "Your answers aren’t ready yet",
+  answersOutOfReach: "[PIP] Quillory can’t connect just now to fetch your answers again: filling carries on with your answers as they were last fetched",
   noTarget: "Your form isn’t set up yet — call Quillory",
   badTarget: "Your form’s address isn’t one Quillory can open — call Quillory",
   submittedSandbox: "Submitted — the sandbox has the application",
@@ -80,6 +89,16 @@ export const TEXTS = {
   noLoad: "The form window hasn’t shown a page of your form for 30 seconds. Stop filling, then start again",
   screenLeft: "Filling paused because the form screen was closed. Open it again to carry on",
   windowClosed: "Filling paused because the form window was closed. Leave this screen and come back to open the form again, then carry on",
+  unreachableRetry: (reason: string, tries: number) =>
+    `The form couldn’t be reached: ${reason}. Trying again in ${LOAD_RETRY_MS / 1000} seconds (try ${tries} of ${MAX_LOAD_RETRIES})`,
+  unreachableStill: (reason: string) =>
+    `The form still couldn’t be reached: ${reason}. Check your internet connection — filling carries on by itself when a page of your form loads again, or press Stop, then Carry on`,
+  unreachableOwn: (reason: string) =>
+    `The form couldn’t be reached: ${reason}. Nothing on your page was lost: press its button again when you’re ready — filling carries on after`,
+  unreachableIdle: (reason: string) => `The form couldn’t be reached: ${reason}. Nothing on your page was lost: press its button again when you’re ready`,
+  unreachableFirst: (reason: string) => `The form couldn’t be reached: ${reason}. Check your internet connection, then try again with the button below`,
+  serviceTroubleOwn: (status: number | undefined) =>
+    `The form’s service had a problem${status === undefined ? "" : ` (error ${status})`} and may not have your answers from this page. Your page is back as you left it: press its button again — filling carries on after`,
 } as const;
 
 function targetAddress(target: FormTarget, path: string): string {
@@ -113,6 +132,19 @@ true;`;
 /** The online form's task list for a target, the same way. */
 export function taskListUrl(target: FormTarget): string {
   return targetAddress(target, TASK_LIST_PATH);
+}
+
+/**
+ * Where the form window opens when the form screen shows it: a run with task-list progress carries on
+ * from the task list; one that has read pages of the form before any task list (the first part of the
+ * form, which has no list of its own) from the page it last read, since the start page would begin the
+ * form again and answer its first parts twice; anything else from the start page.
+ */
+export function windowStartUrl(target: FormTarget, run: Pick<RunSnapshot, "runState" | "progress" | "lastPage">): string {
+  const { runState, progress, lastPage } = run;
+  if (runState === "done") return formUrl(target);
+  if (progress.total > 0) return taskListUrl(target);
+  return lastPage !== null ? targetAddress(target, lastPage) : formUrl(target);
 }
 
 const LOOPBACK = new Set(["127.0.0.1", "localhost", "[::1]"]);
@@ -181,6 +213,11 @@ function parseMessage(data: unknown): PageMessage | null {
   return null;
 }
 
+/** A back end that could not be reached, or whose gateway failed: the request may go through later. */
+function outOfReach(err: unknown): boolean {
+  return err instanceof BrixUnreachable || (err instanceof BrixError && err.status >= 500);
+}
+
 /** The answers and the evidence files' names and bytes, as one text: when it changes, the inputs changed. */
 function digestOfInputs(inputs: { answers: AnswerObject; evidence: EvidenceUpload[] }): string {
   return JSON.stringify([inputs.answers, inputs.evidence.map((f) => [f.name, f.sha256 ?? f.base64])]);
@@ -204,6 +241,7 @@ export class RunController {
     status: "",
     formComplete: false,
     atDeclaration: false,
+    lastPage: null,
     checking: false,
   };
   private readonly listeners = new Set<() => void>();
@@ -226,6 +264,24 @@ export class RunController {
   private loadTimer: ReturnType<typeof setTimeout> | null = null;
   private navigationTimeouts = 0;
   private windowCheckTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The address of the page the window shows (its last load that brought a page) and the status it came with. */
+  private pageUrl = "";
+  private pageStatus: number | undefined;
+  /**
+   * Whether the load going on, and the one that brought the page shown, were the run's own (not the
+   * claimant's), and the address of the page each left.
+   */
+  private loadByRun = false;
+  private pageByRun = false;
+  private loadFrom = "";
+  private pageFrom = "";
+  /** The last load failed: its address, why, and whether it was the run's; gone once a load brings a page. */
+  private failedLoad: { url: string; reason: string; byRun: boolean } | null = null;
+  /** Failed loads of the run's in a row, and the wait before the next try. */
+  private loadFailures = 0;
+  private retryTimer: ReturnType<typeof setTimeout> | null = null;
+  /** What the claimant was told when their page was brought back; said again over the pause that page gives. */
+  private ownPageNote: string | null = null;
   /**
    * The answers and evidence may have changed since the run last took them: set whenever the run
    * pauses, so that it takes them again before it goes on. A look that comes meanwhile waits for them.
@@ -237,6 +293,8 @@ export class RunController {
   private loads = 0;
   /** What the run last took of the answers and evidence, to tell whether they changed since. */
   private inputsDigest: string | null = null;
+  /** The answers the run last took: what it goes on with while the back end cannot be reached. */
+  private lastAnswers: AnswerObject | null = null;
 
   constructor(private readonly services: RunServices) {
     this.formEvents = {
@@ -258,7 +316,12 @@ export class RunController {
   getSnapshot = (): RunSnapshot => this.snapshot;
 
   private set(changes: Partial<RunSnapshot>): void {
-    if (changes.runState === "paused") this.inputsStale = true;
+    // A pause (the window closed, a page that failed to load, the screen left) ends a read-back too: the
+    // strip then says the form needs the claimant, not that it is being checked.
+    if (changes.runState === "paused") {
+      this.inputsStale = true;
+      if (changes.checking === undefined) changes = { ...changes, checking: false };
+    }
     this.snapshot = { ...this.snapshot, ...changes };
     if (this.snapshot.runState !== "running") this.clearWindowCheck();
     else if (this.windowCheckTimer === null) this.armWindowCheck();
@@ -311,7 +374,7 @@ export class RunController {
       if (!form) this.log(raw && typeof raw === "object" && "origin" in raw && raw.origin ? TEXTS.badTarget : TEXTS.noTarget);
     } catch (err) {
       if (epoch !== this.accountEpoch) return;
-      const text = messageOf(err);
+      const text = shownMessage(err);
       this.loadFailure = text;
       this.log(text);
     }
@@ -329,7 +392,11 @@ export class RunController {
       if (!this.snapshot.form) await this.loadForm();
       const form = this.snapshot.form;
       if (!form || generation !== this.generation) return;
-      const resume = this.snapshot.runState !== "done" && this.services.isFormPage(this.currentUrl, form.origin);
+      // A load of the run's that failed is loaded again (never sent again); a page the claimant could not
+      // send stays as it is and is read as it stands.
+      const again = this.loadAgainAt(form);
+      const resume = this.snapshot.runState !== "done" && (again !== null || this.services.isFormPage(this.currentUrl, form.origin));
+      void this.services.sendPendingReports?.().catch(() => undefined);
       if (!resume) this.set({ progress: EMPTY_PROGRESS, formComplete: false, atDeclaration: false });
       this.log(TEXTS.fetching);
       let inputs: { answers: AnswerObject; evidence: EvidenceUpload[] } | string;
@@ -344,7 +411,7 @@ export class RunController {
         record = await this.services.openClaimRecord?.(form.origin);
         if (generation !== this.generation) return;
       } catch (err) {
-        if (generation === this.generation) this.log(messageOf(err));
+        if (generation === this.generation) this.log(shownMessage(err));
         return;
       }
       // A run, also one that carries on after a stop, is built from the answers and evidence as they
@@ -363,6 +430,7 @@ export class RunController {
       this.inputsStale = false;
       this.pendingLook = null;
       this.inputsDigest = digestOfInputs(inputs);
+      this.lastAnswers = inputs.answers;
       this.runner = runner;
       this.awaitingNavigation = false;
       this.filledReported = false;
@@ -371,8 +439,9 @@ export class RunController {
       this.set({ runState: "running" });
       const view = this.webView.current;
       if (!view) return;
-      if (resume) view.injectJavaScript(this.services.look);
-      else view.injectJavaScript(loadScript(formUrl(form)));
+      if (again !== null) this.sendWindow(again);
+      else if (resume) view.injectJavaScript(this.services.look);
+      else this.sendWindow(formUrl(form));
       this.watchLoad();
     } finally {
       if (this.startingToken === token) this.startingToken = null;
@@ -395,9 +464,16 @@ export class RunController {
     this.awaitingNavigation = false;
     this.currentUrl = "";
     this.filledReported = false;
+    this.failedLoad = null;
     this.pendingLook = null;
+    this.lastAnswers = null;
     this.clearTimers();
-    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false, checking: false });
+    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false, checking: false, lastPage: null });
+  };
+
+  /** Sends the reports the back end has not had yet (kept from an earlier run or an earlier start). */
+  sendPendingReports = (): void => {
+    void this.services.sendPendingReports?.().catch(() => undefined);
   };
 
   /** The session changed: nothing of the previous account's form, claimant or run may carry over. */
@@ -428,7 +504,7 @@ export class RunController {
     if (!runner || !this.snapshot.atDeclaration) return;
     this.set({ checking: true });
     const changed = await this.takeInputs(runner).catch((err) => {
-      this.log(messageOf(err));
+      this.log(shownMessage(err));
       return null;
     });
     if (this.runner !== runner) return;
@@ -445,6 +521,10 @@ export class RunController {
 
   private onLoadStart({ nativeEvent }: LoadEvent): void {
     this.heardFromWindow();
+    // While a run is filling, every load is the run's (its click, a start, a reload, the gate going on);
+    // otherwise it is the claimant's own.
+    this.loadByRun = this.runner !== null && this.snapshot.runState === "running";
+    this.loadFrom = this.pageUrl;
     this.loads++;
     this.currentUrl = nativeEvent.url;
     this.awaitingNavigation = false;
@@ -455,7 +535,16 @@ export class RunController {
 
   private onLoadEnd({ nativeEvent }: LoadEvent): void {
     this.heardFromWindow();
+    if (nativeEvent.error !== undefined) {
+      this.onLoadFailed(nativeEvent.url, nativeEvent.error);
+      return;
+    }
     this.currentUrl = nativeEvent.url;
+    this.pageUrl = nativeEvent.url;
+    this.pageStatus = nativeEvent.status;
+    this.pageByRun = this.loadByRun;
+    this.pageFrom = this.loadFrom;
+    this.failedLoad = null;
     if (!this.runner) return;
     if (!this.onTarget(nativeEvent.url)) {
       this.pauseElsewhere(nativeEvent.url);
@@ -482,7 +571,7 @@ export class RunController {
       this.log(message.message + TEXTS.scriptFailed);
       return;
     }
-    const look = message.look;
+    const look = this.withStatus(message.look);
     // Only a page of the form target's origin, in a window that last loaded a page of it, is read.
     if (!this.onTarget(look.url) || !this.onTarget(this.currentUrl)) {
       this.pauseElsewhere(this.onTarget(look.url) ? this.currentUrl : look.url);
@@ -496,20 +585,42 @@ export class RunController {
       return;
     }
     if (this.awaitingNavigation) return;
+    if (!this.pageByRun && this.backToOwnPage(look)) return;
+    this.loadFailures = 0;
+    if (this.services.isFormPage(look.url, this.snapshot.form?.origin ?? "")) {
+      const path = pathOf(look.url)?.path ?? null;
+      if (path !== this.snapshot.lastPage) this.set({ lastPage: path });
+    }
     if (this.inputsStale || this.refreshing) {
-      // The run goes on: with the answers and evidence as they are now.
+      // The run goes on, with the answers and evidence as they are now: from this look, not once they
+      // have come, it is running (a pause left standing meanwhile would be taken for one on this page).
       this.pendingLook = { look, load: this.loads };
-      if (!this.refreshing) void this.refresh(runner);
+      if (!this.refreshing) {
+        if (this.snapshot.runState === "paused") this.set({ runState: "running" });
+        void this.refresh(runner);
+      }
       return;
     }
     this.decideLook(runner, look);
   }
 
-  /** Loads the answers and evidence for a run; a text when the evidence is not settled. */
-  private async loadInputs(): Promise<{ answers: AnswerObject; evidence: EvidenceUpload[] } | string> {
+  /**
+   * Loads the answers and evidence for a run; a text when the evidence is not settled. Given the answers
+   * a run took before, a back end out of reach (no connection, or a gateway in front of it failing) is
+   * not a stop: the evidence is read from this computer again and the answers last taken stand, the
+   * latest there are, until the run next goes on.
+   */
+  private async loadInputs(before: AnswerObject | null = null): Promise<{ answers: AnswerObject; evidence: EvidenceUpload[] } | string> {
     const evidence = await this.services.loadEvidenceForRun();
     if (!evidence.ready) return TEXTS.evidenceNotReady;
-    const answers: unknown = await this.services.fetchAnswerObject();
+    let answers: unknown;
+    try {
+      answers = await this.services.fetchAnswerObject();
+    } catch (err) {
+      if (before === null || !outOfReach(err)) throw err;
+      this.log(TEXTS.answersOutOfReach);
+      answers = before;
+    }
     if (!isRecord(answers)) return TEXTS.answersNotReady;
     const files = evidence.files;
     return { answers: { ...answers, supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) } }, evidence: files };
@@ -517,13 +628,14 @@ export class RunController {
 
   /** Hands the runner the answers and evidence as they are now; whether they changed (null when they could not be taken). */
   private async takeInputs(runner: DecisionRunner): Promise<boolean | null> {
-    const inputs = await this.loadInputs();
+    const inputs = await this.loadInputs(this.lastAnswers);
     if (this.runner !== runner) return null;
     if (typeof inputs === "string") {
       this.pause(inputs);
       return null;
     }
     this.inputsStale = false;
+    this.lastAnswers = inputs.answers;
     const before = this.inputsDigest;
     this.inputsDigest = digestOfInputs(inputs);
     runner.update?.(inputs);
@@ -534,7 +646,7 @@ export class RunController {
   private refresh(runner: DecisionRunner): Promise<void> {
     const done = this.takeInputs(runner)
       .catch((err) => {
-        if (this.runner === runner) this.pause(messageOf(err));
+        if (this.runner === runner) this.pause(shownMessage(err));
         return null;
       })
       .then((taken) => {
@@ -560,7 +672,10 @@ export class RunController {
       return;
     }
     this.clearTimers();
+    const note = this.ownPageNote;
+    this.ownPageNote = null;
     this.carryOut(decision, look);
+    if (note !== null && decision.stop !== undefined) this.log(note);
   }
 
   private carryOut(decision: Decision, look: Look): void {
@@ -573,6 +688,7 @@ export class RunController {
         runState: "done",
         status: this.services.isSandbox(origin) ? TEXTS.submittedSandbox : TEXTS.submittedLive,
         progress: { ...this.snapshot.progress, percent: 100 },
+        lastPage: null,
       });
       return;
     }
@@ -593,8 +709,7 @@ export class RunController {
       this.reloadTimer = setTimeout(() => {
         this.reloadTimer = null;
         if (this.runner !== runner) return;
-        this.webView.current?.injectJavaScript(`location.replace(${JSON.stringify(address)});\ntrue;`);
-        this.watchLoad();
+        this.sendWindow(address, true);
       }, decision.reloadIn);
       return;
     }
@@ -636,6 +751,85 @@ export class RunController {
       this.loadTimer = null;
       if (this.runner === runner && this.snapshot.runState === "running") this.pause(TEXTS.noLoad);
     }, LOAD_WAIT_MS);
+  }
+
+  // -------------------------------------------------------------------------------------------------
+  // Loads that failed, and pages of trouble after the claimant's own answer
+
+  /**
+   * A load that brought no page: the window still shows the page it showed. A load of the run's is
+   * loaded again by a plain GET of its address after a wait, a bounded number of times in a row (an
+   * answer is never sent again: the page is read afresh and decided on), and then the run pauses, to
+   * carry on by itself once a page of the form loads. A load of the claimant's own (their answer on a
+   * page the run left to them) is not loaded again over what they typed: they are told, and press the
+   * page's button again.
+   */
+  private onLoadFailed(url: string, reason: string): void {
+    const byRun = this.loadByRun;
+    this.loadByRun = false;
+    this.currentUrl = this.pageUrl;
+    this.failedLoad = { url, reason, byRun };
+    const runner = this.runner;
+    if (!runner) {
+      this.log(this.pageUrl === "" ? TEXTS.unreachableFirst(reason) : TEXTS.unreachableIdle(reason));
+      return;
+    }
+    this.clearTimers();
+    this.awaitingNavigation = false;
+    if (!byRun) {
+      this.pause(TEXTS.unreachableOwn(reason));
+      return;
+    }
+    runner.answerNotTaken?.();
+    this.loadFailures += 1;
+    if (this.loadFailures > MAX_LOAD_RETRIES || !this.onTarget(url)) {
+      this.pause(TEXTS.unreachableStill(reason));
+      return;
+    }
+    this.set({ runState: "running" });
+    this.log(TEXTS.unreachableRetry(reason, this.loadFailures));
+    this.retryTimer = setTimeout(() => {
+      this.retryTimer = null;
+      if (this.runner === runner) this.sendWindow(url);
+    }, LOAD_RETRY_MS);
+  }
+
+  /** The address a carry-on loads again: a failed load of the run's, or any when no page of the form is shown. */
+  private loadAgainAt(form: FormTarget): string | null {
+    const failed = this.failedLoad;
+    if (failed === null || !this.onTarget(failed.url)) return null;
+    return failed.byRun || !this.services.isFormPage(this.currentUrl, form.origin) ? failed.url : null;
+  }
+
+  /** Sends the window to an address (a GET): the run's own load, read when it ends. */
+  private sendWindow(address: string, replace = false): void {
+    this.webView.current?.injectJavaScript(replace ? `location.replace(${JSON.stringify(address)});\ntrue;` : loadScript(address));
+    this.watchLoad();
+  }
+
+  /**
+   * The claimant's own answer on a page was met by a page of trouble at that page's address (a gateway's
+   * error, the service's "problem" page): the window goes back to their page, which comes back with
+   * what they typed, and they are told to press its button again. Nothing is read or decided on the page
+   * of trouble. (Trouble at another address, a page they went to, is loaded again like any other.)
+   */
+  private backToOwnPage(look: Look): boolean {
+    const trouble = serviceTrouble(look);
+    if (trouble === null || withoutFragment(look.url) !== withoutFragment(this.pageFrom)) return false;
+    this.ownPageNote = TEXTS.serviceTroubleOwn(trouble.status);
+    this.webView.current?.injectJavaScript("history.back();\ntrue;");
+    this.pause(this.ownPageNote);
+    return true;
+  }
+
+  /**
+   * The look with the status its page came with, as the window's load said (never as the page says):
+   * only for the page the window last loaded.
+   */
+  private withStatus(look: Look): Look {
+    const { status: _claimed, ...reported } = look;
+    const same = withoutFragment(look.url) === withoutFragment(this.pageUrl);
+    return same && this.pageStatus !== undefined ? { ...reported, status: this.pageStatus } : reported;
   }
 
   /** Nothing more can be read or filled until the form screen opens the window again. */
@@ -702,5 +896,7 @@ export class RunController {
     this.reloadTimer = null;
     if (this.loadTimer !== null) clearTimeout(this.loadTimer);
     this.loadTimer = null;
+    if (this.retryTimer !== null) clearTimeout(this.retryTimer);
+    this.retryTimer = null;
   }
 }

@@ -22,6 +22,11 @@ export interface Look {
   bulletListNames: string[];
   dropdowns: Record<string, string[]>;
   tickboxes: Tickbox[];
+  /**
+   * The HTTP status the page came with. Not part of the page's report: the run controller adds it from
+   * the window's load of the page (absent when the load did not say).
+   */
+  status?: number;
   /** The page's summary-list rows, with each row's links (Change, Remove): read by the read-back. */
   summaryRows?: SummaryRow[];
   /** The values the page's form controls hold, by name: read by the read-back. */

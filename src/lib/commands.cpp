@@ -163,6 +163,19 @@ std::string form_load_payload(std::string_view url, bool finished) {
   return fmt::format("{{\"url\":{},\"finished\":{}}}", json_string(url), finished);
 }
 
+std::string form_load_payload(const framework::PageLoad& load) {
+  bool finished = load.event == framework::PageLoad::Event::Finished;
+  std::string payload = form_load_payload(load.url, finished);
+  if (!finished) return payload;
+  payload.pop_back();  // the closing brace
+  if (!load.error.empty()) {
+    payload += fmt::format(",\"error\":{}", json_string(load.error));
+  } else if (load.status != 0) {
+    payload += fmt::format(",\"status\":{}", load.status);
+  }
+  return payload + "}";
+}
+
 bool dispatch_command(App& app, Invoke& invoke) {
   const std::string& name = invoke.command;
   if (name == "open_form") {
@@ -351,7 +364,7 @@ bool on_form_navigation(const std::string& url) {
 void on_form_page_load(App& app, const std::string&, const framework::PageLoad& load) {
   bool finished = load.event == framework::PageLoad::Event::Finished;
   QLOG(Level::Info, kLogTarget, "form window page load: {} finished={}", framework::address_for_log(load.url), finished);
-  (void)app.emit_to(kMain, "form-load", form_load_payload(load.url, finished));
+  (void)app.emit_to(kMain, "form-load", form_load_payload(load));
 }
 
 }  // namespace quillory::shell

@@ -49,9 +49,9 @@ TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
   ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", "07700900001"}}), R"({"ok":null})");
   auto events = wait_events(2);
   ASSERT_GE(events.size(), 2u);
-  // Key order url, finished is kept from the shell's JSON text.
+  // Key order url, finished (then how the load ended) is kept from the shell's JSON text.
   EXPECT_EQ(events[0].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":false}})");
-  EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true}})");
+  EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true,"status":200}})");
   EXPECT_EQ(eval("form", "return document.title + '|' + typeof FormPageBridge", World::App), "\"Form page|object\"");
   auto lines = log_lines();
   EXPECT_THAT(lines, ::testing::IsSupersetOf({
@@ -91,10 +91,51 @@ TEST_F(Engine, APageLoadStartsWithTheAddressOfThePageBeingLoaded) {
     auto events = wait_events(2);
     ASSERT_EQ(events.size(), 2u) << events.dump();
     EXPECT_EQ(events[0].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":false}})");
-    EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":true}})");
+    EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":true,"status":200}})");
     EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form window page load: " + c.url + " finished=true");
     EXPECT_THAT(log_lines(), ::testing::Contains("[app_lib][INFO] form window page load: " + c.url + " finished=false"));
   }
+}
+
+// A finished load says how it ended: the status of the new page's own response,
+// or, for a load that failed, why in plain words; the window then keeps the page
+// it showed, with what was typed into it, rather than a page about the failure.
+TEST_F(Engine, AFinishedLoadSaysHowItEnded) {
+  server_->route("/gateway", "HTTP/1.0 502 Bad Gateway\r\nContent-Type: text/html", "<title>502 Bad Gateway</title>");
+  server_->route("/cut", PageServer::kReset, "");
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string ending;
+  } cases[] = {
+      {"a page", server_->origin() + "/page", R"("status":200)"},
+      {"a gateway's error page", server_->origin() + "/gateway", R"("status":502)"},
+      {"a connection reset", server_->origin() + "/cut", R"("error":"the connection was cut off before it answered")"},
+      {"nothing listening", nowhere, R"("error":"nothing answered at its address")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_form(server_->origin() + "/nav");
+    eval("form", "document.querySelector('[name=answer]').value = 'typed'; return null;");
+    eval("form", "location.href = " + nlohmann::json(c.url).dump() + "; return null;");
+    auto events = wait_events(2);
+    ASSERT_EQ(events.size(), 2u) << events.dump();
+    EXPECT_EQ(events[0].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":false}})");
+    EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":true,)" + c.ending + "}}");
+    if (c.ending.rfind(R"("error")", 0) == 0) {
+      EXPECT_EQ(eval("form", "return location.pathname + ' ' + document.querySelector('[name=answer]').value;"), "\"/nav typed\"");
+    }
+  }
+  // The form post the claimant sent, cut off: the page it was sent from stays as it was.
+  server_->route("/posted", PageServer::kReset, "");
+  open_form(server_->origin() + "/nav");
+  eval("form", "document.querySelector('[name=answer]').value = 'typed'; document.getElementById('post').submit(); return null;");
+  auto events = wait_events(2);
+  ASSERT_EQ(events.size(), 2u) << events.dump();
+  server_->unroute("/posted");
+  EXPECT_EQ(events[1]["payload"].value("error", ""), "the connection was cut off before it answered");
+  EXPECT_EQ(eval("form", "return location.pathname + ' ' + document.querySelector('[name=answer]').value;"), "\"/nav typed\"");
 }
 
 TEST_F(Engine, OnlyTheWindowsOwnNavigationsReachTheHook) {

@@ -2,10 +2,11 @@
 // pause with a text, a reload, a page to go to, or the end of the run.
 import type { Decision, Look } from "../types";
 import { DECLARATION_KEY, MAX_RELOADS, MAX_STEPS, RELOAD_DELAY, Stop, UPLOAD_PAGE_KEY, UPLOADED_FILES_KEY, type Engine, type Handler } from "./engine";
-import { taskRowsOf } from "./looks";
+import { serviceTrouble, taskRowsOf } from "./looks";
 import { pageKey, withoutFragment } from "./pages";
 import { stageOneHandler } from "./stage-one";
 import { stageTwoHandler } from "./stage-two";
+import { quoted } from "./uploads";
 
 const CONFIRMATION_WORDS = ["confirmation", "application-submitted", "application-sent", "submitted", "success", "complete"];
 
@@ -28,6 +29,35 @@ export interface CycleHooks {
   read(engine: Engine, look: Look, key: string, stage: 1 | 2): Decision | undefined;
 }
 
+/**
+ * A page of trouble in place of the form's page: loaded again by a plain GET after a delay, a bounded
+ * number of times in a row, and never read for actions. Whatever the last decision sent did not reach
+ * the form, as far as the run knows: a file it put up is named as not sent. A read-back under way goes
+ * on with the page once it is back.
+ */
+function serviceError(engine: Engine, key: string, url: string, trouble: { status?: number }): Decision {
+  engine.serviceErrorCount += 1;
+  const { status } = trouble;
+  engine.answerNotTaken(status === undefined ? "the form answered with a server error" : `the form's service answered with an error (${status})`);
+  if (engine.serviceErrorCount > MAX_RELOADS) {
+    const unsent = [...engine.filesNotSent];
+    const files = unsent.length === 0 ? "" : `; ${quoted(unsent)} ${unsent.length === 1 ? "was" : "were"} not sent`;
+    engine.stop(
+      status === undefined
+        ? `DWP keeps showing "Sorry, there is a problem with the service"${files}`
+        : `The form's service keeps answering with an error (${status})${files}. Try again in a few minutes: press Stop, then Carry on`,
+    );
+  }
+  const tries = `try ${engine.serviceErrorCount} of ${MAX_RELOADS}`;
+  engine.log(
+    status === undefined
+      ? `[PIP] DWP service error on "${key}" — reloading in 5s (${tries})`
+      : `[PIP] The form's service answered with an error (${status}) on "${key}" — loading the page again in 5s (${tries})`,
+  );
+  const reload: Decision = { actions: [], reloadIn: RELOAD_DELAY, reloadUrl: withoutFragment(url) };
+  return engine.readPass !== null ? { ...reload, checking: true } : reload;
+}
+
 export function decideLook(engine: Engine, look: Look, hooks: CycleHooks): Decision {
   engine.actions = [];
   engine.goTo = null;
@@ -38,6 +68,12 @@ export function decideLook(engine: Engine, look: Look, hooks: CycleHooks): Decis
     const rows = taskRowsOf(look);
     if (rows.length > 0) engine.lastTaskRows = rows;
     const { key, stage } = page;
+
+    // A page of trouble at the service stands at the address of the page it replaced: it is told
+    // before anything is read from the address, so it is never taken for the declaration, the
+    // confirmation, a page to read back or a page to fill.
+    const trouble = serviceTrouble(look);
+    if (trouble) return serviceError(engine, key, url, trouble);
 
     // The run ends only on the service's page after the claimant has sent the claim from the
     // declaration page: an upload's or a section's "complete" page earlier in the form never ends it.
@@ -55,26 +91,7 @@ export function decideLook(engine: Engine, look: Look, hooks: CycleHooks): Decis
     // what the form holds is read from its list again before anything more goes up.
     if (sent !== null && !(stage === 2 && key === UPLOADED_FILES_KEY)) engine.listedFiles = null;
     if (stage === 2 && key === DECLARATION_KEY) return hooks.declaration(engine, look);
-
-    const title = typeof look.title === "string" ? look.title : "";
-    if (title.toLowerCase().includes("problem with the service")) {
-      // An upload answered with a server error did not reach the form.
-      if (sent !== null) {
-        engine.uploadAnswered = null;
-        engine.filesNotSent.add(sent.name);
-        engine.log(`[PIP] "${sent.name}" was not sent: the form answered with a server error`);
-      }
-      engine.serviceErrorCount += 1;
-      if (engine.serviceErrorCount > MAX_RELOADS) {
-        const unsent = [...engine.filesNotSent].map((name) => `"${name}"`);
-        const files = unsent.length === 0 ? "" : `; ${unsent.join(", ")} ${unsent.length === 1 ? "was" : "were"} not sent`;
-        engine.stop(`DWP keeps showing "Sorry, there is a problem with the service"${files}`);
-      }
-      engine.log(`[PIP] DWP service error on "${key}" — reloading in 5s (try ${engine.serviceErrorCount} of ${MAX_RELOADS})`);
-      return { actions: [], reloadIn: RELOAD_DELAY, reloadUrl: withoutFragment(url) };
-    }
     engine.serviceErrorCount = 0;
-
 
     const error = typeof look.error === "string" ? look.error : "";
     if (error.trim() !== "") {

@@ -140,7 +140,7 @@ export class Engine {
   uploadAnswered: EvidenceUpload | null = null;
   /** Files the form refused, with its reason, until a list of uploaded files shows them. */
   filesRefused = new Map<string, string>();
-  /** Files whose upload the form answered with a server error: not sent. */
+  /** Files whose upload the form did not answer, or answered with a page of trouble: not sent, until a list shows them. */
   filesNotSent = new Set<string>();
   /** The page to go back to once the list of uploaded files has been read; null to carry on from the list. */
   returnTo: string | null = null;
@@ -321,6 +321,21 @@ export class Engine {
   filledFromOther(kind: ItemKind, id: Identity, item: unknown): boolean {
     const was = this.record.sections[itemKey(kind, id)];
     return was !== undefined && was !== digest(item);
+  }
+
+  /**
+   * The answer the last decision sent never reached the form, as far as the run can tell (its load
+   * failed, or a page of trouble came back in place of the next page): a file it put up is not sent, no
+   * page is read as the upload's answer, and the form's list of uploaded files is read again before
+   * anything more goes up, in case the form got it after all.
+   */
+  answerNotTaken(why = "the form didn't answer"): void {
+    const sent = this.uploadSent;
+    this.uploadSent = null;
+    if (sent === null) return;
+    this.listedFiles = null;
+    this.filesNotSent.add(sent.name);
+    this.log(`[PIP] "${sent.name}" was not sent: ${why}. It goes up once the form's list of uploaded files shows it isn't there`);
   }
 }
 

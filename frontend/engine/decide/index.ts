@@ -12,6 +12,8 @@ import { READ_BACK_HOOKS } from "./readback";
 
 export interface Runner {
   decide(look: Look): Decision;
+  /** The last decision's answer never reached the form (its load failed). */
+  answerNotTaken(): void;
   /** Takes the answers and evidence as they are now. */
   update(inputs: Inputs): void;
 }
@@ -21,6 +23,7 @@ export function createRunner(input: RunnerInput): Runner {
   engine.log(`[PIP] Target: ${input.origin} (${engine.sandbox ? "sandbox" : "DWP"})`);
   return {
     decide: (look) => decideLook(engine, look, READ_BACK_HOOKS),
+    answerNotTaken: () => engine.answerNotTaken(),
     update: (inputs) => engine.setInputs(inputs),
   };
 }
@@ -28,6 +31,7 @@ export function createRunner(input: RunnerInput): Runner {
 export type { Inputs, RunnerInput };
 export { answerAt, answerText, normalisedText, yesNoAnswer } from "./answers";
 export { DECLARATION_KEY, MAX_STEPS, MAX_TEXT } from "./engine";
+export { serviceTrouble } from "./looks";
 export { isFormPage, isSandbox, LIVE_ORIGIN, pageKey, readUrl, STAGE_TWO_PREFIX } from "./pages";
 export { emptyRecord, parseRecord, type ClaimRecord } from "./record";
 export { CLAIMANT_ONLY_PAGES, PARTLY_FILLED_PAGES } from "./stage-one";

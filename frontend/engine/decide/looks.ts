@@ -18,6 +18,17 @@ export function taskRowsOf(look: Look): TaskRow[] {
   }));
 }
 
+/**
+ * What a look says of trouble at the form's service, or null: its own "problem with the service" page
+ * (no status), or any page that came with a server error status, such as a gateway's 502 or 503 page.
+ */
+export function serviceTrouble(look: Look): { status?: number } | null {
+  const title = typeof look?.title === "string" ? look.title : "";
+  if (title.toLowerCase().includes("problem with the service")) return {};
+  const status = look?.status;
+  return typeof status === "number" && status >= 500 ? { status } : null;
+}
+
 /** The look's summary rows; null when the look does not report them (an older page script). */
 export function summaryRowsOf(look: Look): SummaryRow[] | null {
   if (!Array.isArray(look.summaryRows)) return null;

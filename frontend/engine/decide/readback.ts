@@ -257,6 +257,13 @@ interface Difference {
 /** Whether the form offers a link the run may follow: one to a page of the run's own origin. */
 const usable = (engine: Engine, href: string | undefined) => href !== undefined && href !== "" && pathOf(href, engine.origin) !== null;
 
+/**
+ * A value read from the form's pages against the value the form should hold. A summary row shows a text
+ * without the spaces at its ends (a text cut to the form's length may end in one), so they are not
+ * compared; the answers' own texts never begin or end with one.
+ */
+const sameOnForm = (got: FieldValue | undefined, want: FieldValue) => sameValue(typeof got === "string" ? got.trim() : got, typeof want === "string" ? want.trim() : want);
+
 const shown = (v: FieldValue | undefined) => (v === undefined || v === "" || (Array.isArray(v) && v.length === 0) ? "nothing" : `"${Array.isArray(v) ? v.join(", ") : v}"`);
 
 const FIRST_PART_TODO = "the first part was sent already, so it can't be changed on the form: tell the DWP about the change when they contact you";
@@ -276,7 +283,7 @@ function compareSections(engine: Engine, reading: FormReading, out: Difference[]
     if (!completed.has(section) || unread.has(`${HI}${section}/check-your-answers`)) continue;
     const entry = STAGE_TWO_TABLE.get(key);
     const got = reading.fields.get(page)?.get(ONLY_FIELD);
-    if (sameValue(got, want)) continue;
+    if (sameOnForm(got, want)) continue;
     const label = entry?.question ?? key;
     out.push({ key: `field:${page}`, text: `"${label}": the form has ${shown(got)}, you have ${shown(want)}`, fix: { section } });
   }
@@ -308,7 +315,7 @@ function compareItems(
     }
     for (const [field, value] of form.fields) {
       const wants = answer.views.map((v) => v.get(field)).filter((v): v is FieldValue => v !== undefined);
-      if (wants.length > 0 && !wants.some((w) => sameValue(value, w))) problems.push(`${field} on the form is ${shown(value)}, yours is ${shown(wants[0])}`);
+      if (wants.length > 0 && !wants.some((w) => sameOnForm(value, w))) problems.push(`${field} on the form is ${shown(value)}, yours is ${shown(wants[0])}`);
     }
     // Fields the form did not show: what this app filled the item from says whether they are as the answers now.
     if (form.fields.size === 0 && engine.filledFromOther(kind, answer.id, answer.item)) problems.push("its details on the form were filled from your answers as they were before");

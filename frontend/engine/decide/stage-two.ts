@@ -355,10 +355,12 @@ function noteSending(engine: Engine, file: EvidenceUpload): void {
 
 /**
  * The record after the form's list was read: a file this app was sending that the list shows reached the
- * form; one the list does not show is not on the form (never sent, or removed since).
+ * form (also one whose answer never came, or came as a page of trouble); one the list does not show is
+ * not on the form (never sent, or removed since).
  */
 function noteListed(engine: Engine, entries: readonly ListedFile[]): void {
   const listed = new Set(entries.map((e) => shownName(e.name)));
+  for (const name of [...engine.filesNotSent]) if (listed.has(shownName(name))) engine.filesNotSent.delete(name);
   const before = JSON.stringify(engine.record.files);
   engine.record.files = engine.record.files.filter((f) => listed.has(shownName(f.name))).map((f) => ({ ...f, state: "sent" as const }));
   if (JSON.stringify(engine.record.files) !== before) engine.noteRecord();

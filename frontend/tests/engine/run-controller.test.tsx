@@ -2,7 +2,10 @@ import { act, render, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { useSharedPipRunner, usePipRunner } from "../../engine/pip-runner";
 import {
+  EMPTY_PROGRESS,
+  LOAD_RETRY_MS,
   LOAD_WAIT_MS,
+  MAX_LOAD_RETRIES,
   NAVIGATION_WAIT_MS,
   RunController,
   WINDOW_CHECK_MS,
@@ -12,11 +15,13 @@ import {
   sectionsComplete,
   taskListUrl,
   usableTarget,
+  windowStartUrl,
 } from "../../engine/run-controller";
 import type { DecisionRunner, RunServices, AccountForRun } from "../../engine/run-services";
 import type { Action, Decision, EvidenceForRun, Look, TaskRow } from "../../engine/types";
 import { emptyRecord, type ClaimRecord } from "../../engine/decide/record";
 import { GATE_FAILED, GATE_REFUSED } from "../../engine/page-scripts";
+import { BrixError, BrixUnreachable } from "../../foundation/brix";
 
 const ORIGIN = "http://127.0.0.1:4100";
 const KEY = "k3y";
@@ -42,10 +47,14 @@ const fill: Action = { do: "fill", selector: 'main [name="x"]', value: "v" };
 class FakeEngine implements DecisionRunner {
   seen: Look[] = [];
   queue: Decision[] = [];
+  notTaken = 0;
   updates: unknown[] = [];
   decide(l: Look): Decision {
     this.seen.push(l);
     return this.queue.shift() ?? { actions: [fill, click] };
+  }
+  answerNotTaken(): void {
+    this.notTaken++;
   }
   update(inputs: unknown): void {
     this.updates.push(inputs);
@@ -119,7 +128,8 @@ function fixture(): Fixture {
 }
 
 const loadStart = (f: Fixture, url: string) => f.controller.formEvents.onLoadStart({ nativeEvent: { url } });
-const loadEnd = (f: Fixture, url: string) => f.controller.formEvents.onLoadEnd({ nativeEvent: { url } });
+const loadEnd = (f: Fixture, url: string, ending: { status?: number; error?: string } = {}) =>
+  f.controller.formEvents.onLoadEnd({ nativeEvent: { url, ...ending } });
 const post = (f: Fixture, l: Look) => f.controller.formEvents.onMessage({ nativeEvent: { data: JSON.stringify({ type: "look", look: l }) } });
 const state = (f: Fixture) => f.controller.getSnapshot();
 
@@ -580,6 +590,8 @@ describe("decisions", () => {
     f.answers = { claimant: { surname: "Lane-Smith" } };
     f.evidence = { ready: true, files: [{ name: "new.pdf", type: "application/pdf", base64: "JVBERg==" }] };
     visit(f, look("/eligibility/b"));
+    // The run goes on from the look: no pause stands while the inputs are on their way.
+    expect(state(f).runState).toBe("running");
     // A later page starts loading while the inputs are on their way: its own look is the one read.
     loadStart(f, ORIGIN + "/eligibility/c");
     await settle();
@@ -591,6 +603,28 @@ describe("decisions", () => {
     post(f, look("/eligibility/c"));
     expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a", ORIGIN + "/eligibility/c"]);
     expect(state(f).runState).toBe("running");
+  });
+
+  test.each([
+    ["the back end out of reach", new BrixUnreachable("http://127.0.0.1:4000"), true],
+    ["a gateway in front of it failing", new BrixError("BRIX returned 502", 502), true],
+    ["the session ended", new BrixError("Sign in again", 401), false],
+  ])("a paused run going on with %s: the answers it last took stand only while the back end can't be reached", async (_what, failure, goesOn) => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "This page is yours to answer" });
+    visit(f, look("/eligibility/a"));
+    f.services.fetchAnswerObject = () => Promise.reject(failure);
+    f.evidence = { ready: true, files: [{ name: "new.pdf", type: "application/pdf", base64: "JVBERg==" }] };
+    visit(f, look("/eligibility/b"));
+    await settle();
+    if (goesOn) {
+      // The evidence is this computer's own: it is read again all the same.
+      expect(f.engines[0].updates).toEqual([{ answers: { claimant: { surname: "Lane" }, supporting_evidence: { upload_now: true, files: ["new.pdf"] } }, evidence: f.evidence.files }]);
+      expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a", ORIGIN + "/eligibility/b"]);
+      expect(state(f).runState).toBe("running");
+    } else {
+      expect([f.engines[0].updates, f.engines[0].seen.length, state(f).runState, state(f).status]).toEqual([[], 1, "paused", "Sign in again"]);
+    }
   });
 
   test("at the declaration, the form screen back in view takes the inputs again: unchanged, the offer stays; changed, it is withdrawn and the form read again", async () => {
@@ -682,6 +716,193 @@ describe("service-error reloads", () => {
     f.injected.length = 0;
     await vi.advanceTimersByTimeAsync(10_000);
     expect(f.injected).toEqual([]);
+  });
+});
+
+describe("loads that fail, and pages of trouble", () => {
+  const CUT = "the connection was cut off before it answered";
+  const DO = `/*DO*/${JSON.stringify([fill, click])}`;
+
+  /** A started run paused on a page only the claimant may answer. */
+  async function pausedOn(path: string): Promise<Fixture> {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "yours to answer" });
+    visit(f, look(path));
+    f.injected.length = 0;
+    return f;
+  }
+
+  /** A started run that has read a page and clicked its button; the next load starts. */
+  async function clicked(path = "/eligibility/a"): Promise<Fixture> {
+    const f = await started();
+    visit(f, look(path));
+    loadStart(f, ORIGIN + path);
+    f.injected.length = 0;
+    return f;
+  }
+
+  test("a page of the run's that fails is loaded again by a GET after a wait, a bounded number of times, never read or answered meanwhile", async () => {
+    const f = await clicked();
+    const again = loadScript(ORIGIN + "/eligibility/a");
+    for (let tries = 1; tries <= MAX_LOAD_RETRIES; tries++) {
+      loadEnd(f, ORIGIN + "/eligibility/a", { error: CUT });
+      expect(f.injected).toEqual([]);
+      expect(state(f)).toMatchObject({ runState: "running", status: TEXTS.unreachableRetry(CUT, tries) });
+      expect(f.engines[0].notTaken).toBe(tries);
+      await vi.advanceTimersByTimeAsync(LOAD_RETRY_MS - 1);
+      expect(f.injected).toEqual([]);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(f.injected).toEqual([again]);
+      f.injected.length = 0;
+      loadStart(f, ORIGIN + "/eligibility/a");
+    }
+    loadEnd(f, ORIGIN + "/eligibility/a", { error: CUT });
+    expect(state(f)).toMatchObject({ runState: "paused", status: TEXTS.unreachableStill(CUT) });
+    await vi.advanceTimersByTimeAsync(LOAD_WAIT_MS * 2);
+    expect(f.injected).toEqual([]);
+    // A page of the form that loads carries the paused run on by itself, with the answers and evidence
+    // taken again.
+    loadStart(f, ORIGIN + "/eligibility/a");
+    loadEnd(f, ORIGIN + "/eligibility/a", { status: 200 });
+    expect(f.injected).toEqual([LOOK_SCRIPT]);
+    post(f, look("/eligibility/a"));
+    await settle();
+    expect(f.engines[0].updates).toHaveLength(1);
+    expect(state(f).runState).toBe("running");
+    expect(f.injected.at(-1)).toBe(DO);
+  });
+
+  test.each([
+    ["its page fails to load again and again", async (f: Fixture) => {
+      for (let tries = 0; tries <= MAX_LOAD_RETRIES; tries++) {
+        loadEnd(f, ORIGIN + "/health-information/task-list", { error: CUT });
+        await vi.advanceTimersByTimeAsync(LOAD_RETRY_MS);
+        loadStart(f, ORIGIN + "/health-information/task-list");
+      }
+    }],
+    ["the form screen is left", async (f: Fixture) => f.controller.viewClosed()],
+  ])("a read-back paused because %s no longer says the form is being checked", async (_what, meet) => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], goTo: ORIGIN + "/health-information/task-list", checking: true });
+    visit(f, look("/health-information/submit-application/declaration"));
+    expect(state(f)).toMatchObject({ runState: "running", checking: true });
+    loadStart(f, ORIGIN + "/health-information/task-list");
+    await meet(f);
+    expect(state(f)).toMatchObject({ runState: "paused", checking: false });
+  });
+
+  test("a page that loads in between starts the count of tries again", async () => {
+    const f = await clicked();
+    for (let round = 0; round < MAX_LOAD_RETRIES + 2; round++) {
+      loadEnd(f, ORIGIN + "/eligibility/a", { error: CUT });
+      expect(state(f).status).toBe(TEXTS.unreachableRetry(CUT, 1));
+      await vi.advanceTimersByTimeAsync(LOAD_RETRY_MS);
+      visit(f, look("/eligibility/a"));
+      loadStart(f, ORIGIN + "/eligibility/a");
+    }
+  });
+
+  test("the claimant's own answer that fails is not loaded again over what they typed: they are told, and press its button again", async () => {
+    const f = await pausedOn("/eligibility/contact");
+    loadStart(f, ORIGIN + "/eligibility/contact");
+    loadEnd(f, ORIGIN + "/eligibility/contact", { error: CUT });
+    expect(state(f)).toMatchObject({ runState: "paused", status: TEXTS.unreachableOwn(CUT) });
+    expect(f.engines[0].notTaken).toBe(0);
+    await vi.advanceTimersByTimeAsync(LOAD_WAIT_MS * 2);
+    expect(f.injected).toEqual([]);
+    // Carry on reads the page as it stands (what the claimant typed is still on it).
+    f.controller.stopRun();
+    await f.controller.startRun();
+    expect(f.injected).toEqual([LOOK_SCRIPT]);
+  });
+
+  test("stop and carry on after a failed page of the run's loads that page again, not the start and not the page left behind", async () => {
+    const f = await clicked("/health-information/task-list");
+    loadEnd(f, ORIGIN + "/health-information/about-condition", { error: CUT });
+    f.controller.stopRun();
+    expect(state(f).status).toBe(TEXTS.stopped);
+    await f.controller.startRun();
+    expect(f.injected).toEqual([loadScript(ORIGIN + "/health-information/about-condition")]);
+    expect(f.engines).toHaveLength(2);
+    expect(f.inputs[1]).toMatchObject({ carriedOn: true });
+  });
+
+  test("a failed load without a run says so in the status line", async () => {
+    const f = fixture();
+    await f.controller.loadForm();
+    loadStart(f, ORIGIN + "/eligibility/check-if-eligible");
+    loadEnd(f, ORIGIN + "/eligibility/check-if-eligible", { error: CUT });
+    expect(state(f).status).toBe(TEXTS.unreachableFirst(CUT));
+    // The start then loads the page that failed.
+    await f.controller.startRun();
+    expect(f.injected).toEqual([loadScript(ORIGIN + "/eligibility/check-if-eligible")]);
+    // Stopped, with a page shown: the claimant's own press that failed leaves their page as it was.
+    f.controller.stopRun();
+    visit(f, look("/eligibility/a"));
+    loadStart(f, ORIGIN + "/eligibility/b");
+    loadEnd(f, ORIGIN + "/eligibility/b", { error: CUT });
+    expect(state(f).status).toBe(TEXTS.unreachableIdle(CUT));
+  });
+
+  test("a look's status is the one its page's load came with, never one the page reports", async () => {
+    const f = await started();
+    loadStart(f, ORIGIN + "/eligibility/a");
+    loadEnd(f, ORIGIN + "/eligibility/a", { status: 502 });
+    post(f, { ...look("/eligibility/a#x"), status: 200 } as Look);
+    loadStart(f, ORIGIN + "/eligibility/b");
+    loadEnd(f, ORIGIN + "/eligibility/b");
+    post(f, { ...look("/eligibility/b"), status: 503 } as Look);
+    expect(f.engines[0].seen.map((l) => l.status)).toEqual([502, undefined]);
+  });
+
+  test.each([
+    ["a gateway's error", { status: 502 }, "t", TEXTS.serviceTroubleOwn(502)],
+    ["the service's own problem page", { status: 500 }, "Sorry, there is a problem with the service", TEXTS.serviceTroubleOwn(undefined)],
+  ])("%s after the claimant's own answer takes them back to their page, which is not decided on meanwhile", async (_n, ending, title, text) => {
+    const f = await pausedOn("/registration/contact");
+    loadStart(f, ORIGIN + "/registration/contact");
+    loadEnd(f, ORIGIN + "/registration/contact", ending);
+    post(f, { ...look("/registration/contact"), title });
+    expect(f.injected).toEqual([LOOK_SCRIPT, "history.back();\ntrue;"]);
+    expect(f.engines[0].seen).toHaveLength(1);
+    expect(state(f)).toMatchObject({ runState: "paused", status: text });
+    // Their page back: the engine's pause for it keeps what they were told.
+    f.engines[0].queue.push({ actions: [], stop: "yours to answer" });
+    visit(f, look("/registration/contact"));
+    expect(state(f).status).toBe(text);
+  });
+
+  test("a page of trouble where the claimant went (not their answer on the page they were on) is the engine's to load again", async () => {
+    const f = await pausedOn("/registration/contact");
+    loadStart(f, ORIGIN + "/eligibility/check-if-eligible");
+    loadEnd(f, ORIGIN + "/eligibility/check-if-eligible", { status: 503 });
+    post(f, look("/eligibility/check-if-eligible"));
+    await settle();
+    expect(f.engines[0].seen.at(-1)).toMatchObject({ url: ORIGIN + "/eligibility/check-if-eligible", status: 503 });
+    expect(f.injected).not.toContain("history.back();\ntrue;");
+  });
+
+  test("before any task list, a reopened window goes to the page the run last read, never back to the start", () => {
+    const target = { origin: ORIGIN, accessKey: KEY };
+    const progress = { completed: 1, total: 3, percent: 33, sections: [] };
+    const page = "/registration/contact";
+    expect(
+      [
+        { runState: "paused", progress: EMPTY_PROGRESS, lastPage: page },
+        { runState: "idle", progress: EMPTY_PROGRESS, lastPage: page },
+        { runState: "running", progress, lastPage: "/health-information/add-condition/x/about-condition" },
+        { runState: "idle", progress: EMPTY_PROGRESS, lastPage: null },
+        { runState: "done", progress, lastPage: page },
+      ].map((run) => windowStartUrl(target, run as Parameters<typeof windowStartUrl>[1])),
+    ).toEqual([`${ORIGIN}/sandbox-access#${page}`, `${ORIGIN}/sandbox-access#${page}`, taskListUrl(target), formUrl(target), formUrl(target)]);
+  });
+
+  test("a decided look on a page of the form becomes the last page; a reset forgets it", async () => {
+    const f = await started();
+    visit(f, look("/eligibility/a?x=1#y"));
+    expect(state(f).lastPage).toBe("/eligibility/a");
+    f.controller.resetRun();
+    expect(state(f).lastPage).toBeNull();
   });
 });
 

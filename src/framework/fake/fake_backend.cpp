@@ -134,15 +134,21 @@ bool FakeBackend::pump_until(const std::function<bool()>& done, std::chrono::mil
 }
 
 void FakeBackend::page_load(const std::string& label, PageLoad::Event event, const std::string& url) {
+  page_load(label, PageLoad{event, url});
+}
+
+void FakeBackend::page_load(const std::string& label, const PageLoad& load) {
   auto* c = find_open(label);
   if (!c || !app_) return;
-  if (event == PageLoad::Event::Started) {
+  if (load.event == PageLoad::Event::Started) {
     uncommitted_.insert(label);
+  } else if (!load.error.empty()) {
+    uncommitted_.erase(label);  // a failed load leaves the page as it was
   } else if (uncommitted_.count(label)) {
     commit(label);
   }
   if (!c->builder.on_page_load || app_->window_closing(label)) return;
-  c->builder.on_page_load(*app_, label, PageLoad{event, url});
+  c->builder.on_page_load(*app_, label, load);
 }
 
 void FakeBackend::commit(const std::string& label) {

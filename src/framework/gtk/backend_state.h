@@ -32,7 +32,7 @@ struct OwnSessionWatch;
 // Ends the following of a window's own web-site session (own_session.h).
 void end_own_session(Window* window);
 // Hands a load event of the window, under the address being loaded, to its hook.
-void report_load(Window* window, PageLoad::Event event, std::string url);
+void report_load(Window* window, PageLoad load);
 
 struct Window {
   GtkWidget* window = nullptr;
@@ -40,7 +40,7 @@ struct Window {
   WindowContent content = WindowContent::App;
   NavigationHook on_navigation;
   PageLoadHook on_page_load;
-  LoadTracker loads{[this](PageLoad::Event event, std::string url) { report_load(this, event, std::move(url)); }};
+  LoadTracker loads{[this](PageLoad load) { report_load(this, std::move(load)); }};
   // The user pressed a pointer button or a key on the view, and neither a
   // navigation nor a script of the app has come since.
   bool input_pending = false;
@@ -68,6 +68,17 @@ struct Window {
   }
 };
 
+// What the backend keeps to follow the desktop's text scale (text_scale.h): each
+// window's zoom from the zoom keys, by label, so that a window opened again keeps
+// it; the handlers that hear the desktop's font resolution change; and the
+// pending pass that applies a change to every window.
+struct TextScaleState {
+  std::map<std::string, double, std::less<>> zoom;
+  gulong settings_handler = 0;
+  gulong screen_handler = 0;
+  guint pending = 0;
+};
+
 struct GtkBackend::Impl {
   GtkBackendOptions options;
   std::thread::id main_thread;
@@ -77,6 +88,7 @@ struct GtkBackend::Impl {
   std::atomic<bool> ended{false};
   bool automated = false;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
+  TextScaleState text_scale;
 
   Window* find(const std::string& label) {
     auto it = windows.find(label);

@@ -23,8 +23,10 @@
 
 #include "backend_state.h"
 #include "downloads.h"
+#include "load_failure.h"
 #include "own_scheme.h"
 #include "own_session.h"
+#include "text_scale.h"
 
 namespace quillory::framework {
 
@@ -222,11 +224,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 }  // namespace
 
-void report_load(Window* window, PageLoad::Event event, std::string url) {
+void report_load(Window* window, PageLoad load) {
   App* app = window->impl->app;
   // A window that is being closed reports nothing more.
   if (!app || !window->on_page_load || app->window_closing(window->label)) return;
-  window->on_page_load(*app, window->label, PageLoad{event, std::move(url)});
+  window->on_page_load(*app, window->label, load);
 }
 
 namespace {
@@ -251,7 +253,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       window->loads.redirected(view_uri(view));
       break;
     case WEBKIT_LOAD_COMMITTED:
-      window->loads.committed(view_uri(view));
+      window->loads.committed(view_uri(view), main_response_status(view));
       app->document_replaced(window->label);
       break;
     case WEBKIT_LOAD_FINISHED:
@@ -272,9 +274,17 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError
   }
   QLOG(log::Level::Info, kTarget, "window {} could not load {}: {}", window->label, address_for_log(url),
        error ? error->message : "unknown error");
+  std::string reason = load_failure_text(error);
+  // A window whose loads are reported keeps the page it shows (and what was typed
+  // into it) and reports why the load failed; the page that reports the failure
+  // would take its place and be taken for a page of the site.
+  if (window->on_page_load) {
+    window->loads.failed(url, false, std::move(reason));
+    return TRUE;
+  }
   // The page that says so replaces the current one: a navigation like any other.
   bool error_page = !window->on_navigation || window->on_navigation(url);
-  window->loads.failed(url, error_page);
+  window->loads.failed(url, error_page, std::move(reason));
   return error_page ? FALSE : TRUE;
 }
 
@@ -424,6 +434,7 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : impl_(std::make_unique<Impl>
 
 GtkBackend::~GtkBackend() {
   impl_->ended = true;
+  stop_following_text_scale(impl_.get());
   for (auto& [label, window] : impl_->windows) {
     g_signal_handlers_disconnect_by_data(window->window, window.get());
     g_signal_handlers_disconnect_by_data(window->view, window.get());
@@ -523,6 +534,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   }
   gtk_container_add(GTK_CONTAINER(top), GTK_WIDGET(view));
   g_signal_connect(top, "destroy", G_CALLBACK(on_destroy), window.get());
+  follow_text_scale(impl_.get(), window.get());
 
   Window* raw = window.get();
   impl_->windows.emplace(builder.label, std::move(window));

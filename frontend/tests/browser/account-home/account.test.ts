@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { DROP_EVERY_RESEND, launch } from "../harness";
+import { UNREACHABLE_TEXT } from "../../../foundation/brix";
 import { apiCalls, expectNoSeriousViolations, holdRequests, latestCode, requestLog, settle, shot, useBrowserPerFile } from "./helpers";
 
 let page: Page;
@@ -211,7 +212,7 @@ describe("failures on the account screen", () => {
     await h.fault({ method: "GET", path: "/api/mobile/account", kind: "drop", times: DROP_EVERY_RESEND });
     await h.open(page, "/manage-account", { sessionToken: sessionToken! });
     await settle(page, "manage-account");
-    await expect.poll(alertLines).toEqual([`Can't reach BRIX at ${h.info.api}`]);
+    await expect.poll(alertLines).toEqual([UNREACHABLE_TEXT]);
     expect(await page.evaluate(() => localStorage.getItem("brix_session_token"))).toBe(sessionToken);
   });
 

@@ -6,6 +6,7 @@ import { settle, useBrowserPerFile } from "../account-home/helpers";
 import { DROP_EVERY_RESEND } from "../harness";
 import { onRoute, PHONE, seedAndOpen } from "./steps";
 import { keyOf } from "../../signed-in";
+import { UNREACHABLE_TEXT } from "../../../foundation/brix";
 
 let page: Page;
 const h = useBrowserPerFile((opened) => {
@@ -36,7 +37,7 @@ const cases: [string, Case][] = [
   ["registration, connection dropped", {
     route: "register-dwp", claim: { stage: "not_registered" }, path: "/api/mobile/dwp-registered", method: "POST", fault: { kind: "drop", times: DROP_EVERY_RESEND },
     act: async (s) => s.getByRole("button", { name: "I’ve registered my claim" }),
-    expected: (api) => `Can't reach BRIX at ${api}`,
+    expected: () => UNREACHABLE_TEXT,
     kept: async (s) => expect(await s.locator('[data-part="registered-moment"]').count()).toBe(0),
   }],
   ["registration, refused", {
@@ -83,7 +84,7 @@ const cases: [string, Case][] = [
     route: "call-marlo", claim: { stage: "not_started", ...READY_ITEMS }, storage: { [keyOf("pip_no_evidence", PHONE)]: "true" }, path: "/api/mobile/pip-dial", method: "POST",
     fault: { kind: "drop", times: DROP_EVERY_RESEND },
     act: async (s) => s.getByRole("button", { name: "Ask Marlo to call me" }),
-    expected: (api) => `Can't reach BRIX at ${api}`,
+    expected: () => UNREACHABLE_TEXT,
     kept: async (s) => expect(await s.locator('[data-part="ringing-moment"]').count()).toBe(0),
   }],
 ];

@@ -69,7 +69,8 @@ const sectionOf = (key: string) => key.split("/")[0];
 export function lookAt(form: FakeForm, url: string): Look {
   const { pathname: path, origin } = new URL(url);
   const at = (over: Partial<Look>) => look(path, over, origin);
-  const rows = (list: SummaryRow[]) => ({ summaryRows: list, summaryListNames: list.map((r) => r.key) });
+  // The page script reads a row's key and value trimmed, as the page's text shows them.
+  const rows = (list: SummaryRow[]) => ({ summaryRows: list.map((r) => ({ ...r, key: r.key.trim(), value: r.value.trim() })), summaryListNames: list.map((r) => r.key.trim()) });
   const itemRows = (items: FakeItem[], kind: string, value: (item: FakeItem) => string) =>
     items.map((item, i): SummaryRow => ({
       key: item.name,

@@ -53,7 +53,7 @@ export function keptRecord(): ClaimRecord {
 export function engine(answers: AnswerObject, origin: string = SANDBOX, evidence: EvidenceUpload[] = [], carriedOn = false, record: ClaimRecord = keptRecord()) {
   const lines: string[] = [];
   const runner = createRunner({ answers, origin, log: (line) => lines.push(line), evidence, carriedOn, record });
-  return { decide: runner.decide, update: runner.update, lines, record };
+  return { decide: runner.decide, answerNotTaken: runner.answerNotTaken, update: runner.update, lines, record };
 }
 
 /** Every texts a decision puts on a page. */

@@ -53,6 +53,11 @@ describe("the read-back of a form that holds the answers", () => {
     expect(again.decide(declaration)).toMatchObject({ checking: true });
   });
 
+  it("a text longer than the form takes, cut where a space follows, is the text the summary shows without that space", () => {
+    const answers = changed((a) => (a.conditions_medication_treatment.conditions[0].about = "My hands hurt every day. ".repeat(203)));
+    expect(atDeclaration(answers, faithfulForm(answers)).decision).toMatchObject({ filled: true });
+  });
+
   it("pairs two professionals of one name by their professions", () => {
     const answers = changed((a) => {
       a.health_professionals.further[0].name = a.health_professionals.main.name;

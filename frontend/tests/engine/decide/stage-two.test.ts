@@ -332,6 +332,26 @@ describe("evidence uploads", () => {
     expect(run.decide(at(upload))).toEqual(toList(LIVE));
   });
 
+  it.each([
+    ["a gateway's error in place of the next page", "the form's service answered with an error (503)", (run: ReturnType<typeof engine>) => expect(run.decide({ ...upload, status: 503 })).toMatchObject({ reloadIn: 5000 })],
+    ["the service's problem page", "the form answered with a server error", (run: ReturnType<typeof engine>) => expect(run.decide(look(upload.url.replace(SANDBOX, ""), { title: "Sorry, there is a problem with the service" }))).toMatchObject({ reloadIn: 5000 })],
+    ["a load that failed", "the form didn't answer", (run: ReturnType<typeof engine>) => run.answerNotTaken()],
+  ])("a file whose upload met %s is not counted as gone up: the list is read again, and it goes up if the form lacks it", (_n, why, meet) => {
+    for (const listed of [[], ["letter.pdf"]]) {
+      const run = engine(complete(), SANDBOX, files);
+      run.decide(uploaded([]));
+      expect(run.decide(upload).actions[0]).toEqual(uploadOf(files[0]));
+      meet(run);
+      expect(run.lines).toContain(`[PIP] "letter.pdf" was not sent: ${why}. It goes up once the form's list of uploaded files shows it isn't there`);
+      // The upload page loaded again: the list first, in case the form got the file after all.
+      expect(run.decide(upload)).toEqual(toList());
+      expect(run.decide(uploaded(listed)).actions).toEqual([expect.objectContaining(ANOTHER)]);
+      expect(run.decide(upload).actions[0]).toEqual(uploadOf(listed.length === 0 ? files[0] : files[1]));
+      // What went up is recorded as sent only where the list showed it.
+      expect(run.record.files.map((f) => [f.name, f.state])).toEqual([...listed.map((name) => [name, "sent"]), [listed.length === 0 ? "letter.pdf" : "report.pdf", "sending"]]);
+    }
+  });
+
   it("an upload the form did not answer with its list counts as not sent: the list is read again before anything more goes up", () => {
     const run = engine(complete(), SANDBOX, files);
     run.decide(uploaded([]));
@@ -350,7 +370,7 @@ describe("evidence uploads", () => {
     run.decide(upload);
     const broken = look("/health-information/upload/<id>/file", { title: "Sorry, there is a problem with the service – PIP claim (sandbox) – GOV.UK" });
     expect(run.decide(broken)).toMatchObject({ reloadIn: 5000 });
-    expect(run.lines).toContain('[PIP] "letter.pdf" was not sent: the form answered with a server error');
+    expect(run.lines).toContain(`[PIP] "letter.pdf" was not sent: the form answered with a server error. It goes up once the form's list of uploaded files shows it isn't there`);
     run.decide(broken);
     run.decide(broken);
     expect(run.decide(broken).stop).toBe('DWP keeps showing "Sorry, there is a problem with the service"; "letter.pdf" was not sent');

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,10 +29,20 @@ class EventHub;
 class CallsInFlight;
 
 // A page-load report: the page's address and whether the load started or finished.
+// A finished report also says how the load ended: the HTTP status of the page's
+// own response when a new page came in over HTTP, or why the load failed.
 struct PageLoad {
   enum class Event { Started, Finished };
+  PageLoad() = default;
+  PageLoad(Event e, std::string address) : event(e), url(std::move(address)) {}
   Event event = Event::Started;
   std::string url;
+  // Finished only: the status of the response that the new page was made from;
+  // 0 when no new page came from an HTTP response (a failed or stopped load, a
+  // page of the app's own files).
+  unsigned status = 0;
+  // Finished only: why the load failed, in plain words; empty when it did not.
+  std::string error;
 };
 
 // Called for each navigation of a web view's own document (never for its frames),

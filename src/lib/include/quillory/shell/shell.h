@@ -95,5 +95,8 @@ void on_form_page_load(framework::App& app, const std::string& webview_label, co
 
 // The "form-load" payload: {"url":…,"finished":…}, compact, keys in that order.
 std::string form_load_payload(std::string_view url, bool finished);
+// The same for a whole page-load report: a finished load adds "status" (the new
+// page's HTTP status, when it has one) or "error" (why it failed), after those two.
+std::string form_load_payload(const framework::PageLoad& load);
 
 }  // namespace quillory::shell

@@ -48,6 +48,8 @@ class FakeBackend : public Backend {
   // its end: `commit` does that on its own, and a finished load that was not
   // committed yet commits first.
   void page_load(const std::string& label, PageLoad::Event event, const std::string& url);
+  // The same with the whole report: a finished load's status or failure.
+  void page_load(const std::string& label, const PageLoad& load);
   void commit(const std::string& label);
   bool navigate(const std::string& label, const std::string& url);
   // The user closes a window.
