@@ -17,7 +17,7 @@ import { answerClaimantPage, TYPED_DETAILS } from '../../devstack/claim-service/
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
 import { controlBrix, invoke, startBrix, switchToWindow, waitFor } from './app.js';
 import { withFrontEndModule } from './claim-compare.js';
-import { LISTEN_SCRIPT } from './claim-run.js';
+import { FILE_DIALOG_SCRIPT, LISTEN_SCRIPT } from './claim-run.js';
 
 export const DECLARATION = '/health-information/submit-application/declaration';
 export const FORM_PORT = 4100;
@@ -302,20 +302,6 @@ export async function leaveFormScreen(driver) {
   await pressOn(driver, 'Go back');
   await onScreen(driver, 'pip');
 }
-
-// The desktop's file dialog, played in the window `main`: the next file input the page opens is given
-// these files ({name, type, base64}), as a claimant picking them (all at once) would.
-export const FILE_DIALOG_SCRIPT = `
-  const files = arguments[0];
-  const click = HTMLInputElement.prototype.click;
-  HTMLInputElement.prototype.click = function () {
-    if (this.type !== 'file') return click.call(this);
-    HTMLInputElement.prototype.click = click;
-    const list = new DataTransfer();
-    for (const f of files) list.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
-    this.files = list.files;
-    this.dispatchEvent(new Event('change', { bubbles: true }));
-  };`;
 
 /**
  * In the call step, reached from the claim screen by "Change my details": removes the files named in

@@ -31,7 +31,6 @@ import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, invoke, startApp, startBrix, stopA
 import { compareRecordedClaim } from '../lib/claim-compare.js';
 import { answerInForm, driveRun, FILE_DIALOG_SCRIPT, LISTEN_SCRIPT } from '../lib/claim-run.js';
 import { engineScripts } from '../lib/engine-scripts.js';
-import { FILE_DIALOG_SCRIPT } from '../lib/form-changes.js';
 
 // The demo claimant the stand-in seeds (devstack/brix/README.md).
 const PHONE = '07700 900417';
