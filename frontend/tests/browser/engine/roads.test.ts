@@ -15,8 +15,8 @@ import { Road, type RoadReport } from "./roads/road";
 
 const harness = useHarness();
 
-/** Seeds whose roads between them take every kind of step, the evidence changes and a signature among them. */
-const SUITE_SEEDS = [3, 11, 21, 40];
+/** Seeds whose roads between them take every kind of step (a condition removed only before the start), on both kinds of answers. */
+const SUITE_SEEDS = [3, 8, 11, 12, 21];
 
 function seedsAsked(): number[] | null {
   const named = process.env.QUILLORY_ROADS?.trim();

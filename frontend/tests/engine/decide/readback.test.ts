@@ -176,4 +176,17 @@ describe("the first part, read once when the second part is first reached", () =
     // Back on the task list, the run goes on with the sections.
     expect(decision.actions[0]?.do).toBe("click");
   });
+
+  // todo: roads finding 2 (the engine does not yet read the first part again once a reading of it was cut short).
+  it.fails("a reading cut short (the claimant went elsewhere before its first page): a first part that differs is still named before the declaration", () => {
+    const form = faithfulForm(complete());
+    const run = engine(complete(), SANDBOX, [], false, emptyRecord());
+    expect(run.decide(lookAt(form, `${SANDBOX}${HI}task-list`)).goTo).toBeDefined();
+    // The window opened again at the task list instead of the page the reading went to.
+    run.decide(lookAt(form, `${SANDBOX}${HI}task-list`));
+    run.update({ answers: changed((a) => (a.claimant.surname = "Fairweather-Lowe")), evidence: [] });
+    const { decision } = playFromDeclaration(run, form);
+    expect(decision.filled).toBe(false);
+    expect(decision.stop).toContain("in the first part");
+  });
 });
