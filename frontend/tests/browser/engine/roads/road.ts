@@ -568,7 +568,11 @@ export class Road {
     for (const box of await screen.getByRole("checkbox").all()) await box.click();
     await screen.getByLabel("Type your full name to sign").fill(NAME);
     await screen.getByRole("button", { name: "Sign and go to submit" }).click();
-    await this.until(async () => (await this.view()).route === "pip-form", "the form screen after signing");
+    // Back on the form screen, the run button shows a moment before the signature's line takes its place.
+    await this.until(async () => {
+      const v = await this.view();
+      return v.route === "pip-form" && v.signed;
+    }, "the form screen to show the signature", 120_000);
   }
 
   private async signOutIn(): Promise<void> {
