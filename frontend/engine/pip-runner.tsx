@@ -23,12 +23,16 @@ export interface PipRunner {
   formEvents: FormEvents;
   /** Every task-list section but the submit row is Completed, by the last task list seen. */
   formComplete: boolean;
-  /** The run is paused on the declaration page. */
+  /** The run is paused on the declaration page, and the form, read back, equals what the claimant has now. */
   atDeclaration: boolean;
   /** The path of the page of the form the run last read; null before any. */
   lastPage: string | null;
+  /** The form is being read back, or the answers and evidence taken again, before the declaration is offered. */
+  checking: boolean;
   /** Tells the controller that the form view has gone away. */
   viewClosed: () => void;
+  /** Takes the answers and evidence again at the declaration, withdrawing the offer when they changed. */
+  recheck: () => Promise<void>;
 }
 
 export interface PipRunnerOptions {
@@ -69,7 +73,9 @@ export function usePipRunner(options: PipRunnerOptions = {}): PipRunner {
       formComplete: snap.formComplete,
       atDeclaration: snap.atDeclaration,
       lastPage: snap.lastPage,
+      checking: snap.checking,
       viewClosed: controller.viewClosed,
+      recheck: controller.recheck,
     }),
     [controller, snap],
   );

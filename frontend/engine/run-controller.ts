@@ -1,13 +1,14 @@
 // The run controller's state machine, kept apart from React so that it can be driven directly: it
 // loads the form target, starts, resumes, stops and forgets runs, reads every page of the window
 // `form` through the form view's handle and carries out each decision of the engine.
-import { shownMessage } from "../foundation/brix";
-import { serviceTrouble } from "./decide/engine";
+import { BrixError, BrixUnreachable, shownMessage } from "../foundation/brix";
+import { serviceTrouble } from "./decide/looks";
 import { TASK_LIST_PATH, withoutFragment } from "./decide/pages";
 import { GATE_PATH, GATE_REFUSED } from "./page-scripts";
 import { EMPTY_PROGRESS, progressFromTaskRows } from "./progress";
+import type { ClaimRecord } from "./decide/record";
 import type { RunServices, DecisionRunner } from "./run-services";
-import type { Claimant, Decision, FormTarget, Look, PageMessage, Progress, RunState, TaskRow } from "./types";
+import type { AnswerObject, Claimant, Decision, EvidenceUpload, FormTarget, Look, PageMessage, Progress, RunState, TaskRow } from "./types";
 
 export interface FormViewHandle {
   injectJavaScript(script: string): void;
@@ -41,10 +42,15 @@ export interface RunSnapshot {
   status: string;
   /** Every task-list section except the submit row is Completed, by the last task list seen. */
   formComplete: boolean;
-  /** The run is paused on the declaration page: the page the claimant signs and sends from. */
+  /**
+   * The run is paused on the declaration page, and the form, read back, equals the answers and evidence
+   * as they are now: the declaration may be offered.
+   */
   atDeclaration: boolean;
   /** The path of the page of the form a look was last decided for; null before any, and after a reset. */
   lastPage: string | null;
+  /** The form is being read back, or the answers and evidence read again, before the declaration is offered. */
+  checking: boolean;
 }
 
 export { EMPTY_PROGRESS };
@@ -68,6 +74,7 @@ export const TEXTS = {
   scriptFailed: " — fill in this page and press its button, filling carries on after",
   stopped: "Stopped",
   answersNotReady: "Your answers aren’t ready yet",
+  answersOutOfReach: "[PIP] Quillory can’t connect just now to fetch your answers again: filling carries on with your answers as they were last fetched",
   noTarget: "Your form isn’t set up yet — call Quillory",
   badTarget: "Your form’s address isn’t one Quillory can open — call Quillory",
   submittedSandbox: "Submitted — the sandbox has the application",
@@ -206,6 +213,16 @@ function parseMessage(data: unknown): PageMessage | null {
   return null;
 }
 
+/** A back end that could not be reached, or whose gateway failed: the request may go through later. */
+function outOfReach(err: unknown): boolean {
+  return err instanceof BrixUnreachable || (err instanceof BrixError && err.status >= 500);
+}
+
+/** The answers and the evidence files' names and bytes, as one text: when it changes, the inputs changed. */
+function digestOfInputs(inputs: { answers: AnswerObject; evidence: EvidenceUpload[] }): string {
+  return JSON.stringify([inputs.answers, inputs.evidence.map((f) => [f.name, f.sha256 ?? f.base64])]);
+}
+
 /** Every section the progress counts is Completed (and there is at least one): the strip's own rule. */
 export function sectionsComplete(rows: TaskRow[]): boolean {
   const progress = progressFromTaskRows(rows);
@@ -225,6 +242,7 @@ export class RunController {
     formComplete: false,
     atDeclaration: false,
     lastPage: null,
+    checking: false,
   };
   private readonly listeners = new Set<() => void>();
 
@@ -264,8 +282,19 @@ export class RunController {
   private retryTimer: ReturnType<typeof setTimeout> | null = null;
   /** What the claimant was told when their page was brought back; said again over the pause that page gives. */
   private ownPageNote: string | null = null;
-  /** What this account's runs have put on the form, by section: each run's engine reads and adds to it. */
-  private filledFrom = new Map<string, string>();
+  /**
+   * The answers and evidence may have changed since the run last took them: set whenever the run
+   * pauses, so that it takes them again before it goes on. A look that comes meanwhile waits for them.
+   */
+  private inputsStale = false;
+  private refreshing: Promise<void> | null = null;
+  private pendingLook: { look: Look; load: number } | null = null;
+  /** Page loads started in the window, counted: a look older than the latest load is not decided. */
+  private loads = 0;
+  /** What the run last took of the answers and evidence, to tell whether they changed since. */
+  private inputsDigest: string | null = null;
+  /** The answers the run last took: what it goes on with while the back end cannot be reached. */
+  private lastAnswers: AnswerObject | null = null;
 
   constructor(private readonly services: RunServices) {
     this.formEvents = {
@@ -287,6 +316,12 @@ export class RunController {
   getSnapshot = (): RunSnapshot => this.snapshot;
 
   private set(changes: Partial<RunSnapshot>): void {
+    // A pause (the window closed, a page that failed to load, the screen left) ends a read-back too: the
+    // strip then says the form needs the claimant, not that it is being checked.
+    if (changes.runState === "paused") {
+      this.inputsStale = true;
+      if (changes.checking === undefined) changes = { ...changes, checking: false };
+    }
     this.snapshot = { ...this.snapshot, ...changes };
     if (this.snapshot.runState !== "running") this.clearWindowCheck();
     else if (this.windowCheckTimer === null) this.armWindowCheck();
@@ -364,39 +399,38 @@ export class RunController {
       void this.services.sendPendingReports?.().catch(() => undefined);
       if (!resume) this.set({ progress: EMPTY_PROGRESS, formComplete: false, atDeclaration: false });
       this.log(TEXTS.fetching);
-      let evidence;
-      let answers: unknown;
+      let inputs: { answers: AnswerObject; evidence: EvidenceUpload[] } | string;
+      let record: ClaimRecord | undefined;
       try {
-        evidence = await this.services.loadEvidenceForRun();
+        inputs = await this.loadInputs();
         if (generation !== this.generation) return;
-        if (!evidence.ready) {
-          this.log(TEXTS.evidenceNotReady);
+        if (typeof inputs === "string") {
+          this.log(inputs);
           return;
         }
-        answers = await this.services.fetchAnswerObject();
+        record = await this.services.openClaimRecord?.(form.origin);
         if (generation !== this.generation) return;
       } catch (err) {
         if (generation === this.generation) this.log(shownMessage(err));
         return;
       }
-      if (!isRecord(answers)) {
-        this.log(TEXTS.answersNotReady);
-        return;
-      }
-      const files = evidence.files;
-      const amended = {
-        ...answers,
-        supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) },
-      };
       // A run, also one that carries on after a stop, is built from the answers and evidence as they
-      // stand now; what is already on the form the engine reads from the form's own lists.
+      // stand now, and takes them again whenever it goes on; what is on the form the engine reads from
+      // the form's own pages.
       let runner: DecisionRunner;
+      const origin = form.origin;
+      const kept = record;
+      const recordChanged = kept ? () => void this.services.keepClaimRecord?.(origin, kept).catch((err) => console.error(messageOf(err))) : undefined;
       try {
-        runner = this.services.createRunner({ answers: amended, origin: form.origin, log: this.log, evidence: files, carriedOn: resume, filledFrom: this.filledFrom });
+        runner = this.services.createRunner({ ...inputs, origin, log: this.log, carriedOn: resume, record: kept, recordChanged });
       } catch (err) {
         this.log(messageOf(err));
         return;
       }
+      this.inputsStale = false;
+      this.pendingLook = null;
+      this.inputsDigest = digestOfInputs(inputs);
+      this.lastAnswers = inputs.answers;
       this.runner = runner;
       this.awaitingNavigation = false;
       this.filledReported = false;
@@ -419,7 +453,8 @@ export class RunController {
     this.startingToken = null;
     this.runner = null;
     this.clearTimers();
-    this.set({ runState: "idle", status: TEXTS.stopped, atDeclaration: false });
+    this.pendingLook = null;
+    this.set({ runState: "idle", status: TEXTS.stopped, atDeclaration: false, checking: false });
   };
 
   resetRun = (): void => {
@@ -429,10 +464,11 @@ export class RunController {
     this.awaitingNavigation = false;
     this.currentUrl = "";
     this.filledReported = false;
-    this.filledFrom = new Map();
     this.failedLoad = null;
+    this.pendingLook = null;
+    this.lastAnswers = null;
     this.clearTimers();
-    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false, lastPage: null });
+    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false, checking: false, lastPage: null });
   };
 
   /** Sends the reports the back end has not had yet (kept from an earlier run or an earlier start). */
@@ -452,9 +488,32 @@ export class RunController {
   /** The form view went away (the form screen was left): a running run waits instead of going on unseen. */
   viewClosed = (): void => {
     this.clearTimers();
+    this.inputsStale = true;
     if (this.runner && this.snapshot.runState === "running") {
       this.set({ runState: "paused", status: TEXTS.screenLeft });
     }
+  };
+
+  /**
+   * The form screen came into view again (from the declaration screen, or from another screen): a run
+   * paused at the declaration takes the answers and evidence again before the declaration is shown as
+   * offered or signed; when they changed, the offer is withdrawn and the form read back again.
+   */
+  recheck = async (): Promise<void> => {
+    const runner = this.runner;
+    if (!runner || !this.snapshot.atDeclaration) return;
+    this.set({ checking: true });
+    const changed = await this.takeInputs(runner).catch((err) => {
+      this.log(shownMessage(err));
+      return null;
+    });
+    if (this.runner !== runner) return;
+    if (changed === false) {
+      this.set({ checking: false });
+      return;
+    }
+    this.set({ atDeclaration: false, checking: false });
+    if (changed === true) this.webView.current?.injectJavaScript(this.services.look);
   };
 
   // -------------------------------------------------------------------------------------------------
@@ -466,6 +525,7 @@ export class RunController {
     // otherwise it is the claimant's own.
     this.loadByRun = this.runner !== null && this.snapshot.runState === "running";
     this.loadFrom = this.pageUrl;
+    this.loads++;
     this.currentUrl = nativeEvent.url;
     this.awaitingNavigation = false;
     this.navigationTimeouts = 0;
@@ -531,7 +591,76 @@ export class RunController {
       const path = pathOf(look.url)?.path ?? null;
       if (path !== this.snapshot.lastPage) this.set({ lastPage: path });
     }
+    if (this.inputsStale || this.refreshing) {
+      // The run goes on, with the answers and evidence as they are now: from this look, not once they
+      // have come, it is running (a pause left standing meanwhile would be taken for one on this page).
+      this.pendingLook = { look, load: this.loads };
+      if (!this.refreshing) {
+        if (this.snapshot.runState === "paused") this.set({ runState: "running" });
+        void this.refresh(runner);
+      }
+      return;
+    }
+    this.decideLook(runner, look);
+  }
 
+  /**
+   * Loads the answers and evidence for a run; a text when the evidence is not settled. Given the answers
+   * a run took before, a back end out of reach (no connection, or a gateway in front of it failing) is
+   * not a stop: the evidence is read from this computer again and the answers last taken stand, the
+   * latest there are, until the run next goes on.
+   */
+  private async loadInputs(before: AnswerObject | null = null): Promise<{ answers: AnswerObject; evidence: EvidenceUpload[] } | string> {
+    const evidence = await this.services.loadEvidenceForRun();
+    if (!evidence.ready) return TEXTS.evidenceNotReady;
+    let answers: unknown;
+    try {
+      answers = await this.services.fetchAnswerObject();
+    } catch (err) {
+      if (before === null || !outOfReach(err)) throw err;
+      this.log(TEXTS.answersOutOfReach);
+      answers = before;
+    }
+    if (!isRecord(answers)) return TEXTS.answersNotReady;
+    const files = evidence.files;
+    return { answers: { ...answers, supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) } }, evidence: files };
+  }
+
+  /** Hands the runner the answers and evidence as they are now; whether they changed (null when they could not be taken). */
+  private async takeInputs(runner: DecisionRunner): Promise<boolean | null> {
+    const inputs = await this.loadInputs(this.lastAnswers);
+    if (this.runner !== runner) return null;
+    if (typeof inputs === "string") {
+      this.pause(inputs);
+      return null;
+    }
+    this.inputsStale = false;
+    this.lastAnswers = inputs.answers;
+    const before = this.inputsDigest;
+    this.inputsDigest = digestOfInputs(inputs);
+    runner.update?.(inputs);
+    return before !== null && before !== this.inputsDigest;
+  }
+
+  /** Takes the inputs again, then decides the look that waited for them, unless a later page has begun loading. */
+  private refresh(runner: DecisionRunner): Promise<void> {
+    const done = this.takeInputs(runner)
+      .catch((err) => {
+        if (this.runner === runner) this.pause(shownMessage(err));
+        return null;
+      })
+      .then((taken) => {
+        this.refreshing = null;
+        const pending = this.pendingLook;
+        this.pendingLook = null;
+        if (taken === null || this.runner !== runner || !pending || pending.load !== this.loads || this.awaitingNavigation) return;
+        this.decideLook(runner, pending.look);
+      });
+    this.refreshing = done;
+    return done;
+  }
+
+  private decideLook(runner: DecisionRunner, look: Look): void {
     const progress = this.services.progressFromTaskRows(look.taskRows);
     if (progress) this.set({ progress, formComplete: sectionsComplete(look.taskRows) });
 
@@ -571,7 +700,7 @@ export class RunController {
     // Only the declaration decision carries `filled`; it always pauses. A form not filled, or one the
     // run knows differs from the answers, is not one to sign.
     const atDeclaration = decision.filled === true && decision.stop !== undefined;
-    this.set({ runState: decision.stop !== undefined ? "paused" : "running", atDeclaration });
+    this.set({ runState: decision.stop !== undefined ? "paused" : "running", atDeclaration, checking: decision.checking === true });
     if (decision.reloadIn !== undefined) {
       // A fresh request of the address without its fragment: never a form's submission sent again,
       // and never a jump within the page, which would load nothing.

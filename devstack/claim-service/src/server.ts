@@ -358,7 +358,7 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
       if (takeServiceError(p, "GET")) return serviceError(res);
       const to = page.redirect?.(ctx);
       if (to) return redirect(res, to);
-      ctx.values = page.noPrefill ? {} : claim.answers[p] ?? {};
+      ctx.values = page.noPrefill ? {} : claim.answers[p] ?? page.prefill?.(ctx) ?? {};
       return send(res, 200, renderPage(page, ctx, { enhancedUpload: state.config.enhancedFileUpload }));
     }
     if (page.noForm) {

@@ -19,7 +19,9 @@ import {
 } from "../../engine/run-controller";
 import type { DecisionRunner, RunServices, AccountForRun } from "../../engine/run-services";
 import type { Action, Decision, EvidenceForRun, Look, TaskRow } from "../../engine/types";
+import { emptyRecord, type ClaimRecord } from "../../engine/decide/record";
 import { GATE_FAILED, GATE_REFUSED } from "../../engine/page-scripts";
+import { BrixError, BrixUnreachable } from "../../foundation/brix";
 
 const ORIGIN = "http://127.0.0.1:4100";
 const KEY = "k3y";
@@ -46,6 +48,7 @@ class FakeEngine implements DecisionRunner {
   seen: Look[] = [];
   queue: Decision[] = [];
   notTaken = 0;
+  updates: unknown[] = [];
   decide(l: Look): Decision {
     this.seen.push(l);
     return this.queue.shift() ?? { actions: [fill, click] };
@@ -53,7 +56,13 @@ class FakeEngine implements DecisionRunner {
   answerNotTaken(): void {
     this.notTaken++;
   }
+  update(inputs: unknown): void {
+    this.updates.push(inputs);
+  }
 }
+
+/** Lets the controller's waits on the back end and the evidence store finish. */
+const settle = () => vi.advanceTimersByTimeAsync(0);
 
 interface Fixture {
   controller: RunController;
@@ -463,8 +472,12 @@ describe("decisions", () => {
     visit(f, look("/eligibility/a"));
     expect(state(f).runState).toBe("paused");
     expect(f.injected.at(-1)).toBe(`/*DO*/${JSON.stringify([fill, click])}`);
+    // Going on from the pause, the run takes the answers and evidence again first.
     post(f, look("/eligibility/a"));
+    expect(f.engines[0].seen).toHaveLength(1);
+    await settle();
     expect(f.engines[0].seen).toHaveLength(2);
+    expect(f.calls.fetchAnswerObject).toBe(2);
     expect(state(f).runState).toBe("running");
   });
 
@@ -475,6 +488,7 @@ describe("decisions", () => {
     expect(state(f).runState).toBe("paused");
     expect(state(f).status).toBe("No box" + TEXTS.scriptFailed);
     visit(f, look("/eligibility/b"));
+    await settle();
     expect(state(f).runState).toBe("running");
   });
 
@@ -516,11 +530,13 @@ describe("decisions", () => {
     expect([state(f).runState, state(f).formComplete, state(f).atDeclaration]).toEqual(["paused", true, false]);
     f.engines[0].queue.push(filled);
     visit(f, look("/health-information/submit-application/declaration"));
+    await settle();
     expect([state(f).runState, state(f).atDeclaration]).toEqual(["paused", true]);
     loadStart(f, ORIGIN + "/health-information/task-list");
     expect(state(f).atDeclaration).toBe(false);
     f.engines[0].queue.push(filled);
     post(f, look("/health-information/submit-application/declaration"));
+    await settle();
     expect(state(f).atDeclaration).toBe(true);
     f.controller.stopRun();
     expect(state(f).atDeclaration).toBe(false);
@@ -549,16 +565,83 @@ describe("decisions", () => {
     expect(f.engines[0].seen).toHaveLength(2);
   });
 
-  test("what the runs put on the form is handed to every engine of the account, and forgotten with the run", async () => {
-    const f = await started();
-    const record = (f.inputs[0] as { filledFrom: Map<string, string> }).filledFrom;
-    record.set("preparing-food", "[true]");
+  test("what this computer keeps of the claim is handed to every engine, and kept each time the engine adds to it", async () => {
+    const f = fixture();
+    const kept: string[] = [];
+    const records = new Map<string, ClaimRecord>();
+    f.services.openClaimRecord = async (origin) => records.get(origin) ?? records.set(origin, emptyRecord()).get(origin)!;
+    f.services.keepClaimRecord = async (origin, record) => void kept.push(`${origin} ${JSON.stringify(record.sections)}`);
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    const input = f.inputs[0] as { record: ClaimRecord; recordChanged: () => void };
+    input.record.sections["preparing-food"] = "abc";
+    input.recordChanged();
+    await settle();
+    expect(kept).toEqual([`${ORIGIN} {"preparing-food":"abc"}`]);
     f.controller.stopRun();
     await f.controller.startRun();
-    expect((f.inputs[1] as { filledFrom: Map<string, string> }).filledFrom).toBe(record);
-    f.controller.resetRun();
-    await f.controller.startRun();
-    expect((f.inputs[2] as { filledFrom: Map<string, string> }).filledFrom.size).toBe(0);
+    expect((f.inputs[1] as { record: ClaimRecord }).record).toBe(input.record);
+  });
+
+  test("a paused run takes the answers and evidence as they are now before it goes on; a look overtaken by a later load is not read", async () => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "This page is yours to answer" });
+    visit(f, look("/eligibility/a"));
+    f.answers = { claimant: { surname: "Lane-Smith" } };
+    f.evidence = { ready: true, files: [{ name: "new.pdf", type: "application/pdf", base64: "JVBERg==" }] };
+    visit(f, look("/eligibility/b"));
+    // The run goes on from the look: no pause stands while the inputs are on their way.
+    expect(state(f).runState).toBe("running");
+    // A later page starts loading while the inputs are on their way: its own look is the one read.
+    loadStart(f, ORIGIN + "/eligibility/c");
+    await settle();
+    expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a"]);
+    expect(f.engines[0].updates).toEqual([
+      { answers: { claimant: { surname: "Lane-Smith" }, supporting_evidence: { upload_now: true, files: ["new.pdf"] } }, evidence: f.evidence.files },
+    ]);
+    loadEnd(f, ORIGIN + "/eligibility/c");
+    post(f, look("/eligibility/c"));
+    expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a", ORIGIN + "/eligibility/c"]);
+    expect(state(f).runState).toBe("running");
+  });
+
+  test.each([
+    ["the back end out of reach", new BrixUnreachable("http://127.0.0.1:4000"), true],
+    ["a gateway in front of it failing", new BrixError("BRIX returned 502", 502), true],
+    ["the session ended", new BrixError("Sign in again", 401), false],
+  ])("a paused run going on with %s: the answers it last took stand only while the back end can't be reached", async (_what, failure, goesOn) => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "This page is yours to answer" });
+    visit(f, look("/eligibility/a"));
+    f.services.fetchAnswerObject = () => Promise.reject(failure);
+    f.evidence = { ready: true, files: [{ name: "new.pdf", type: "application/pdf", base64: "JVBERg==" }] };
+    visit(f, look("/eligibility/b"));
+    await settle();
+    if (goesOn) {
+      // The evidence is this computer's own: it is read again all the same.
+      expect(f.engines[0].updates).toEqual([{ answers: { claimant: { surname: "Lane" }, supporting_evidence: { upload_now: true, files: ["new.pdf"] } }, evidence: f.evidence.files }]);
+      expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a", ORIGIN + "/eligibility/b"]);
+      expect(state(f).runState).toBe("running");
+    } else {
+      expect([f.engines[0].updates, f.engines[0].seen.length, state(f).runState, state(f).status]).toEqual([[], 1, "paused", "Sign in again"]);
+    }
+  });
+
+  test("at the declaration, the form screen back in view takes the inputs again: unchanged, the offer stays; changed, it is withdrawn and the form read again", async () => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(3, 3)));
+    f.engines[0].queue.push({ actions: [], stop: "Your form is filled in.", filled: true });
+    visit(f, look("/health-information/submit-application/declaration"));
+    await settle();
+    expect(state(f).atDeclaration).toBe(true);
+    f.injected.length = 0;
+    const unchanged = f.controller.recheck();
+    expect(state(f).checking).toBe(true);
+    await unchanged;
+    expect([state(f).atDeclaration, state(f).checking, f.injected]).toEqual([true, false, []]);
+    f.answers = { claimant: { surname: "Lane-Smith" } };
+    await f.controller.recheck();
+    expect([state(f).atDeclaration, state(f).checking, f.injected]).toEqual([false, false, [LOOK_SCRIPT]]);
   });
 
   test("done reports the submission once, ends the run at 100 percent and reads no more pages", async () => {
@@ -677,13 +760,35 @@ describe("loads that fail, and pages of trouble", () => {
     expect(state(f)).toMatchObject({ runState: "paused", status: TEXTS.unreachableStill(CUT) });
     await vi.advanceTimersByTimeAsync(LOAD_WAIT_MS * 2);
     expect(f.injected).toEqual([]);
-    // A page of the form that loads carries the paused run on by itself.
+    // A page of the form that loads carries the paused run on by itself, with the answers and evidence
+    // taken again.
     loadStart(f, ORIGIN + "/eligibility/a");
     loadEnd(f, ORIGIN + "/eligibility/a", { status: 200 });
     expect(f.injected).toEqual([LOOK_SCRIPT]);
     post(f, look("/eligibility/a"));
+    await settle();
+    expect(f.engines[0].updates).toHaveLength(1);
     expect(state(f).runState).toBe("running");
     expect(f.injected.at(-1)).toBe(DO);
+  });
+
+  test.each([
+    ["its page fails to load again and again", async (f: Fixture) => {
+      for (let tries = 0; tries <= MAX_LOAD_RETRIES; tries++) {
+        loadEnd(f, ORIGIN + "/health-information/task-list", { error: CUT });
+        await vi.advanceTimersByTimeAsync(LOAD_RETRY_MS);
+        loadStart(f, ORIGIN + "/health-information/task-list");
+      }
+    }],
+    ["the form screen is left", async (f: Fixture) => f.controller.viewClosed()],
+  ])("a read-back paused because %s no longer says the form is being checked", async (_what, meet) => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], goTo: ORIGIN + "/health-information/task-list", checking: true });
+    visit(f, look("/health-information/submit-application/declaration"));
+    expect(state(f)).toMatchObject({ runState: "running", checking: true });
+    loadStart(f, ORIGIN + "/health-information/task-list");
+    await meet(f);
+    expect(state(f)).toMatchObject({ runState: "paused", checking: false });
   });
 
   test("a page that loads in between starts the count of tries again", async () => {
@@ -772,6 +877,7 @@ describe("loads that fail, and pages of trouble", () => {
     loadStart(f, ORIGIN + "/eligibility/check-if-eligible");
     loadEnd(f, ORIGIN + "/eligibility/check-if-eligible", { status: 503 });
     post(f, look("/eligibility/check-if-eligible"));
+    await settle();
     expect(f.engines[0].seen.at(-1)).toMatchObject({ url: ORIGIN + "/eligibility/check-if-eligible", status: 503 });
     expect(f.injected).not.toContain("history.back();\ntrue;");
   });
@@ -810,6 +916,7 @@ describe("pages outside the form target", () => {
     expect(state(f).runState).toBe("paused");
     expect(state(f).status).toBe(TEXTS.elsewhere("https://sign-in.example", ORIGIN));
     visit(f, look("/eligibility/a"));
+    await settle();
     expect(state(f).runState).toBe("running");
     expect(f.engines[0].seen).toHaveLength(1);
   });
