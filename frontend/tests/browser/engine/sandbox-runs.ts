@@ -58,7 +58,6 @@ export function sandboxRuns({ phone, token }: Claimant) {
     shell = await startShellStandIn({ messageOrigins: [sandbox.origin] });
     const main = shell.main;
     const errors = collectErrors(main);
-    if (process.env.RB_DEBUG) main.on("console", (m) => void import("node:fs").then((fs) => fs.appendFileSync(process.env.RB_DEBUG!, m.text() + "\n")));
     await harness.open(main, path, { sessionToken: token, storage: { tour_seen: "true" } });
     return { main, errors };
   }
