@@ -456,16 +456,17 @@ export class RunController {
   }
 
   /**
-   * Whether a look shows that the form no longer holds the claim the run carries on: a page of the
-   * form's origin that is no page of the form (the service's note that the session ended, a sign-in),
-   * or, as the first page of a run carrying on a claim that reached the task list, the form's start page.
+   * Whether the first page a run reads shows that the form no longer holds the claim it carries on: a
+   * page of the form's origin that is no page of the form (the service's note that the session ended,
+   * a sign-in), or, for a claim that reached the task list, the form's start page. (Later in a run, a
+   * page that is not the form's is one the claimant may have to see to, such as the service's sign-in.)
    */
   private claimGone(look: Look): boolean {
     const kept = this.record;
     const form = this.snapshot.form;
-    if (!kept || !form || !onTheForm(kept.claim)) return false;
+    if (!kept || !form || this.looksThisRun > 0 || !onTheForm(kept.claim)) return false;
     if (!this.services.isFormPage(look.url, form.origin)) return true;
-    return this.looksThisRun === 0 && kept.claim.progress !== undefined && pathOf(look.url)?.path === START_PATH;
+    return kept.claim.progress !== undefined && pathOf(look.url)?.path === START_PATH;
   }
 
   startRun = async (): Promise<void> => {
@@ -691,17 +692,18 @@ export class RunController {
     if (this.awaitingNavigation) return;
     if (!this.pageByRun && this.backToOwnPage(look)) return;
     this.loadFailures = 0;
+    if (this.snapshot.claimLost && !this.pageByRun && pathOf(look.url)?.path === START_PATH) {
+      // Told, the claimant started a new claim on the form themselves: the run ends, and the next start
+      // fills the new claim from its first page, with a record of its own.
+      this.clearTimers();
+      this.generation++;
+      this.runner = null;
+      this.set({ runState: "idle", status: TEXTS.newClaimReady });
+      return;
+    }
     if (this.claimGone(look)) {
       // Nothing is filled on a page that is not the claim: a second claim is begun only by the claimant.
       this.clearTimers();
-      if (this.snapshot.claimLost && !this.pageByRun && pathOf(look.url)?.path === START_PATH) {
-        // Told, the claimant started a new claim on the form themselves: the run ends, and the next
-        // start fills the new claim from its first page.
-        this.generation++;
-        this.runner = null;
-        this.set({ runState: "idle", status: TEXTS.newClaimReady });
-        return;
-      }
       this.set({ claimLost: true });
       this.pause(TEXTS.claimLost(this.record?.claim.begun ?? this.snapshot.claimBegun ?? ""));
       return;

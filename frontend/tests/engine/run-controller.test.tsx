@@ -471,8 +471,21 @@ describe("a claim begun before the app last ended", () => {
     expect(f.engines[1].seen).toHaveLength(1);
   });
 
-  test("a paused run told the claim is gone ends when the claimant starts a new claim on the form, and says how to fill it", async () => {
-    const { f } = keeping({ progress: { completed: 5, total: 17 } });
+  test("a page that is not the form's later in a carried-on run (the service's sign-in) is the engine's to decide, not a claim gone", async () => {
+    const { f } = keeping({ lastPage: "/eligibility/your-email-address" });
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    visit(f, look("/eligibility/your-email-address"));
+    visit(f, look("/sign-in-or-create"));
+    expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/your-email-address", ORIGIN + "/sign-in-or-create"]);
+    expect(state(f).claimLost).toBe(false);
+  });
+
+  test.each([
+    ["one that reached the task list", { progress: { completed: 5, total: 17 } }],
+    ["one in its first part", { lastPage: "/eligibility/your-email-address" }],
+  ])("a paused run told the claim (%s) is gone ends when the claimant starts a new claim on the form, and says how to fill it", async (_n, claim) => {
+    const { f } = keeping(claim);
     await f.controller.loadForm();
     await f.controller.startRun();
     visit(f, look("/session-ended"));
