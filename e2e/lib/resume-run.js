@@ -92,17 +92,3 @@ export async function startAgainOnTheClaim(dataHome, { atLeast = 0 } = {}) {
   assert.equal(await driver.executeScript(STATUS_LOG_SCRIPT), true);
   return app;
 }
-
-/** Waits until the form screen's strip counts at least `sections` Completed. */
-export async function sectionsDone(driver, sections, timeoutMs = 240000) {
-  let last = null;
-  try {
-    return await waitFor(async () => {
-      last = await formScreen(driver);
-      const m = /^(\d+) of (\d+) sections/.exec(last.strip);
-      return m && Number(m[1]) >= sections ? Number(m[1]) : null;
-    }, timeoutMs, `${sections} sections Completed`);
-  } catch (e) {
-    throw new Error(`${e.message}; the form screen showed ${JSON.stringify(last)}`);
-  }
-}

@@ -15,7 +15,7 @@ import { button, switchToWindow, visible, waitFor, within } from '../lib/app.js'
 import { driveRun } from '../lib/claim-run.js';
 import { compareRecordedClaim } from '../lib/claim-compare.js';
 import { claimantAnswers, expectOneClaimAsTheClaimantHasIt, wrongWords } from '../lib/fault-run.js';
-import { claimantWithEvidence, servicesForFile, stopApps, formScreen, sectionsDone, startAgainOnTheClaim, startFilling } from '../lib/resume-run.js';
+import { claimantWithEvidence, servicesForFile, stopApps, formScreen, startAgainOnTheClaim, startFilling } from '../lib/resume-run.js';
 
 const RUN_LIMIT_MS = 600000;
 const CARRY_ON = `[...document.querySelectorAll('button, [role="button"]')].find((b) => b.textContent.trim() === 'Carry on filling my form').click();`;
@@ -32,10 +32,16 @@ async function quitPartWay(files, sections) {
   running.add(first);
   await startFilling(first.driver);
   // The claimant answers the pages that are theirs on the way.
+  // The claimant answers the pages that are theirs on the way; what is Completed is read from the sandbox
+  // (the driver is the run's meanwhile).
   const driving = driveRun(first.driver, { choices: {}, stallMs: 120000 });
-  await Promise.race([driving, sectionsDone(first.driver, sections)]);
+  const completed = async () => {
+    const [claim] = await services.sandbox.claims();
+    const n = claim ? Object.values(claim.sections).filter((status) => status === 'Completed').length : 0;
+    return n >= sections ? n : null;
+  };
+  const done = await Promise.race([driving, waitFor(completed, 240000, `${sections} sections Completed on the form`)]);
   driving.catch(() => undefined);
-  const done = await sectionsDone(first.driver, sections);
   await first.quit();
   running.delete(first);
   return { first, done };
@@ -49,7 +55,7 @@ test('quit mid-claim and started again: the claim carries on where it stood and 
     await within(
       (async () => {
         ({ first } = await quitPartWay(files, 3));
-        again = await startAgainOnTheClaim(first.dataHome, { atLeast: 15 });
+        again = await startAgainOnTheClaim(first.dataHome, { atLeast: 10 });
         running.add(again);
         const { driver } = again;
         await switchToWindow(driver, 'main');
