@@ -103,8 +103,9 @@ test('the form’s session ended between two starts: the run says the claim begu
         const claims = await sandbox.claims();
         assert.equal(claims.length, 1, `the sandbox holds ${claims.length} claims for one claimant`);
         assert.deepEqual(claims[0].posts, before.posts, 'nothing more was sent to the claim');
-        const { differences } = await compareRecordedClaim(claims[0], claimantAnswers(files));
-        assert.ok(differences.length > 0, 'the claim begun is only part-way filled');
+        // Part-way filled: pages the claimant's answers fill are not on it yet.
+        const { differences, notVisited } = await compareRecordedClaim(claims[0], claimantAnswers(files));
+        assert.ok(differences.length + notVisited.length > 0, 'the claim begun is only part-way filled');
       })(),
       RUN_LIMIT_MS,
       'a session ended between two starts',
