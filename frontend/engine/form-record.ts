@@ -42,6 +42,12 @@ export async function openClaimRecord(origin: string): Promise<ClaimRecord> {
   return record;
 }
 
+/** The signed-in account's record of its claim on the form at `origin`, or null when this computer keeps none. */
+export async function findClaimRecord(origin: string): Promise<ClaimRecord | null> {
+  const account = await requireSessionAccount();
+  return (await readClaims(account))[origin] ?? null;
+}
+
 /** Keeps the signed-in account's record of its claim on the form at `origin`, as it is now. */
 export async function keepClaimRecord(origin: string, record: ClaimRecord): Promise<void> {
   const account = await requireSessionAccount();

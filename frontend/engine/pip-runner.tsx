@@ -20,6 +20,10 @@ export interface PipRunner {
   stopRun: () => void;
   resetRun: () => void;
   canResume: boolean;
+  /** When this app began a claim on the form for the account (ISO 8601), from what this computer keeps; null for none. */
+  claimBegun: string | null;
+  /** The form no longer shows the claim begun: its session there ended. */
+  claimLost: boolean;
   formEvents: FormEvents;
   /** Every task-list section but the submit row is Completed, by the last task list seen. */
   formComplete: boolean;
@@ -68,7 +72,9 @@ export function usePipRunner(options: PipRunnerOptions = {}): PipRunner {
       startRun: controller.startRun,
       stopRun: controller.stopRun,
       resetRun: controller.resetRun,
-      canResume: snap.runState !== "done" && snap.progress.total > 0,
+      canResume: snap.runState !== "done" && (snap.progress.total > 0 || snap.claimBegun !== null),
+      claimBegun: snap.claimBegun,
+      claimLost: snap.claimLost,
       formEvents: controller.formEvents,
       formComplete: snap.formComplete,
       atDeclaration: snap.atDeclaration,

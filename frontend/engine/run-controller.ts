@@ -6,7 +6,7 @@ import { serviceTrouble } from "./decide/looks";
 import { TASK_LIST_PATH, withoutFragment } from "./decide/pages";
 import { GATE_PATH, GATE_REFUSED } from "./page-scripts";
 import { EMPTY_PROGRESS, progressFromTaskRows } from "./progress";
-import type { ClaimRecord } from "./decide/record";
+import { emptyRecord, type ClaimRecord } from "./decide/record";
 import type { RunServices, DecisionRunner } from "./run-services";
 import type { AnswerObject, Claimant, Decision, EvidenceUpload, FormTarget, Look, PageMessage, Progress, RunState, TaskRow } from "./types";
 
@@ -51,6 +51,13 @@ export interface RunSnapshot {
   lastPage: string | null;
   /** The form is being read back, or the answers and evidence read again, before the declaration is offered. */
   checking: boolean;
+  /**
+   * When this app began a claim on the form for the signed-in account (an ISO 8601 time, from what
+   * this computer keeps of it); null when it has begun none.
+   */
+  claimBegun: string | null;
+  /** The form no longer shows the claim begun: its session there ended. */
+  claimLost: boolean;
 }
 
 export { EMPTY_PROGRESS };
@@ -97,9 +104,29 @@ export const TEXTS = {
     `The form couldn’t be reached: ${reason}. Nothing on your page was lost: press its button again when you’re ready — filling carries on after`,
   unreachableIdle: (reason: string) => `The form couldn’t be reached: ${reason}. Nothing on your page was lost: press its button again when you’re ready`,
   unreachableFirst: (reason: string) => `The form couldn’t be reached: ${reason}. Check your internet connection, then try again with the button below`,
+  carryOn: (begun: string) =>
+    `You began filling in your form on ${shortDate(begun)}. Marlo carries on with that claim where it stopped`,
+  claimLost: (begun: string) =>
+    `A claim was already begun for you on the form on ${shortDate(begun)}, but the form no longer shows it: its session there has ended, and that claim can’t be reached from here. Nothing more was sent. Call the DWP’s PIP new claims line to carry on with it. Quillory won’t begin a second claim; if you choose to make a new one, start it on the form yourself, then press Carry on`,
+  newClaimReady: "You started a new claim on the form. Press Carry on filling my form and Marlo fills in the new one",
+  newClaimChosen: "You started a new claim on the form. Marlo fills in this one from here",
   serviceTroubleOwn: (status: number | undefined) =>
     `The form’s service had a problem${status === undefined ? "" : ` (error ${status})`} and may not have your answers from this page. Your page is back as you left it: press its button again — filling carries on after`,
 } as const;
+
+/** A day as "14 December 2026", from an ISO 8601 time (the text as it stands when it is not one). */
+export function shortDate(iso: string): string {
+  const day = new Date(iso);
+  if (Number.isNaN(day.getTime())) return iso;
+  return day.toLocaleDateString("en-GB", { day: "numeric", month: "long", year: "numeric" });
+}
+
+/** The progress a kept record of the claim says the task list last showed; empty when it says none. */
+export function progressOfRecord(record: ClaimRecord | null): Progress {
+  const p = record?.progress;
+  if (!p || p.total === 0) return EMPTY_PROGRESS;
+  return { completed: p.completed, total: p.total, percent: Math.min(99, Math.round((p.completed / p.total) * 100)), sections: [] };
+}
 
 function targetAddress(target: FormTarget, path: string): string {
   const key = target.accessKey;
@@ -229,6 +256,11 @@ export function sectionsComplete(rows: TaskRow[]): boolean {
   return progress !== null && progress.completed === progress.total;
 }
 
+/** Whether a kept record says the claim has reached the form: a page of it read, or a file put on it. */
+function onTheForm(claim: ClaimRecord): boolean {
+  return claim.lastPage !== undefined || claim.progress !== undefined || claim.files.length > 0;
+}
+
 export class RunController {
   readonly webView: { current: FormViewHandle | null } = { current: null };
   readonly formEvents: FormEvents;
@@ -243,6 +275,8 @@ export class RunController {
     atDeclaration: false,
     lastPage: null,
     checking: false,
+    claimBegun: null,
+    claimLost: false,
   };
   private readonly listeners = new Set<() => void>();
 
@@ -295,6 +329,10 @@ export class RunController {
   private inputsDigest: string | null = null;
   /** The answers the run last took: what it goes on with while the back end cannot be reached. */
   private lastAnswers: AnswerObject | null = null;
+  /** What this computer keeps of the claim the run fills, and the form origin it is kept for. */
+  private record: { origin: string; claim: ClaimRecord } | null = null;
+  /** Looks the run has decided on since it started: the first one shows whether the claim carries on. */
+  private looksThisRun = 0;
 
   constructor(private readonly services: RunServices) {
     this.formEvents = {
@@ -335,7 +373,7 @@ export class RunController {
   };
 
   get canResume(): boolean {
-    return this.snapshot.runState !== "done" && this.snapshot.progress.total > 0;
+    return this.snapshot.runState !== "done" && (this.snapshot.progress.total > 0 || this.snapshot.claimBegun !== null);
   }
 
   get live(): boolean {
@@ -367,10 +405,21 @@ export class RunController {
       };
       const raw = account.pipForm;
       const form = usableTarget(raw);
+      // A claim this app began on the form carries on: its progress and the page it was at come from
+      // what this computer keeps of it, so the window opens where the claim stands, not at the start.
+      const record = form ? await this.findRecord(form.origin) : null;
+      if (epoch !== this.accountEpoch) return;
       // An earlier failure's line goes once the account has been read.
       const failed = this.loadFailure !== null && this.snapshot.status === this.loadFailure;
       this.loadFailure = null;
-      this.set(failed ? { claimant, form, status: "" } : { claimant, form });
+      const changes: Partial<RunSnapshot> = failed ? { claimant, form, status: "" } : { claimant, form };
+      if (record !== null && this.snapshot.runState === "idle" && this.runner === null) {
+        changes.claimBegun = record.begun;
+        if (this.snapshot.progress.total === 0) changes.progress = progressOfRecord(record);
+        if (this.snapshot.lastPage === null && record.lastPage !== undefined) changes.lastPage = record.lastPage;
+        if (this.snapshot.status === "" || failed) changes.status = TEXTS.carryOn(record.begun);
+      }
+      this.set(changes);
       if (!form) this.log(raw && typeof raw === "object" && "origin" in raw && raw.origin ? TEXTS.badTarget : TEXTS.noTarget);
     } catch (err) {
       if (epoch !== this.accountEpoch) return;
@@ -378,6 +427,46 @@ export class RunController {
       this.loadFailure = text;
       this.log(text);
     }
+  }
+
+  /** The kept record of the account's claim on the form at `origin`; null when there is none or it can't be read. */
+  private async findRecord(origin: string): Promise<ClaimRecord | null> {
+    try {
+      return (await this.services.findClaimRecord?.(origin)) ?? null;
+    } catch {
+      return null;
+    }
+  }
+
+  /** Notes in the kept record what the run last read of the form: the page, and the task list's progress. */
+  private noteOnRecord(path: string | null, progress: Progress | null): void {
+    const kept = this.record;
+    if (!kept) return;
+    const { claim } = kept;
+    let changed = false;
+    if (path !== null && claim.lastPage !== path) {
+      claim.lastPage = path;
+      changed = true;
+    }
+    if (progress && (claim.progress?.completed !== progress.completed || claim.progress?.total !== progress.total)) {
+      claim.progress = { completed: progress.completed, total: progress.total };
+      changed = true;
+    }
+    if (changed) void this.services.keepClaimRecord?.(kept.origin, claim).catch((err) => console.error(messageOf(err)));
+  }
+
+  /**
+   * Whether the first page a run reads shows that the form no longer holds the claim it carries on: a
+   * page of the form's origin that is no page of the form (the service's note that the session ended,
+   * a sign-in), or, for a claim that reached the task list, the form's start page. (Later in a run, a
+   * page that is not the form's is one the claimant may have to see to, such as the service's sign-in.)
+   */
+  private claimGone(look: Look): boolean {
+    const kept = this.record;
+    const form = this.snapshot.form;
+    if (!kept || !form || this.looksThisRun > 0 || !onTheForm(kept.claim)) return false;
+    if (!this.services.isFormPage(look.url, form.origin)) return true;
+    return kept.claim.progress !== undefined && pathOf(look.url)?.path === START_PATH;
   }
 
   startRun = async (): Promise<void> => {
@@ -395,9 +484,14 @@ export class RunController {
       // A load of the run's that failed is loaded again (never sent again); a page the claimant could not
       // send stays as it is and is read as it stands.
       const again = this.loadAgainAt(form);
-      const resume = this.snapshot.runState !== "done" && (again !== null || this.services.isFormPage(this.currentUrl, form.origin));
+      let resume = this.snapshot.runState !== "done" && (again !== null || this.services.isFormPage(this.currentUrl, form.origin));
+      // Told that the form no longer shows the claim begun, the claimant started a new one on the form
+      // with their own click: the run fills that one, and this computer's record starts afresh.
+      const newClaim = this.snapshot.claimLost && !this.pageByRun && pathOf(this.currentUrl)?.path === START_PATH;
       void this.services.sendPendingReports?.().catch(() => undefined);
-      if (!resume) this.set({ progress: EMPTY_PROGRESS, formComplete: false, atDeclaration: false });
+      // A claim this app began (and the form still holds, as far as it knows) carries on where it stands.
+      const begun = this.snapshot.runState !== "done" && !newClaim && (this.snapshot.claimBegun !== null || this.snapshot.progress.total > 0);
+      if (!resume && !begun) this.set({ progress: EMPTY_PROGRESS, formComplete: false, atDeclaration: false });
       this.log(TEXTS.fetching);
       let inputs: { answers: AnswerObject; evidence: EvidenceUpload[] } | string;
       let record: ClaimRecord | undefined;
@@ -408,6 +502,7 @@ export class RunController {
           this.log(inputs);
           return;
         }
+        if (newClaim) await this.services.keepClaimRecord?.(form.origin, emptyRecord());
         record = await this.services.openClaimRecord?.(form.origin);
         if (generation !== this.generation) return;
       } catch (err) {
@@ -420,6 +515,12 @@ export class RunController {
       let runner: DecisionRunner;
       const origin = form.origin;
       const kept = record;
+      this.record = kept ? { origin, claim: kept } : null;
+      // Not on a page of the form, a run that carries on a begun claim opens it where it stands.
+      const carryOnAt = !resume && begun && kept && (kept.progress !== undefined || kept.lastPage !== undefined)
+        ? windowStartUrl(form, { runState: "idle", progress: progressOfRecord(kept), lastPage: kept.lastPage ?? null })
+        : null;
+      if (carryOnAt !== null) resume = true;
       const recordChanged = kept ? () => void this.services.keepClaimRecord?.(origin, kept).catch((err) => console.error(messageOf(err))) : undefined;
       try {
         runner = this.services.createRunner({ ...inputs, origin, log: this.log, carriedOn: resume, record: kept, recordChanged });
@@ -435,11 +536,14 @@ export class RunController {
       this.awaitingNavigation = false;
       this.filledReported = false;
       this.navigationTimeouts = 0;
+      this.looksThisRun = 0;
       this.clearTimers();
-      this.set({ runState: "running" });
+      this.set({ runState: "running", claimBegun: kept?.begun ?? this.snapshot.claimBegun, claimLost: false });
+      if (newClaim) this.log(TEXTS.newClaimChosen);
       const view = this.webView.current;
       if (!view) return;
       if (again !== null) this.sendWindow(again);
+      else if (carryOnAt !== null) this.sendWindow(carryOnAt);
       else if (resume) view.injectJavaScript(this.services.look);
       else this.sendWindow(formUrl(form));
       this.watchLoad();
@@ -467,8 +571,9 @@ export class RunController {
     this.failedLoad = null;
     this.pendingLook = null;
     this.lastAnswers = null;
+    this.record = null;
     this.clearTimers();
-    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false, checking: false, lastPage: null });
+    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false, checking: false, lastPage: null, claimBegun: null, claimLost: false });
   };
 
   /** Sends the reports the back end has not had yet (kept from an earlier run or an earlier start). */
@@ -587,9 +692,27 @@ export class RunController {
     if (this.awaitingNavigation) return;
     if (!this.pageByRun && this.backToOwnPage(look)) return;
     this.loadFailures = 0;
+    if (this.snapshot.claimLost && !this.pageByRun && pathOf(look.url)?.path === START_PATH) {
+      // Told, the claimant started a new claim on the form themselves: the run ends, and the next start
+      // fills the new claim from its first page, with a record of its own.
+      this.clearTimers();
+      this.generation++;
+      this.runner = null;
+      this.set({ runState: "idle", status: TEXTS.newClaimReady });
+      return;
+    }
+    if (this.claimGone(look)) {
+      // Nothing is filled on a page that is not the claim: a second claim is begun only by the claimant.
+      this.clearTimers();
+      this.set({ claimLost: true });
+      this.pause(TEXTS.claimLost(this.record?.claim.begun ?? this.snapshot.claimBegun ?? ""));
+      return;
+    }
+    this.looksThisRun += 1;
     if (this.services.isFormPage(look.url, this.snapshot.form?.origin ?? "")) {
       const path = pathOf(look.url)?.path ?? null;
       if (path !== this.snapshot.lastPage) this.set({ lastPage: path });
+      this.noteOnRecord(path, null);
     }
     if (this.inputsStale || this.refreshing) {
       // The run goes on, with the answers and evidence as they are now: from this look, not once they
@@ -662,7 +785,10 @@ export class RunController {
 
   private decideLook(runner: DecisionRunner, look: Look): void {
     const progress = this.services.progressFromTaskRows(look.taskRows);
-    if (progress) this.set({ progress, formComplete: sectionsComplete(look.taskRows) });
+    if (progress) {
+      this.set({ progress, formComplete: sectionsComplete(look.taskRows) });
+      this.noteOnRecord(null, progress);
+    }
 
     let decision: Decision;
     try {

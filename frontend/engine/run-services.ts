@@ -5,7 +5,7 @@ import { cancelReviewReminders, loadEvidenceForRun, scheduleReviewReminders } fr
 import { progressFromTaskRows } from "./progress";
 import { fetchAnswerObject, pendingReports } from "./reports";
 import { createRunner, isFormPage, isSandbox, type ClaimRecord } from "./decide";
-import { keepClaimRecord, openClaimRecord } from "./form-record";
+import { findClaimRecord, keepClaimRecord, openClaimRecord } from "./form-record";
 import { doScript, LOOK } from "./page-scripts";
 import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, Progress, TaskRow, Action } from "./types";
 
@@ -60,6 +60,8 @@ export interface RunServices {
   /** The signed-in account's record of its claim on the form at an origin (a new one, kept, when none). */
   openClaimRecord?(origin: string): Promise<ClaimRecord>;
   keepClaimRecord?(origin: string, record: ClaimRecord): Promise<void>;
+  /** The signed-in account's record of its claim on the form at an origin; null when it has none. */
+  findClaimRecord?(origin: string): Promise<ClaimRecord | null>;
 }
 
 /** The pieces the running app uses. */
@@ -80,4 +82,5 @@ export const appServices: RunServices = {
   look: LOOK,
   openClaimRecord,
   keepClaimRecord,
+  findClaimRecord,
 };

@@ -153,8 +153,8 @@ export class Engine {
   readPass: ReadPass | null = null;
   verdict: Verdict | null = null;
   touched = false;
-  /** The first part has been read back in this run (or tried). */
-  firstPartRead = false;
+  /** Readings of the first part begun in this run: one cut short is begun again, a few times at most. */
+  firstPartTries = 0;
   /** Sections and items the last read-back found different: the run fills them again. */
   fixSections = new Set<string>();
   fixItems = new Set<string>();

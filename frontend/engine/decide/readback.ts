@@ -266,6 +266,8 @@ const sameOnForm = (got: FieldValue | undefined, want: FieldValue) => sameValue(
 
 const shown = (v: FieldValue | undefined) => (v === undefined || v === "" || (Array.isArray(v) && v.length === 0) ? "nothing" : `"${Array.isArray(v) ? v.join(", ") : v}"`);
 
+const FIRST_PART_TRIES = 3;
+const FIRST_PART_UNREAD_TODO = "check its answers on the form against yours: if one differs, tell the DWP about the change when they contact you";
 const FIRST_PART_TODO = "the first part was sent already, so it can't be changed on the form: tell the DWP about the change when they contact you";
 
 function compareSections(engine: Engine, reading: FormReading, out: Difference[]): void {
@@ -372,7 +374,10 @@ function compareFiles(engine: Engine, files: ListedFile[], out: Difference[]): v
 
 function compareFirstPart(engine: Engine, out: Difference[]): void {
   const sent = engine.record.firstPart;
-  if (!sent) return;
+  if (!sent) {
+    if (firstPartExpected(engine).size > 0) out.push({ key: "unread:first-part", text: "the first part of your claim could not be read back", todo: FIRST_PART_UNREAD_TODO });
+    return;
+  }
   for (const [page, fields] of firstPartExpected(engine)) {
     const held = sent[page];
     if (!held) continue;
@@ -429,6 +434,9 @@ function declaration(engine: Engine, look: Look): Decision {
   engine.declarationSeen = true;
   const pass = engine.readPass;
   engine.readPass = null;
+  if (pass) keepFirstPart(engine, pass);
+  const firstPart = readFirstPart(engine, look);
+  if (firstPart) return firstPart;
   if (pass && pass.purpose === "declaration" && pass.done) {
     const verdict = judge(engine, pass.reading);
     engine.verdict = verdict;
@@ -466,10 +474,7 @@ function read(engine: Engine, look: Look, _key: string, stage: 1 | 2): Decision 
       return nextStep(engine, pass);
     }
     engine.readPass = null;
-    if (pass.purpose === "first-part" && pass.done) {
-      engine.record.firstPart = pass.firstPart;
-      engine.noteRecord();
-    }
+    keepFirstPart(engine, pass);
   }
   if (engine.removing !== null && path === engine.removing) {
     engine.removing = null;
@@ -478,15 +483,29 @@ function read(engine: Engine, look: Look, _key: string, stage: 1 | 2): Decision 
     return { actions: [{ do: "click", selector: "main #continue-button" }] };
   }
   engine.touched = true;
-  if (stage === 2 && path === TASK_LIST_PATH && engine.record.firstPart === null && !engine.firstPartRead) {
-    engine.firstPartRead = true;
-    const steps: ReadStep[] = [...firstPartExpected(engine).keys()].map((page) => ({ path: page, kind: "first-part" }));
-    if (steps.length > 0) {
-      engine.log(TEXTS.readingFirstPart);
-      return startPass(engine, "first-part", steps, look.url);
-    }
-  }
+  if (stage === 2 && path === TASK_LIST_PATH) return readFirstPart(engine, look);
   return undefined;
+}
+
+/** A finished reading of the first part is kept on this computer. */
+function keepFirstPart(engine: Engine, pass: ReadPass): void {
+  if (pass.purpose !== "first-part" || !pass.done) return;
+  engine.record.firstPart = pass.firstPart;
+  engine.noteRecord();
+}
+
+/**
+ * Reads the first part back when nothing of it is kept yet: at the run's first look at the task list, and
+ * again at the declaration when a reading was cut short (the claimant went elsewhere meanwhile), a few
+ * times at most; what still could not be read is named at the declaration instead of passing unseen.
+ */
+function readFirstPart(engine: Engine, look: Look): Decision | undefined {
+  if (engine.record.firstPart !== null || engine.firstPartTries >= FIRST_PART_TRIES) return undefined;
+  const steps: ReadStep[] = [...firstPartExpected(engine).keys()].map((page) => ({ path: page, kind: "first-part" }));
+  if (steps.length === 0) return undefined;
+  engine.firstPartTries += 1;
+  engine.log(TEXTS.readingFirstPart);
+  return startPass(engine, "first-part", steps, look.url);
 }
 
 export const READ_BACK_HOOKS: CycleHooks = { declaration, read };

@@ -24,6 +24,10 @@ export interface ClaimRecord {
   sections: Record<string, string>;
   /** What the first part held when it was sent, by page path and field name, read from its pages; null until read. */
   firstPart: Record<string, Record<string, FieldValue>> | null;
+  /** The sections Completed on the form's task list, of how many, when a run last read it; absent before any. */
+  progress?: { completed: number; total: number };
+  /** The path of the page of the form a run last read; absent before any. */
+  lastPage?: string;
 }
 
 export function emptyRecord(now: Date = new Date()): ClaimRecord {
@@ -31,6 +35,7 @@ export function emptyRecord(now: Date = new Date()): ClaimRecord {
 }
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const isCount = (v: unknown): v is number => typeof v === "number" && Number.isInteger(v) && v >= 0;
 const isFieldValue = (v: unknown): v is FieldValue => typeof v === "string" || (Array.isArray(v) && v.every((x) => typeof x === "string"));
 
 /** A stored record read back; anything that is not one in every part counts as none. */
@@ -53,7 +58,13 @@ export function parseRecord(value: unknown): ClaimRecord | null {
       firstPart[page] = Object.fromEntries(Object.entries(fields).filter(([, v]) => isFieldValue(v))) as Record<string, FieldValue>;
     }
   }
-  return { begun: value.begun, files, sections, firstPart };
+  const record: ClaimRecord = { begun: value.begun, files, sections, firstPart };
+  const progress = value.progress;
+  if (isRecord(progress) && isCount(progress.completed) && isCount(progress.total) && progress.completed <= progress.total) {
+    record.progress = { completed: progress.completed, total: progress.total };
+  }
+  if (typeof value.lastPage === "string" && value.lastPage.startsWith("/")) record.lastPage = value.lastPage;
+  return record;
 }
 
 /**

@@ -309,7 +309,7 @@ describe("starting a run", () => {
     ["evidence store failing", (f: Fixture) => (f.services.loadEvidenceForRun = () => Promise.reject(new Error("db broke"))), "db broke", 0],
     ["answers failing", (f: Fixture) => (f.services.fetchAnswerObject = () => Promise.reject(new Error("Sign in first"))), "Sign in first", 0],
     ["answers not a record", (f: Fixture) => (f.answers = null), TEXTS.answersNotReady, 1],
-  ])("%s: no run, the status says why, the progress of a fresh start is emptied", async (_n, arrange, text, fetches) => {
+  ])("%s: no run, the status says why, the progress of the claim the run began stays", async (_n, arrange, text, fetches) => {
     const f = await started();
     visit(f, look("/health-information/task-list", rows(1, 3)));
     f.controller.stopRun();
@@ -319,7 +319,7 @@ describe("starting a run", () => {
     await f.controller.startRun();
     expect(state(f).status).toBe(text);
     expect(state(f).runState).toBe("idle");
-    expect(state(f).progress.total).toBe(0);
+    expect(state(f).progress.total).toBe(4);
     expect(f.calls.fetchAnswerObject).toBe(fetches);
     expect(f.inputs).toHaveLength(1);
   });
@@ -377,6 +377,121 @@ describe("starting a run", () => {
     expect(state(f).runState).toBe("idle");
     expect(f.inputs).toHaveLength(0);
     expect(f.injected).toHaveLength(0);
+  });
+});
+
+describe("a claim begun before the app last ended", () => {
+  const BEGUN = "2026-12-14T10:00:00.000Z";
+  /** A fixture whose computer keeps `claim` (when given) as the account's record of its claim on the form. */
+  function keeping(claim: Partial<ClaimRecord> | null) {
+    const f = fixture();
+    const records = new Map<string, ClaimRecord>();
+    if (claim) records.set(ORIGIN, { ...emptyRecord(new Date(BEGUN)), ...claim });
+    const kept: ClaimRecord[] = [];
+    f.services.findClaimRecord = async (origin) => records.get(origin) ?? null;
+    f.services.openClaimRecord = async (origin) => records.get(origin) ?? records.set(origin, emptyRecord()).get(origin)!;
+    f.services.keepClaimRecord = async (origin, record) => {
+      records.set(origin, record);
+      kept.push(structuredClone(record));
+    };
+    return { f, records, kept };
+  }
+
+  test.each([
+    ["one that reached the task list", { progress: { completed: 5, total: 17 }, lastPage: "/health-information/upload/x/file" }, taskListUrl({ origin: ORIGIN, accessKey: KEY }), 5, 17],
+    ["one in its first part", { lastPage: "/about-you/name" }, `${ORIGIN}/sandbox-access#/about-you/name`, 0, 0],
+    ["one with nothing read of the form yet", {}, formUrl({ origin: ORIGIN, accessKey: KEY }), 0, 0],
+  ])("%s: the form screen says so, offers to carry on, and opens the window where the claim stands", async (_n, claim, opensAt, completed, total) => {
+    const { f } = keeping(claim);
+    await f.controller.loadForm();
+    const snap = state(f);
+    expect(snap.claimBegun).toBe(BEGUN);
+    expect(f.controller.canResume).toBe(true);
+    expect([snap.progress.completed, snap.progress.total]).toEqual([completed, total]);
+    expect(snap.status).toBe(TEXTS.carryOn(BEGUN));
+    expect(snap.status).toContain("14 December 2026");
+    expect(windowStartUrl(snap.form!, snap)).toBe(opensAt);
+  });
+
+  test("without a kept claim nothing is said to be begun, and the window opens at the start page", async () => {
+    const { f } = keeping(null);
+    await f.controller.loadForm();
+    expect([state(f).claimBegun, state(f).status, f.controller.canResume]).toEqual([null, "", false]);
+    expect(windowStartUrl(state(f).form!, state(f))).toBe(formUrl({ origin: ORIGIN, accessKey: KEY }));
+  });
+
+  test("a start with the window on no page of the form carries on at the task list, never at the start page", async () => {
+    const { f } = keeping({ progress: { completed: 5, total: 17 } });
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    expect(f.injected.at(-1)).toBe(loadScript(taskListUrl({ origin: ORIGIN, accessKey: KEY })));
+    expect((f.inputs[0] as { carriedOn: boolean }).carriedOn).toBe(true);
+    expect(state(f).progress.total).toBe(17);
+  });
+
+  test("the page last read and the task list's progress are kept with the claim as the run reads them", async () => {
+    const { f, kept } = keeping(null);
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    visit(f, look("/eligibility/check-if-eligible"));
+    visit(f, look("/health-information/task-list", rows(2, 4)));
+    await settle();
+    expect(kept.at(-1)).toMatchObject({ lastPage: "/health-information/task-list", progress: { completed: 2, total: 5 } });
+  });
+
+  test.each([
+    ["the form's start page as the first page read", "/eligibility/check-if-eligible"],
+    ["the service's note that the session ended", "/session-ended"],
+    ["a sign-in page of the service", "/sign-in"],
+  ])("the form shows %s instead of the claim: the run pauses and says a claim was begun and can't be reached, and fills nothing", async (_n, path) => {
+    const { f } = keeping({ progress: { completed: 5, total: 17 } });
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    visit(f, look(path));
+    expect(f.engines[0].seen).toEqual([]);
+    expect(state(f)).toMatchObject({ runState: "paused", claimLost: true, status: TEXTS.claimLost(BEGUN) });
+    expect(state(f).status).toMatch(/already begun for you on the form on 14 December 2026.*can’t be reached from here.*won’t begin a second claim/);
+  });
+
+  test("told, the claimant starts a new claim on the form themselves: the run ends, and the next start fills the new claim with a record of its own", async () => {
+    const { f, records } = keeping({ progress: { completed: 5, total: 17 }, files: [{ name: "a.pdf", size: 1, sha256: "aa", state: "sent" }] });
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    visit(f, look("/session-ended"));
+    expect(state(f).claimLost).toBe(true);
+    // The note's button is the claimant's own press: a new claim's start page.
+    f.controller.stopRun();
+    visit(f, look("/eligibility/check-if-eligible"));
+    await f.controller.startRun();
+    expect(state(f).status).toBe(TEXTS.newClaimChosen);
+    expect(records.get(ORIGIN)!.files).toEqual([]);
+    expect(state(f).claimLost).toBe(false);
+    expect(f.injected.at(-1)).toBe(LOOK_SCRIPT);
+    post(f, look("/eligibility/check-if-eligible"));
+    expect(f.engines[1].seen).toHaveLength(1);
+  });
+
+  test("a page that is not the form's later in a carried-on run (the service's sign-in) is the engine's to decide, not a claim gone", async () => {
+    const { f } = keeping({ lastPage: "/eligibility/your-email-address" });
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    visit(f, look("/eligibility/your-email-address"));
+    visit(f, look("/sign-in-or-create"));
+    expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/your-email-address", ORIGIN + "/sign-in-or-create"]);
+    expect(state(f).claimLost).toBe(false);
+  });
+
+  test.each([
+    ["one that reached the task list", { progress: { completed: 5, total: 17 } }],
+    ["one in its first part", { lastPage: "/eligibility/your-email-address" }],
+  ])("a paused run told the claim (%s) is gone ends when the claimant starts a new claim on the form, and says how to fill it", async (_n, claim) => {
+    const { f } = keeping(claim);
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    visit(f, look("/session-ended"));
+    visit(f, look("/eligibility/check-if-eligible"));
+    expect(state(f)).toMatchObject({ runState: "idle", status: TEXTS.newClaimReady });
+    expect(f.engines[0].seen).toEqual([]);
   });
 });
 

@@ -177,8 +177,7 @@ describe("the first part, read once when the second part is first reached", () =
     expect(decision.actions[0]?.do).toBe("click");
   });
 
-  // todo: roads finding 2 (the engine does not yet read the first part again once a reading of it was cut short).
-  it.fails("a reading cut short (the claimant went elsewhere before its first page): a first part that differs is still named before the declaration", () => {
+  it("a reading cut short (the claimant went elsewhere before its first page): a first part that differs is still named before the declaration", () => {
     const form = faithfulForm(complete());
     const run = engine(complete(), SANDBOX, [], false, emptyRecord());
     expect(run.decide(lookAt(form, `${SANDBOX}${HI}task-list`)).goTo).toBeDefined();
@@ -188,5 +187,22 @@ describe("the first part, read once when the second part is first reached", () =
     const { decision } = playFromDeclaration(run, form);
     expect(decision.filled).toBe(false);
     expect(decision.stop).toContain("in the first part");
+  });
+
+  it("a first part that every reading is cut short of is named at the declaration, and the declaration is not offered", () => {
+    const form = faithfulForm(complete());
+    const run = engine(complete(), SANDBOX, [], false, emptyRecord());
+    const declaration = look(`${HI}submit-application/declaration`);
+    // Each reading goes to the first part's first page; the window shows the declaration instead.
+    const tries: string[] = [];
+    for (let decision = run.decide(declaration); decision.goTo && !decision.goTo.endsWith(`${HI}task-list`); decision = run.decide(declaration)) {
+      tries.push(new URL(decision.goTo).pathname);
+      if (tries.length > 10) break;
+    }
+    expect(tries.length).toBe(3);
+    expect(tries.every((p) => !p.startsWith(HI))).toBe(true);
+    const { decision } = playFromDeclaration(run, form);
+    expect(decision.filled).toBe(false);
+    expect(decision.stop).toContain("the first part of your claim could not be read back");
   });
 });

@@ -76,4 +76,14 @@ describe("digests and stored records", () => {
     const stored = { begun: "t", files: [{ name: "a.pdf", size: "big", sha256: 5, state: "sending" }], sections: { s: "d", n: 1 }, firstPart: { "/p": { f: "v", g: 2 } } };
     expect(parseRecord(stored)).toEqual({ begun: "t", files: [{ name: "a.pdf", size: null, sha256: null, state: "sending" }], sections: { s: "d" }, firstPart: { "/p": { f: "v" } } });
   });
+
+  test.each([
+    ["kept as they were", { completed: 3, total: 17 }, "/health-information/task-list", { progress: { completed: 3, total: 17 }, lastPage: "/health-information/task-list" }],
+    ["more done than there are", { completed: 18, total: 17 }, "/x", { lastPage: "/x" }],
+    ["counts that are not whole numbers", { completed: "3", total: 1.5 }, 7, {}],
+    ["a page that is no path", null, "https://elsewhere.example/", {}],
+  ])("the progress and the page last read: %s", (_n, progress, lastPage, expected) => {
+    const parsed = parseRecord({ begun: "t", files: [], sections: {}, firstPart: null, progress, lastPage });
+    expect(parsed).toEqual({ begun: "t", files: [], sections: {}, firstPart: null, ...expected });
+  });
 });
