@@ -261,6 +261,9 @@ async function openRow(driver, pattern) {
   }
 }
 
+// The claim screen's ways to the form screen: a claim not begun, a run going on, a claim begun on the form.
+const WAYS_TO_THE_FORM = ['Check and submit my form', 'Back to my form', 'Carry on with my form'];
+
 /**
  * The form screen, reached as the claimant reaches it (home, the claim screen, its form row), past the
  * review's cover. Once its form view shows, the test listens to the run again (LISTEN_SCRIPT): after
@@ -282,7 +285,7 @@ export async function toFormScreen(driver) {
     }
     await until(driver, async () => (await driver.findElements(By.css('section[data-route="pip"] button[aria-expanded]'))).length > 0, 'the claim screen’s steps');
     await openRow(driver, /^Check and submit your form/);
-    const way = await waitFor(async () => (await view(driver)).buttons.find((b) => b === 'Check and submit my form' || b === 'Back to my form'), 30000, 'the way to the form');
+    const way = await waitFor(async () => (await view(driver)).buttons.find((b) => WAYS_TO_THE_FORM.includes(b)), 30000, 'the way to the form');
     await pressOn(driver, way);
     await onScreen(driver, 'pip-form');
   }

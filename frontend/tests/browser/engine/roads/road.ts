@@ -475,9 +475,10 @@ export class Road {
         return;
       }
       if (v.route === "pip") {
-        const ways = ["Check and submit my form", "Back to my form"];
+        const ways = ["Check and submit my form", "Back to my form", "Carry on with my form"];
         // The claim screen shows its steps once the claim's status has been read; the form's row opens
-        // to show its button when another row was opened meanwhile.
+        // to show its button when another row was opened meanwhile. A claim this app has begun on the
+        // form is carried on, with no run going on.
         const row = this.main.locator('section[data-route="pip"]').getByRole("button", { name: /^Check and submit your form/ });
         await row.waitFor();
         if ((await row.getAttribute("aria-expanded")) !== "true") await row.click();
