@@ -141,19 +141,22 @@ async function storeLetter(driver, who) {
   assert.equal(await driver.executeAsyncScript(STORE_LETTER_SCRIPT, `quillory-evidence:${who.key}`, letter.name, letter.bytes.toString('base64')), true);
 }
 
-/** Opens the form screen afresh and starts (or carries on) a run; gives once the run is heard. */
-async function startRun(driver) {
+/**
+ * Opens the form screen afresh and starts a run, or, where this account began a claim, carries it on
+ * (no cover then, and no start of another claim); gives once the run is heard.
+ */
+async function startRun(driver, carryOn) {
   await switchToWindow(driver, 'main');
   await driver.get('quillory://localhost/pip-form');
-  await press(driver, button('Begin your review'), 'the review cover');
+  if (!carryOn) await press(driver, button('Begin your review'), 'the review cover');
   await visible(driver, byText('*', 'The form is open in its own window.'), 'the form view');
   assert.equal(await driver.executeAsyncScript(LISTEN_SCRIPT), true);
-  await press(driver, button('Start filling my form'), 'the start button');
+  await press(driver, button(carryOn ? 'Carry on filling my form' : 'Start filling my form'), carryOn ? 'the carry-on button' : 'the start button');
 }
 
 /** A run to the declaration; then the sandbox's record of the claim the run filled, and its checks. */
-async function runToDeclaration(driver, who) {
-  await startRun(driver);
+async function runToDeclaration(driver, who, { carryOn = false } = {}) {
+  await startRun(driver, carryOn);
   await driveRun(driver, { choices: ROAD.choices });
   await visible(driver, button('Go to the declaration'), 'the declaration button', 30000);
   const recorded = await sandbox.claim();
@@ -191,7 +194,7 @@ test('two accounts on one computer each fill their own claim, and the first carr
 
       // A carries on A's own claim: the same claim, still only A's answers and A's letter, once.
       await signInAs(driver, A);
-      const carriedOn = await runToDeclaration(driver, A);
+      const carriedOn = await runToDeclaration(driver, A, { carryOn: true });
       assert.equal(carriedOn.created, claimA.created, "A's run carries on A's claim");
       assert.deepEqual(carriedOn.uploads.map((u) => [u.name, u.sha256]), [letterOf(A)], "the uploads on A's claim: A's letter only, once");
       assert.ok(!holds(carriedOn, B.answers.claimant.ni_number) && !holds(carriedOn, B.answers.claimant.other_names), "A's claim holds nothing of B's answers");

@@ -15,6 +15,7 @@ import {
   byText,
   controlBrix,
   press,
+  signIn,
   signInAndStartRun,
   startApp,
   startBrix,
@@ -28,6 +29,8 @@ import {
 const PHONE = '07700 900417';
 const PHONE_KEY = '07700900417';
 const PASSWORD = 'quillory-demo-claimant';
+// The stand-in's other seeded account.
+const OTHER = { phone: '07700 900123', key: '07700900123', password: 'quillory-demo-developer' };
 
 let brix;
 let sandbox;
@@ -75,7 +78,8 @@ test('sign in, open the form screen, start a run in the form window, see it move
 
   await press(driver, button('Stop filling my form'), 'the stop button');
   await visible(driver, byText('*', 'Stopped'), 'the stopped status');
-  await visible(driver, button('Start filling my form'), 'the start button again');
+  // The claim begun on the form is carried on by the next start, never begun again.
+  await visible(driver, button('Carry on filling my form'), 'the carry-on button');
   assert.match(await stripText(driver), /^Read each section as Marlo fills it in$/);
 
   // The sandbox saw the gate passed once with the right key, and pages of the claim posted.
@@ -89,6 +93,25 @@ test('a start while the form window is still on the sandbox gate: the run takes 
   await switchToWindow(driver, 'main');
   // The gate's first answer fails, before any run can hear of it: the window stays on the gate page,
   // at the very address a start sends it to.
+  // The demo claimant's claim is begun: a claimant who has begun none, whose form window starts at the gate.
+  await control('PATCH', `/__standin/accounts/${OTHER.key}`, { pipForm: { origin: sandbox.origin, accessKey: sandbox.accessKey } });
+  await control('PATCH', `/__standin/accounts/${OTHER.key}/claim`, { stage: 'ready', answers: 'complete' });
+  await driver.get('quillory://localhost/manage-account');
+  await press(driver, button('Sign out'), 'the sign-out link');
+  await signIn(driver, OTHER.phone, OTHER.password);
+  // The tour shows to an account that has not seen it.
+  await waitFor(
+    async () => {
+      if (/^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl())) return true;
+      const skip = await driver.findElements(button('Skip'));
+      if (skip.length > 0) await skip[0].click().catch(() => {});
+      return false;
+    },
+    30000,
+    'the home screen',
+  );
+  await driver.executeScript(`localStorage.setItem("pip_no_evidence:${OTHER.key}", "true")`);
+
   await sandbox.faults({ serviceError: { path: '/sandbox-access', method: 'POST', count: 1 } });
   const accepted = (await sandbox.claim()).gate.accepted;
   await driver.get('quillory://localhost/pip-form');

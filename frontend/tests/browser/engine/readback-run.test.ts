@@ -130,11 +130,10 @@ describe("the run goes on with what the claimant has now", () => {
       Object.assign(answers.conditions_medication_treatment.conditions[0], { approximate_start_date: "2015", about: "Corrected: the swelling now lasts for weeks." });
       answers.health_professionals.further[0].phone = "01632 960999";
       await setAnswers(answers);
-      // A reload of the app's page: the run is gone; the claimant begins again from the start of the form.
+      // A reload of the app's page: the run is gone, but the claim begun on the form is known and carried on.
       await main.reload();
-      await press(main, "Begin your review");
       await expect.poll(() => runs.shell?.form?.url() ?? "", { timeout: 60_000 }).toContain(runs.sandbox.origin);
-      await press(main, "Start filling my form");
+      await press(main, "Carry on filling my form");
       await runUntil(main, () => onDeclaration(main));
       expect(await differences(answers, [alpha])).toEqual([]);
       expect(errors).toEqual([]);

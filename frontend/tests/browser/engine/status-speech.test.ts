@@ -110,8 +110,8 @@ test("a run's pause, its stop, its pause again, the declaration and the end are 
   await statusLine.getByText(/Answer the question$/).waitFor({ timeout: 60_000 });
   await main.getByRole("button", { name: "Stop filling my form" }).click();
   await statusLine.getByText(TEXTS.stopped, { exact: true }).waitFor();
-  // Without a task list seen, the button offers a fresh start; the run carries on from the page shown.
-  await main.getByRole("button", { name: "Start filling my form" }).click();
+  // The claim begun on the form is carried on from the page shown, never begun again.
+  await main.getByRole("button", { name: "Carry on filling my form" }).click();
   await statusLine.getByText(/Answer the question$/).waitFor({ timeout: 60_000 });
   await shell.form!.getByRole("link", { name: "Your task list" }).click();
   await main.getByRole("button", { name: "Go to the declaration" }).waitFor({ timeout: 60_000 });
