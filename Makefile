@@ -20,7 +20,7 @@ HAVE_CLAIM_SERVICE := $(wildcard devstack/claim-service/package.json)
 HAVE_E2E      := $(wildcard e2e/package.json)
 DIST := $(if $(HAVE_FRONTEND),$(CURDIR)/frontend/dist,$(CURDIR)/tests/fixtures/frontend)
 
-.PHONY: all deps frontend brix claim-service build build-test build-release build-san run test test-cpp test-asan test-fuzz test-frontend test-brix test-claim-service test-browser test-browser-engine test-browser-screens test-e2e clean
+.PHONY: all deps frontend brix claim-service build build-test build-release build-san run test test-cpp test-asan test-fuzz test-frontend test-brix test-claim-service test-browser test-browser-engine test-browser-screens test-e2e roads clean
 
 all: build
 
@@ -197,6 +197,20 @@ endif
 test-browser-screens:
 ifneq ($(HAVE_FRONTEND),)
 	cd frontend && npm run test:browser -- --exclude '$(BROWSER_ENGINE)/**'
+endif
+
+# Claimants' roads through a filling run, each made from a seed (the browser harness against the
+# sandbox): SEEDS of them from ROADS_FROM on, or the seeds ROADS names ("7 12"; one named seed is
+# replayed with its steps printed), ROADS_JOBS at a time. Prints each failing seed's road and how to
+# replay it.
+SEEDS      ?= 50
+ROADS_FROM ?= 1000
+ROADS      ?=
+ROADS_JOBS ?= 4
+roads:
+ifneq ($(HAVE_FRONTEND),)
+	cd frontend && QUILLORY_ROADS="$(ROADS)" QUILLORY_ROAD_SEEDS=$(SEEDS) QUILLORY_ROAD_FROM=$(ROADS_FROM) \
+	  npx vitest run --config vitest.browser.config.ts tests/browser/engine/roads.test.ts --maxConcurrency=$(ROADS_JOBS)
 endif
 
 # The full-app files run side by side, each in a network namespace and on a virtual display of its

@@ -10,11 +10,10 @@ import { REPO } from './app.js';
 const FRONTEND = join(REPO, 'frontend');
 
 /**
- * Compares `recorded` (the sandbox's claim record) with `answers`; gives how many fields were
- * checked, one line per difference (answer path, page, field name, expected and recorded value) and
- * the pages that were not on this claim's road.
+ * Loads a TypeScript module of the front end through its build tool and gives it to `use`; the build
+ * tool is closed again once `use` has finished.
  */
-export async function compareRecordedClaim(recorded, answers) {
+export async function withFrontEndModule(path, use) {
   const pkg = JSON.parse(readFileSync(join(FRONTEND, 'node_modules', 'vite', 'package.json'), 'utf8'));
   const main = pkg.exports['.'].import?.default ?? pkg.exports['.'].import ?? pkg.exports['.'];
   const { createServer } = await import(pathToFileURL(join(FRONTEND, 'node_modules', 'vite', main)).href);
@@ -26,10 +25,20 @@ export async function compareRecordedClaim(recorded, answers) {
     server: { middlewareMode: true, hmr: false, ws: false },
   });
   try {
-    const { compareClaim, describeDifference } = await vite.ssrLoadModule('/scripts/claim-compare.ts');
-    const { checked, differences, notVisited } = compareClaim(recorded, answers);
-    return { checked, differences: differences.map(describeDifference), notVisited };
+    return await use(await vite.ssrLoadModule(path));
   } finally {
     await vite.close();
   }
+}
+
+/**
+ * Compares `recorded` (the sandbox's claim record) with `answers`; gives how many fields were
+ * checked, one line per difference (answer path, page, field name, expected and recorded value) and
+ * the pages that were not on this claim's road.
+ */
+export function compareRecordedClaim(recorded, answers) {
+  return withFrontEndModule('/scripts/claim-compare.ts', ({ compareClaim, describeDifference }) => {
+    const { checked, differences, notVisited } = compareClaim(recorded, answers);
+    return { checked, differences: differences.map(describeDifference), notVisited };
+  });
 }

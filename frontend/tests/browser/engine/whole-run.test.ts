@@ -55,7 +55,7 @@ interface Claimant {
  * run, in a shell stand-in of its own (given to `opened` at once, so the caller can close it whatever
  * happens next).
  */
-async function startRun(who: Claimant, answers: AnswerFixtureName, opened: (shell: ShellStandIn) => void, prepare?: (main: ShellStandIn["main"]) => Promise<void>) {
+async function startRun(who: Claimant, answers: AnswerFixtureName, opened: (shell: ShellStandIn) => void, prepare?: (main: ShellStandIn["main"]) => Promise<void>, fromClaimScreen = false) {
   await harness.seed({
     phone: who.phone,
     password: "whole-run-password",
@@ -73,17 +73,19 @@ async function startRun(who: Claimant, answers: AnswerFixtureName, opened: (shel
   main.on("console", (m) => logs.push(m.text()));
   const errors = collectErrors(main);
   await prepare?.(main);
-  await harness.open(main, "/pip-form", { sessionToken: who.token, storage: { tour_seen: "true", [keyOf("pip_no_evidence", who.phone)]: "true" } });
+  // Opened on the claim screen, the form screen has a way back to it.
+  await harness.open(main, fromClaimScreen ? "/pip" : "/pip-form", { sessionToken: who.token, storage: { tour_seen: "true", [keyOf("pip_no_evidence", who.phone)]: "true" } });
+  if (fromClaimScreen) await main.getByText("Check and submit my form").click();
   await main.getByRole("button", { name: "Begin your review" }).click();
   await main.getByRole("button", { name: "Start filling my form" }).click();
   return { main, logs, errors, shell: own };
 }
 
 /** The run of the file's own claimant against the file's sandbox, both fresh. */
-async function openFormScreen(answers: AnswerFixtureName, prepare?: (main: ShellStandIn["main"]) => Promise<void>) {
+async function openFormScreen(answers: AnswerFixtureName, prepare?: (main: ShellStandIn["main"]) => Promise<void>, fromClaimScreen = false) {
   await harness.reset();
   await sandbox.reset();
-  return startRun({ phone: PHONE, token: TOKEN, leadRef: "QB-2001", sandbox }, answers, (own) => (shell = own), prepare);
+  return startRun({ phone: PHONE, token: TOKEN, leadRef: "QB-2001", sandbox }, answers, (own) => (shell = own), prepare, fromClaimScreen);
 }
 
 const DECLARATION = "/health-information/submit-application/declaration";
@@ -293,7 +295,7 @@ describe.concurrent("the claimant's other roads against the sandbox", () => {
 // By hand: QUILLORY_RUN_BENCH=1 npx vitest run --config vitest.browser.config.ts tests/browser/engine/whole-run.test.ts -t benchmark
 describe.runIf(process.env.QUILLORY_RUN_BENCH)("benchmark", () => {
   test(
-    "a full run of the complete answers: wall time, pages and the engine's own share",
+    "a full run of the complete answers: wall time, pages, the read-back's pages and the engine's own share; then the filled claim read back again on opening the form screen once more",
     async () => {
       // The engine's own time is bounded by all script time in the window main (run controller,
       // decision engine, page-script building, and the screen's own rendering on top), read from the
@@ -302,10 +304,16 @@ describe.runIf(process.env.QUILLORY_RUN_BENCH)("benchmark", () => {
       let cdp: CDPSession | null = null;
       const scriptSeconds = async () => (await cdp!.send("Performance.getMetrics")).metrics.find((m) => m.name === "ScriptDuration")?.value ?? 0;
       let claimantMs = 0;
+      // Where the read-back of the form began: the pages loaded by then, at each status line saying so.
+      const readBackFrom: number[] = [];
+      const loaded = () => shell!.loads.filter((l) => l.finished).length;
       const { main } = await openFormScreen("complete", async (page) => {
         cdp = await page.context().newCDPSession(page);
         await cdp.send("Performance.enable");
-      });
+        page.on("console", (m) => {
+          if (m.text().startsWith("[PIP] Reading your form back")) readBackFrom.push(loaded());
+        });
+      }, true);
       const started = Date.now();
       const before = await scriptSeconds();
       await drive(main, async () => false, async (form) => {
@@ -317,11 +325,41 @@ describe.runIf(process.env.QUILLORY_RUN_BENCH)("benchmark", () => {
       });
       const wall = Date.now() - started;
       const mainMs = 1000 * ((await scriptSeconds()) - before);
-      const pages = shell!.loads.filter((l) => l.finished).length;
+      const pages = loaded();
       const looks = shell!.messages.length;
       const filling = wall - claimantMs;
+      // The pages the read-back loaded before the declaration was offered (none before it reads back).
+      const readBackPages = readBackFrom.length > 0 ? pages - readBackFrom[0] : 0;
+
+      // A filled claim read back again: the form screen left and opened once more, until the
+      // declaration is offered again.
+      await main.getByRole("button", { name: "Go back" }).click();
+      await expect.poll(() => shell!.form, { timeout: 60_000 }).toBeNull();
+      shell!.forget();
+      const readBacksBefore = readBackFrom.length;
+      const reopened = Date.now();
+      await main.getByText("Back to my form").click();
+      // Once the run has read the window's pages again and decided on the declaration page.
+      const back = async () =>
+        decidedSince(shell!, 0) &&
+        new URL(shell!.form?.url() ?? "about:blank").pathname === DECLARATION &&
+        (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0;
+      await expect.poll(back, { timeout: RUN_LIMIT_MS }).toBe(true);
+      const reopenMs = Date.now() - reopened;
       console.log(
-        JSON.stringify({ wallMs: wall, claimantMs, fillingMs: filling, pages, looks, mainScriptMs: Math.round(mainMs), engineShare: `${((100 * mainMs) / filling).toFixed(2)} %` }),
+        JSON.stringify({
+          wallMs: wall,
+          claimantMs,
+          fillingMs: filling,
+          pages,
+          looks,
+          readBackPages,
+          reopenedPages: loaded(),
+          reopenedReadBackPages: readBackFrom.length > readBacksBefore ? loaded() - readBackFrom[readBacksBefore] : 0,
+          reopenedMs: reopenMs,
+          mainScriptMs: Math.round(mainMs),
+          engineShare: `${((100 * mainMs) / filling).toFixed(2)} %`,
+        }),
       );
     },
     RUN_LIMIT_MS + 60_000,
