@@ -72,6 +72,9 @@ TEST_F(Bounds, OversizedAndRefusedCallsCostAtMostAboutTwiceTheirSize) {
        "window.webkit.messageHandlers.quillory.postMessage({cmd: 'page_message', args: " + nine_mib +
            "}).then(r => { throw JSON.parse(r).error; })",
        9 * 1048576, "Command page_message not allowed by ACL", 2},
+      // Three bytes a character: within the limit in the page's characters, over it in bytes.
+      {"a page message of 300,014 bytes in 100,014 characters", "form", "FormPageBridge.postMessage('\u20ac'.repeat(1e5))",
+       300014, "bridge message refused: at least 300014 bytes, more than command `page_message` takes (262144 bytes)", 2},
       {"9 MiB over its command's limit", "main", "__QUILLORY__.invoke('inject_form', {script: " + nine_mib + "})",
        9 * 1048576, "bridge message refused: at least 9437197 bytes, more than command `inject_form` takes", 2},
   };

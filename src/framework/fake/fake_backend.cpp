@@ -28,6 +28,7 @@ std::optional<std::string> FakeBackend::create_window(App&, const WindowBuilder&
     return error;
   }
   created.push_back({builder, true});
+  addresses[builder.label] = builder.url;
   return std::nullopt;
 }
 
@@ -51,6 +52,17 @@ void FakeBackend::evaluate_script(const std::string& label, const std::string& s
   } else {
     done();
   }
+}
+
+void FakeBackend::evaluate_script_in_document(const std::string& label, const std::string& script,
+                                              const std::string& document,
+                                              const std::function<bool(const std::string&)>& allowed,
+                                              std::function<void(bool)> done) {
+  auto shown = documents.find(label);
+  if (!find_open(label) || shown == documents.end() || shown->second != document || !allowed(addresses[label]))
+    return done(false);
+  scripts.emplace_back(label, script);
+  done(true);
 }
 
 std::size_t FakeBackend::finish_scripts(std::size_t n) {
@@ -135,8 +147,9 @@ void FakeBackend::page_load(const std::string& label, PageLoad::Event event, con
   if (!c || !app_) return;
   if (event == PageLoad::Event::Started) {
     uncommitted_.insert(label);
-  } else if (uncommitted_.count(label)) {
-    commit(label);
+  } else {
+    if (uncommitted_.count(label)) commit(label);
+    addresses[label] = url;
   }
   if (!c->builder.on_page_load || app_->window_closing(label)) return;
   c->builder.on_page_load(*app_, label, PageLoad{event, url});
@@ -165,6 +178,12 @@ std::optional<std::size_t> PostedMessage::length(const char* member) const {
     units += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
   }
   return units;
+}
+
+std::optional<std::size_t> PostedMessage::byte_length(const char* member) const {
+  auto it = members_.find(member);
+  if (!record_ || it == members_.end() || !it->second) return std::nullopt;
+  return it->second->size();
 }
 
 void PostedMessage::read(const char* member, const std::function<void(std::string_view)>& use) const {
