@@ -6,7 +6,7 @@ import { progressFromTaskRows } from "./progress";
 import { fetchAnswerObject, reportPipFormFilled, reportPipSubmitted } from "./reports";
 import { createRunner, isFormPage, isSandbox } from "./decide";
 import { doScript, LOOK } from "./page-scripts";
-import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, Progress, TaskRow, Action } from "./types";
+import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, LookHandle, Progress, TaskRow, Action } from "./types";
 
 /** One run's decision engine. */
 export interface DecisionRunner {
@@ -45,7 +45,8 @@ export interface RunServices {
   /** Whether an origin is a test copy of the claim service rather than the live one. */
   isSandbox(origin: string): boolean;
   progressFromTaskRows(rows: readonly TaskRow[]): Progress | null;
-  doScript(actions: Action[]): string;
+  /** The script carrying out a decision's actions on the elements a look saw (its handle), for a form of `origin`. */
+  doScript(actions: Action[], handle: LookHandle | null, origin: string): string;
   /** The page script that reads the current page and posts a look. */
   look: string;
 }

@@ -240,9 +240,10 @@ class Engine : public ::testing::Test {
   // Opens `form` at `url` and waits for its first load to finish. Events of the
   // window before may still reach `main` after the clearing: the wait is for the
   // end of this load by its address, not for a number of events.
-  static void open_form(const std::string& url, const std::string& account = "07700900001") {
+  static void open_form(const std::string& url, const std::string& account = "07700900001",
+                        const std::string& init_script = kInitScript) {
     eval("main", "window.events = []; return null;");
-    ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", account}}), R"({"ok":null})");
+    ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", init_script}, {"account", account}}), R"({"ok":null})");
     ASSERT_TRUE(wait_event([&](const nlohmann::ordered_json& e) {
       return e["event"] == "form-load" && e["payload"].value("url", "") == url && e["payload"].value("finished", false);
     })) << "no finished load of " << url;

@@ -16,7 +16,8 @@ import { onRoute } from "../journey/steps";
 import { changeStoredEvidence } from "../evidence-store";
 import { createRunner } from "../../../engine/decide";
 import { compareClaim, describeDifference } from "../../../scripts/claim-compare";
-import { LOOK } from "../../../engine/page-scripts";
+import { LOOK, PAGE_START_SCRIPT } from "../../../engine/page-scripts";
+import { isActions } from "./page-script-kinds";
 import type { AnswerObject, EvidenceUpload, Look } from "../../../engine/types";
 
 const harness = useHarness();
@@ -88,7 +89,7 @@ async function statusOf(main: Page): Promise<string> {
 const injected = (): string[] => shell!.calls.filter((c) => c.from === "main" && c.cmd === "inject_form").map((c) => String(c.args.script));
 // An action script is a routine called with a list; the claimant acts only once the run's decision on a
 // page has been carried out, so what they do is never undone by it.
-const actionsLast = () => /\)\(\[[\s\S]*\]\);\ntrue;$/.test(injected().at(-1) ?? "");
+const actionsLast = () => isActions(injected().at(-1) ?? "");
 
 /**
  * Lets the run go on, answering as the claimant each page it pauses on for the claimant, until `until`
@@ -290,19 +291,20 @@ describe("evidence files on a run against the sandbox", () => {
       // paused run itself is left alone.
       await changeEvidence(main, { remove: [added.name] });
       const message = await shell!.form!.evaluate(
-        ({ url, script }) =>
+        ({ url, script, start }) =>
           new Promise<string>((resolve, reject) => {
             const frame = document.createElement("iframe");
             frame.onload = () => {
-              const inner = frame.contentWindow as unknown as { FormPageBridge: unknown; eval(code: string): unknown };
-              inner.FormPageBridge = { postMessage: (m: string) => (frame.remove(), resolve(m)) };
+              const inner = frame.contentWindow as unknown as { __QUILLORY__: unknown; eval(code: string): unknown };
+              inner.__QUILLORY__ = { documentId: "", invoke: (_cmd: string, args: { message: string }) => (frame.remove(), resolve(args.message)) };
+              inner.eval(start);
               inner.eval(script);
             };
             frame.onerror = () => reject(new Error(`${url} did not load`));
             frame.src = url;
             document.body.appendChild(frame);
           }),
-        { url: `${SA}/uploaded-files`, script: LOOK },
+        { url: `${SA}/uploaded-files`, script: LOOK, start: PAGE_START_SCRIPT },
       );
       const runner = createRunner({ answers: answersFixture("complete") as AnswerObject, origin: sandbox.origin, log: () => undefined, evidence: [upload(kept)], carriedOn: true });
       expect(runner.decide((JSON.parse(message) as { look: Look }).look)).toEqual({
