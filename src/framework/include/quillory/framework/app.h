@@ -89,8 +89,8 @@ class BridgeMessage {
   // False when the message is not a record at all.
   virtual bool is_record() const = 0;
   // The length of a string member in UTF-16 code units, as the page's scripts
-  // count it (never more than its length in UTF-8 bytes); nothing when the member
-  // is missing or is not a string. Copies nothing.
+  // count it (never more than its length in UTF-8 bytes, nor less than a third of
+  // it); nothing when the member is missing or is not a string. Copies nothing.
   virtual std::optional<std::size_t> length(const char* member) const = 0;
   // The length of a string member in the UTF-8 bytes that `read` would lend (a
   // lone surrogate as the three of U+FFFD), counted without copying the member:
