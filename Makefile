@@ -201,9 +201,12 @@ ifneq ($(HAVE_FRONTEND),)
 	cd frontend && npm run test:browser -- --exclude '$(BROWSER_ENGINE)/**'
 endif
 
+# The full-app files run side by side, each in a network namespace and on a virtual display of its
+# own (scripts/e2e-lanes.sh), E2E_JOBS at a time.
+E2E_JOBS ?= 3
 test-e2e:
 ifneq ($(HAVE_E2E),)
-	cd e2e && QUILLORY_BIN=$(CURDIR)/$(TEST_BUILD)/quillory ../$(OWN_NET) $(XVFB) npm test
+	cd e2e && QUILLORY_BIN=$(CURDIR)/$(TEST_BUILD)/quillory E2E_JOBS=$(E2E_JOBS) ../scripts/e2e-lanes.sh
 endif
 
 clean:

@@ -2,11 +2,11 @@
 // windows and the stand-in back end. Every process started here listens on
 // loopback only, writes its output to a file (never to the test runner's), and is
 // stopped, with every process it started, by the returned handle's stop().
-import { spawn } from 'node:child_process';
-import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, realpathSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { By, Capabilities, WebDriver } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
@@ -84,6 +84,21 @@ export async function signIn(driver, phone, password) {
   await (await visible(driver, By.css('input[aria-label="Mobile number"]'), 'the mobile number field')).sendKeys(phone);
   await (await visible(driver, By.css('input[aria-label="Password"]'), 'the password field')).sendKeys(password);
   await press(driver, button('Sign in'), 'the sign-in button');
+}
+
+// A claimant's first run: signs in on the account screen of the window `main`, passes the tour, says
+// there is no evidence to add (a choice kept per account), opens the form screen afresh and presses
+// its start button.
+export async function signInAndStartRun(driver, { phone, key, password }) {
+  await switchToWindow(driver, 'main');
+  await signIn(driver, phone, password);
+  await press(driver, button('Skip'), 'the tour’s skip button');
+  await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
+  await driver.executeScript(`localStorage.setItem("pip_no_evidence:${key}", "true")`);
+  await driver.get('quillory://localhost/pip-form');
+  await press(driver, button('Begin your review'), 'the review cover');
+  await visible(driver, byText('*', 'The form is open in its own window.'), 'the form view');
+  await press(driver, button('Start filling my form'), 'the start button');
 }
 
 // Processes of the session that `leader` began (it was started in a session of its own), and any
@@ -184,10 +199,15 @@ function tail(file, lines = 40) {
 }
 
 // Starts WebKitWebDriver on a free port. `env` is passed on to the app it launches; the driver's
-// and the app's output go to `logFile`.
-export async function startDriver({ env = {}, logFile }) {
+// and the app's output go to `logFile`. With `smallDisk` ({path, bytes}), the driver and everything it
+// starts see at `path` a file system of that many bytes of their own (in a mount namespace of theirs).
+export async function startDriver({ env = {}, logFile, smallDisk }) {
   const port = await freePort();
-  const child = startProcess(DRIVER_BIN, [`--port=${port}`, '--host=127.0.0.1'], {
+  const args = [`--port=${port}`, '--host=127.0.0.1'];
+  const [bin, argv] = smallDisk
+    ? ['unshare', ['-m', '--propagation', 'private', 'sh', '-c', 'mount -t tmpfs -o "size=$1" tmpfs "$2" && shift 2 && exec "$@"', 'sh', String(smallDisk.bytes), smallDisk.path, DRIVER_BIN, ...args]]
+    : [DRIVER_BIN, args];
+  const child = startProcess(bin, argv, {
     env: { ...process.env, ...env },
     logFile,
   });
@@ -198,19 +218,42 @@ export async function startDriver({ env = {}, logFile }) {
     await stopTree(child);
     throw e;
   }
-  return { url, stop: () => stopTree(child) };
+  return { url, pid: child.pid, stop: () => stopTree(child) };
 }
 
-// Launches the app through the driver, with its own data folder (log and web storage). `env` is
-// added to the app's environment. stop() ends the driver, the app and every process they started,
-// whatever state the session is in.
-export async function startApp({ bin = APP_BIN, env = {} } = {}) {
-  const dataHome = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
+// The processes running `bin` that the driver `driverPid` started, each with its process group.
+function appProcesses(driverPid, bin) {
+  const found = [];
+  for (const pid of sessionProcesses(driverPid)) {
+    try {
+      if (realpathSync(`/proc/${pid}/exe`) !== realpathSync(bin)) continue;
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      found.push({ pid, group: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]) });
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return found;
+}
+
+// The full-app tests' tool that closes a process's windows as their user would (tests/desktop).
+const CLOSE_WINDOWS_BIN = process.env.QUILLORY_CLOSE_WINDOWS ?? join(dirname(APP_BIN), 'close-windows');
+
+// Launches the app through the driver, with its own data folder (log and web storage), or with
+// `dataHome`, the folder an earlier start used. `env` is added to the app's environment. stop() ends
+// the driver, the app and every process they started, whatever state the session is in, and removes
+// the data folder; end() keeps it; kill() ends the app as a power cut does. `dataBytes` puts the data
+// folder on a file system of that size of its own, which fillDisk(bytesLeft) fills up to that many
+// free bytes and emptyDisk() frees again.
+export async function startApp({ bin = APP_BIN, env = {}, dataHome = mkdtempSync(join(tmpdir(), 'quillory-e2e-')), dataBytes } = {}) {
   const logFile = join(dataHome, 'output.log');
+  const dataDir = dataBytes ? join(dataHome, 'data') : dataHome;
   let driverServer;
   let driver;
   try {
-    driverServer = await startDriver({ env: { XDG_DATA_HOME: dataHome, ...env }, logFile });
+    if (dataBytes) execFileSync('mkdir', ['-p', dataDir]);
+    const smallDisk = dataBytes ? { path: dataDir, bytes: dataBytes } : undefined;
+    driverServer = await startDriver({ env: { XDG_DATA_HOME: dataDir, ...env }, logFile, smallDisk });
     const caps = new Capabilities({ 'webkitgtk:browserOptions': { binary: bin, args: [] } });
     driver = WebDriver.createSession(new Executor(new HttpClient(driverServer.url)), caps);
     await within(driver.getSession(), 30000, 'starting the app');
@@ -220,6 +263,9 @@ export async function startApp({ bin = APP_BIN, env = {} } = {}) {
     rmSync(dataHome, { recursive: true, force: true });
     throw new Error(`${e.message}${output ? `\n--- driver and app output ---\n${output}` : ''}`);
   }
+  // A command run where the app's file system of its own is seen: in the driver's mount namespace.
+  const onDisk = (...command) => execFileSync('nsenter', ['-t', String(driverServer.pid), '-m', '--', ...command], { encoding: 'utf8' });
+  const filler = join(dataDir, 'filler');
   let ended;
   // Ends the session (and so the app) when the driver still can, then the driver's whole tree.
   const end = () =>
@@ -236,6 +282,30 @@ export async function startApp({ bin = APP_BIN, env = {} } = {}) {
     dataHome,
     /** Ends the app and the driver but keeps the data folder, for a test to read what the app wrote. */
     end,
+    /** Kills the app's whole process group at once (SIGKILL), as a power cut ends it; then ends the rest. */
+    async kill() {
+      const running = appProcesses(driverServer.pid, bin);
+      if (running.length === 0) throw new Error('the app is not running');
+      for (const { group } of running) {
+        try {
+          process.kill(-group, 'SIGKILL');
+        } catch {
+          /* gone already */
+        }
+      }
+      await end();
+    },
+    /** Quits the app as its user does, closing its windows; waits until it has ended, then ends the rest. */
+    async quit() {
+      const running = appProcesses(driverServer.pid, bin);
+      if (running.length === 0) throw new Error('the app is not running');
+      for (const { pid } of running) {
+        const closer = spawnSync(CLOSE_WINDOWS_BIN, [String(pid)], { encoding: 'utf8', timeout: 10000 });
+        if (closer.status !== 0) throw new Error(`closing the app's windows failed: ${closer.stderr || closer.stdout || closer.error}`);
+      }
+      await waitFor(() => appProcesses(driverServer.pid, bin).length === 0, 20000, 'the app to quit');
+      await end();
+    },
     async stop() {
       try {
         await end();
@@ -243,7 +313,34 @@ export async function startApp({ bin = APP_BIN, env = {} } = {}) {
         rmSync(dataHome, { recursive: true, force: true });
       }
     },
+    /** Fills the app's small file system until `bytesLeft` bytes are free. */
+    fillDisk(bytesLeft) {
+      onDisk('rm', '-f', filler);
+      const free = Number(onDisk('df', '-B1', '--output=avail', dataDir).trim().split('\n').pop());
+      if (free > bytesLeft) onDisk('fallocate', '-l', String(free - bytesLeft), filler);
+    },
+    emptyDisk() {
+      onDisk('rm', '-f', filler);
+    },
   };
+}
+
+// Starts the app directly, without a driver, on the data folder `dataHome` (a later start beside a
+// running copy) and waits for it to end; gives its exit status and output. One that has not ended
+// after `timeoutMs` is stopped, with every process it started, and the wait fails.
+export async function runAppToEnd({ bin = APP_BIN, dataHome, env = {}, timeoutMs = 30000 }) {
+  const logFile = join(dataHome, `later-start-${process.hrtime.bigint()}.log`);
+  const child = startProcess(bin, [], { env: { ...process.env, XDG_DATA_HOME: dataHome, ...env }, logFile, stdout: 'pipe' });
+  let stdout = '';
+  child.stdout.on('data', (chunk) => (stdout += chunk));
+  const ended = new Promise((ok) => child.once('exit', (code, signal) => ok({ code, signal })));
+  try {
+    const { code, signal } = await within(ended, timeoutMs, 'the later start ending');
+    return { code, signal, stdout, stderr: readFileSync(logFile, 'utf8') };
+  } finally {
+    await stopTree(child);
+    rmSync(logFile, { force: true });
+  }
 }
 
 // Ends each of `running` (handles with stop(), or nothing yet) whatever happens to the others;

@@ -15,7 +15,7 @@ import {
   byText,
   controlBrix,
   press,
-  signIn,
+  signInAndStartRun,
   startApp,
   startBrix,
   stopAll,
@@ -54,19 +54,7 @@ const stripText = (driver) => driver.executeScript('return document.querySelecto
 
 test('sign in, open the form screen, start a run in the form window, see it move, stop it', { timeout: TEST_LIMIT_MS }, async () => {
   const { driver } = app;
-  await switchToWindow(driver, 'main');
-
-  await signIn(driver, PHONE, PASSWORD);
-  await press(driver, button('Skip'), 'the tour’s skip button');
-  await waitFor(async () => /^quillory:\/\/localhost\/$/.test(await driver.getCurrentUrl()), 15000, 'the home screen');
-
-  // The claimant has said there is no evidence to add (a choice kept per account); then the form
-  // screen, opened afresh.
-  await driver.executeScript(`localStorage.setItem("pip_no_evidence:${PHONE_KEY}", "true")`);
-  await driver.get('quillory://localhost/pip-form');
-  await press(driver, button('Begin your review'), 'the review cover');
-  await visible(driver, byText('*', 'The form is open in its own window.'), 'the form view');
-  await press(driver, button('Start filling my form'), 'the start button');
+  await signInAndStartRun(driver, { phone: PHONE, key: PHONE_KEY, password: PASSWORD });
 
   // The run drives the sandbox in the window `form`: it passes the gate and leaves the start page.
   await switchToWindow(driver, 'form');

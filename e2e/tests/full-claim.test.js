@@ -29,7 +29,7 @@ import { CLOSE_NAMED_EVIDENCE, sha256 } from '../../devstack/claim-service/test-
 import { startSandbox } from '../../devstack/claim-service/test-support/index.mjs';
 import { REPO, START_LIMIT_MS, STOP_LIMIT_MS, invoke, startApp, startBrix, stopAll, switchToWindow, waitFor, within } from '../lib/app.js';
 import { compareRecordedClaim } from '../lib/claim-compare.js';
-import { answerInForm, driveRun, LISTEN_SCRIPT } from '../lib/claim-run.js';
+import { answerInForm, driveRun, FILE_DIALOG_SCRIPT, LISTEN_SCRIPT } from '../lib/claim-run.js';
 import { engineScripts } from '../lib/engine-scripts.js';
 
 // The demo claimant the stand-in seeds (devstack/brix/README.md).
@@ -229,23 +229,6 @@ async function failAScript(driver) {
   await waitFor(async () => (await driver.executeScript('return window.__claimTest.failures || 0')) === 1, 15000, 'the page script to fail');
 }
 
-// The desktop's file dialog, played in the window `main`: the next file input the page opens is given
-// these files ({name, type, base64}) as a claimant picking them all at once would.
-const FILE_DIALOG_SCRIPT = `
-  const files = arguments[0];
-  const click = HTMLInputElement.prototype.click;
-  HTMLInputElement.prototype.click = function () {
-    if (this.type !== 'file') return click.call(this);
-    HTMLInputElement.prototype.click = click;
-    const list = new DataTransfer();
-    for (const f of files) {
-      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-      list.items.add(new File([bytes], f.name, { type: f.type }));
-    }
-    this.files = list.files;
-    this.dispatchEvent(new Event('change', { bubbles: true }));
-  };`;
-
 // ------------------------------------------------------------------------------------------------
 // Values that must never reach the app's log: the access key, the password, and each distinctive
 // answer (every text of eight characters or more that is not a bare choice key like "paper_and_other").
@@ -300,7 +283,7 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       const item = (name) => `${route('call-marlo')} [data-item="${name}"]`;
       const ready = (n) => find(driver, `${route('call-marlo')} [data-part="section-count"]`, 'text', `${n} of 4`);
       await type(driver, item('ni-number'), 'National Insurance number', 'qq 123456 c');
-      await press(driver, item('ni-number'), 'button', 'Save to my claim');
+      await press(driver, item('ni-number'), 'button', 'Save to my claim: National Insurance number');
       await find(driver, item('ni-number'), 'text', 'QQ 12 34 56 C · saved to your claim, so we can track it after you submit.');
       await ready(1);
 
@@ -308,13 +291,13 @@ test('a demo claimant goes from sign-in to a submitted claim through the real ap
       await press(driver, item('gp'), 'button', 'Hyde Park Medical Practice, LS6 1PL');
       await type(driver, item('gp'), 'Your GP’s name', 'Dr Amara Okafor');
       await type(driver, item('gp'), 'When did you last speak to them?', 'About a month ago');
-      await press(driver, item('gp'), 'button', 'Save to my claim');
+      await press(driver, item('gp'), 'button', 'Save to my claim: GP details');
       await find(driver, item('gp'), 'text', 'Last spoke to them: About a month ago');
       await ready(2);
 
       await tick(driver, item('adjustments'), 'Yes', 'radio');
       await type(driver, item('adjustments'), 'Tell us about your access needs or adjustments', 'A ground-floor room, please.');
-      await press(driver, item('adjustments'), 'button', 'Save to my claim');
+      await press(driver, item('adjustments'), 'button', 'Save to my claim: Adjustments at an assessment');
       await find(driver, item('adjustments'), 'text', 'A ground-floor room, please.');
       await ready(3);
 

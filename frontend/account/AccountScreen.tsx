@@ -14,7 +14,7 @@ import {
   updateAccount,
   type Account,
 } from "../foundation/account-api";
-import { BrixError } from "../foundation/brix";
+import { BrixError, shownMessage } from "../foundation/brix";
 import { brand } from "../foundation/brand";
 import { AccountButton, AccountText } from "../foundation/form-kit";
 import { useRouter } from "../foundation/navigation";
@@ -33,6 +33,7 @@ import {
   SignInForm,
   VerificationCodeForm,
   type AccountChangesValue,
+  type Refusal,
 } from "./forms";
 import type { SignUpDetails } from "./validation";
 
@@ -50,9 +51,15 @@ const STEP_TEXTS: Record<AccountStep, { title: string; description?: string }> =
   done: { title: "Your account", description: "Your account, connected to your Quillory claim." },
 };
 
-function messageOf(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
+const messageOf = shownMessage;
+
+/** A refusal of the back end with one of these statuses concerns what was typed in the step's fields. */
+const refusedWith =
+  (...statuses: number[]) =>
+  (failure: unknown): boolean =>
+    failure instanceof BrixError && statuses.includes(failure.status);
+const WRONG_SIGN_IN = refusedWith(401);
+const WRONG_CODE = refusedWith(400);
 
 export default function ManageAccountScreen() {
   const router = useRouter();
@@ -67,6 +74,19 @@ export default function ManageAccountScreen() {
   const [busy, setBusy] = useState(false);
   const [problem, setProblem] = useState("");
   const [notice, setNotice] = useState("");
+  // A refusal that concerns the step's fields is shown at them, by the step's form.
+  const [refusal, setRefusal] = useState<Refusal | null>(null);
+  const refusals = useRef(0);
+
+  // A new step takes the place of the form the claimant was in: focus goes to its title, as on a new
+  // screen (the first step after opening keeps the focus the screen gave its heading).
+  const titleHeading = useRef<HTMLHeadingElement>(null);
+  const lastStep = useRef(step);
+  useEffect(() => {
+    const before = lastStep.current;
+    lastStep.current = step;
+    if (before !== step && before !== "loading") titleHeading.current?.focus();
+  }, [step]);
 
   // Results that arrive after the screen has been left are dropped.
   const live = useRef(true);
@@ -113,18 +133,25 @@ export default function ManageAccountScreen() {
   const go = useCallback((next: AccountStep) => {
     setProblem("");
     setNotice("");
+    setRefusal(null);
     setStep(next);
   }, []);
 
-  /** Runs one back-end step: busy while it runs, its failure on the problem line. */
-  const backEndStep = useCallback(async (calls: () => Promise<void>) => {
+  /**
+   * Runs one back-end step: busy while it runs, its failure on the problem line, or, when `atFields`
+   * says the refusal concerns what was typed, at the step's fields.
+   */
+  const backEndStep = useCallback(async (calls: () => Promise<void>, atFields?: (failure: unknown) => boolean) => {
     setBusy(true);
     setProblem("");
     setNotice("");
+    setRefusal(null);
     try {
       await calls();
     } catch (failure) {
-      if (live.current) setProblem(messageOf(failure));
+      if (!live.current) return;
+      if (atFields?.(failure)) setRefusal({ text: messageOf(failure), seq: ++refusals.current });
+      else setProblem(messageOf(failure));
     } finally {
       if (live.current) setBusy(false);
     }
@@ -139,11 +166,11 @@ export default function ManageAccountScreen() {
   }, [setSignedIn, router]);
 
   /** A back-end step that starts a new session, then moves on as after signing in. */
-  const signInStep = (startSession: () => Promise<unknown>) =>
+  const signInStep = (startSession: () => Promise<unknown>, atFields: (failure: unknown) => boolean) =>
     void backEndStep(async () => {
       await startSession();
       if (live.current) await afterSignIn();
-    });
+    }, atFields);
 
   const forgetAccount = () => {
     setSignedIn(false);
@@ -173,7 +200,8 @@ export default function ManageAccountScreen() {
       content = (
         <SignInForm
           busy={busy}
-          onSignIn={(phone, password) => signInStep(() => signIn(phone, password))}
+          onSignIn={(phone, password) => signInStep(() => signIn(phone, password), WRONG_SIGN_IN)}
+          refusal={refusal}
           onForgotPassword={() => go("forgotPassword")}
           onCreateAccountInstead={() => go("details")}
         />
@@ -204,7 +232,8 @@ export default function ManageAccountScreen() {
         <VerificationCodeForm
           phone={previousDetails?.phone ?? ""}
           busy={busy}
-          onVerify={(code) => signInStep(() => confirmPhone(accountId, code))}
+          onVerify={(code) => signInStep(() => confirmPhone(accountId, code), WRONG_CODE)}
+          refusal={refusal}
           onChangeDetails={() => go("details")}
         />
       );
@@ -229,7 +258,8 @@ export default function ManageAccountScreen() {
         <ResetPasswordForm
           phone={resetPhone}
           busy={busy}
-          onReset={(code, newPassword) => signInStep(() => resetPassword(resetPhone, code, newPassword))}
+          onReset={(code, newPassword) => signInStep(() => resetPassword(resetPhone, code, newPassword), WRONG_CODE)}
+          refusal={refusal}
           onSendAnotherCode={() => go("forgotPassword")}
         />
       );
@@ -282,7 +312,7 @@ export default function ManageAccountScreen() {
 
   const { title, description } = STEP_TEXTS[step];
   return (
-    <AccountShell title={title} description={description}>
+    <AccountShell title={title} description={description} titleRef={titleHeading}>
       {content}
       {notice ? <AccountText data-part="notice">{notice}</AccountText> : null}
       <AccountText role="alert" style={liveLineStyle(problem, { color: brand.error })}>

@@ -1,5 +1,5 @@
 // The account screen's page frame: the intro with its title, the white card, and the help footer.
-import type { ReactNode } from "react";
+import type { ReactNode, Ref } from "react";
 import { brand } from "../foundation/brand";
 import { HelpFooter } from "../foundation/help";
 
@@ -7,9 +7,10 @@ export interface AccountShellProps {
   title: string;
   description?: string;
   children?: ReactNode;
+  titleRef?: Ref<HTMLHeadingElement>;
 }
 
-export function AccountShell({ title, description, children }: AccountShellProps) {
+export function AccountShell({ title, description, children, titleRef }: AccountShellProps) {
   return (
     <div
       style={{
@@ -41,9 +42,10 @@ export function AccountShell({ title, description, children }: AccountShellProps
             <p style={{ margin: 0, fontSize: 11, letterSpacing: 1.6, fontWeight: 600, color: brand.muted, lineHeight: "18px" }}>
               YOUR QUILLORY ACCOUNT
             </p>
-            <h1 style={{ margin: 0, fontSize: 32, lineHeight: "38px", letterSpacing: -0.8, color: brand.navy, fontWeight: 500 }}>
+            {/* The stack's header holds the screen's top heading ("Account"); each step's title is under it. */}
+            <h2 ref={titleRef} tabIndex={-1} style={{ margin: 0, fontSize: 32, lineHeight: "38px", letterSpacing: -0.8, color: brand.navy, fontWeight: 500 }}>
               {title}
-            </h1>
+            </h2>
             {description ? (
               <p style={{ margin: 0, fontSize: 18, lineHeight: "28px", color: brand.muted }}>{description}</p>
             ) : null}

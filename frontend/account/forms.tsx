@@ -1,20 +1,23 @@
 // The forms and blocks of the account screen. None of them calls the back end: each hands what was
 // entered to the screen through its callback, and the screen passes its busy flag back in.
-import { useState, type CSSProperties, type ReactNode } from "react";
+import { useId, useState, type CSSProperties, type ReactNode } from "react";
 import type { Account, Address } from "../foundation/account-api";
 import { brand } from "../foundation/brand";
-import { AccountButton, AccountInput, AccountText, type AccountInputProps } from "../foundation/form-kit";
+import { AccountButton, AccountInput, AccountText, ErrorSummary, type AccountInputProps, type FormProblem } from "../foundation/form-kit";
 import {
-  canResetPassword,
+  checkCode,
   checkDetails,
+  checkPhoneGiven,
+  checkReset,
+  checkSignIn,
   checkSignUp,
   CODE_LENGTH,
   hasClaimRef,
   hasErrors,
-  isCompleteCode,
-  isFilled,
   resetPasswordErrors,
+  stillShown,
   type DetailsErrors,
+  type Problems,
   type SignUpDetails,
   type SignUpErrors,
 } from "./validation";
@@ -49,24 +52,63 @@ function passwordField(label: string, autoComplete: "new-password" | "current-pa
   return { label, secureTextEntry: true, autoComplete };
 }
 
-interface FieldProps extends Pick<AccountInputProps, "onChangeText" | "error" | "labelAction"> {
+interface FieldProps extends Pick<AccountInputProps, "id" | "onChangeText" | "error" | "errorId" | "invalidBy" | "labelAction"> {
   kind: FieldKind;
   value: string;
   busy: boolean;
 }
 
 /** One text field of a form; it cannot be changed while the screen is busy. */
-function Field({ kind, value, onChangeText, error, labelAction, busy }: FieldProps) {
-  return (
-    <AccountInput
-      value={value}
-      onChangeText={onChangeText}
-      {...kind}
-      labelAction={labelAction}
-      error={error}
-      readOnly={busy}
-    />
-  );
+function Field({ kind, value, busy, ...rest }: FieldProps) {
+  return <AccountInput value={value} {...kind} {...rest} readOnly={busy} />;
+}
+
+/** A refusal of the back end that concerns the form's fields (a wrong sign-in, a wrong code); `seq` tells one refusal from the next. */
+export interface Refusal {
+  text: string;
+  seq: number;
+}
+
+/**
+ * The problems a form shows, as government services show them: every problem of its fields at each
+ * submit, each gone as soon as its field is put right, none added between submits; and a refusal of the
+ * back end tied to the fields it concerns until one of them changes. `attempt` changes with each failed
+ * submit and each new refusal, so that the summary takes focus.
+ */
+function useFormProblems<F extends string>(fields: readonly F[], current: Problems<F>, refusal: Refusal | null | undefined) {
+  const [shown, setShown] = useState<Problems<F>>({});
+  const [failedSubmits, setFailedSubmits] = useState(0);
+  const [settledRefusal, setSettledRefusal] = useState(0);
+  const kept = stillShown(shown, current);
+  if (kept !== shown) setShown(kept);
+  const base = useId();
+  const ids = Object.fromEntries([...fields, "refusal"].map((f) => [f, `${base}${f}`])) as Record<F | "refusal", string>;
+  const refused = refusal && refusal.seq !== settledRefusal ? refusal.text : "";
+  return {
+    shown: kept,
+    ids,
+    refused,
+    attempt: failedSubmits + (refusal?.seq ?? 0),
+    /** The summary's lines: each field's problem in the form's order, then the refusal, led to `refusedAt`. */
+    problems(refusedAt?: F): FormProblem[] {
+      const lines = fields.filter((f) => kept[f] !== undefined).map((f) => ({ field: ids[f], text: kept[f]! }));
+      return refused && refusedAt ? [...lines, { field: ids[refusedAt], text: refused }] : lines;
+    },
+    /** Checks the whole form: true when it may be sent. */
+    submit(): boolean {
+      setShown(current);
+      if (!hasErrors(current)) return true;
+      setFailedSubmits((n) => n + 1);
+      return false;
+    },
+    /** A field the refusal concerns has changed: the refusal no longer holds. */
+    changed() {
+      if (refusal) setSettledRefusal(refusal.seq);
+    },
+    reset() {
+      setShown({});
+    },
+  };
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -78,6 +120,8 @@ export interface AccountDetailsFormProps {
   onSubmit: (details: SignUpDetails) => void;
 }
 
+const SIGN_UP_FIELDS = ["firstName", "lastName", "email", "phone", "password", "confirmPassword"] as const;
+
 export function AccountDetailsForm({ previousDetails, busy, onSubmit }: AccountDetailsFormProps) {
   const [firstName, setFirstName] = useState(previousDetails?.firstName ?? "");
   const [lastName, setLastName] = useState(previousDetails?.lastName ?? "");
@@ -85,32 +129,35 @@ export function AccountDetailsForm({ previousDetails, busy, onSubmit }: AccountD
   const [phone, setPhone] = useState(previousDetails?.phone ?? "");
   const [password, setPassword] = useState(previousDetails?.password ?? "");
   const [confirmPassword, setConfirmPassword] = useState(previousDetails?.password ?? "");
-  const [errors, setErrors] = useState<SignUpErrors>({});
+  const current: SignUpErrors = checkSignUp({ firstName, lastName, email, phone, password, confirmPassword });
+  const form = useFormProblems(SIGN_UP_FIELDS, current, null);
+  const { shown, ids } = form;
 
   const submit = () => {
-    const found = checkSignUp({ firstName, lastName, email, phone, password, confirmPassword });
-    setErrors(found);
-    if (!hasErrors(found)) onSubmit({ firstName, lastName, email, phone, password });
+    if (form.submit()) onSubmit({ firstName, lastName, email, phone, password });
   };
 
   return (
     <FormColumn>
-      <Field kind={FIRST_NAME} value={firstName} onChangeText={setFirstName} error={errors.firstName} busy={busy} />
-      <Field kind={SURNAME} value={lastName} onChangeText={setLastName} error={errors.lastName} busy={busy} />
-      <Field kind={EMAIL} value={email} onChangeText={setEmail} error={errors.email} busy={busy} />
-      <Field kind={MOBILE} value={phone} onChangeText={setPhone} error={errors.phone} busy={busy} />
+      <ErrorSummary problems={form.problems()} attempt={form.attempt} />
+      <Field id={ids.firstName} kind={FIRST_NAME} value={firstName} onChangeText={setFirstName} error={shown.firstName} busy={busy} />
+      <Field id={ids.lastName} kind={SURNAME} value={lastName} onChangeText={setLastName} error={shown.lastName} busy={busy} />
+      <Field id={ids.email} kind={EMAIL} value={email} onChangeText={setEmail} error={shown.email} busy={busy} />
+      <Field id={ids.phone} kind={MOBILE} value={phone} onChangeText={setPhone} error={shown.phone} busy={busy} />
       <Field
+        id={ids.password}
         kind={passwordField("Password", "new-password")}
         value={password}
         onChangeText={setPassword}
-        error={errors.password}
+        error={shown.password}
         busy={busy}
       />
       <Field
+        id={ids.confirmPassword}
         kind={passwordField("Confirm password", "new-password")}
         value={confirmPassword}
         onChangeText={setConfirmPassword}
-        error={errors.confirmPassword}
+        error={shown.confirmPassword}
         busy={busy}
       />
       <AccountButton title={busy ? "Creating account…" : "Create account"} busy={busy} onPress={submit} submit />
@@ -126,11 +173,14 @@ export interface VerificationCodeFormProps {
   busy: boolean;
   onVerify: (code: string) => void;
   onChangeDetails: () => void;
+  /** The back end's refusal of the code. */
+  refusal?: Refusal | null;
 }
 
-function CodeInput({ code, setCode, busy }: { code: string; setCode: (code: string) => void; busy: boolean }) {
+function CodeInput({ id, code, setCode, busy, error }: { id: string; code: string; setCode: (code: string) => void; busy: boolean; error?: string }) {
   return (
     <AccountInput
+      id={id}
       label="Code"
       value={code}
       onChangeText={(text) => setCode(text.slice(0, CODE_LENGTH))}
@@ -138,17 +188,31 @@ function CodeInput({ code, setCode, busy }: { code: string; setCode: (code: stri
       maxLength={CODE_LENGTH}
       autoComplete="one-time-code"
       readOnly={busy}
+      error={error}
     />
   );
 }
 
-export function VerificationCodeForm({ phone, busy, onVerify, onChangeDetails }: VerificationCodeFormProps) {
+const CODE_FIELDS = ["code"] as const;
+
+export function VerificationCodeForm({ phone, busy, onVerify, onChangeDetails, refusal }: VerificationCodeFormProps) {
   const [code, setCode] = useState("");
+  const form = useFormProblems(CODE_FIELDS, checkCode(code), refusal);
   return (
     <FormColumn>
+      <ErrorSummary problems={form.problems("code")} attempt={form.attempt} />
       <AccountText>We've texted a 6-digit code to {phone}.</AccountText>
-      <CodeInput code={code} setCode={setCode} busy={busy} />
-      <AccountButton title="Verify" disabled={busy || !isCompleteCode(code)} onPress={() => onVerify(code)} submit />
+      <CodeInput
+        id={form.ids.code}
+        code={code}
+        setCode={(text) => {
+          setCode(text);
+          form.changed();
+        }}
+        busy={busy}
+        error={form.shown.code ?? (form.refused || undefined)}
+      />
+      <AccountButton title="Verify" disabled={busy} onPress={() => form.submit() && onVerify(code)} submit />
       <AccountButton title="Change details" variant="link" disabled={busy} onPress={onChangeDetails} />
     </FormColumn>
   );
@@ -162,29 +226,48 @@ export interface SignInFormProps {
   onSignIn: (phone: string, password: string) => void;
   onForgotPassword: () => void;
   onCreateAccountInstead: () => void;
+  /** The back end's refusal of the number and password. */
+  refusal?: Refusal | null;
 }
 
-export function SignInForm({ busy, onSignIn, onForgotPassword, onCreateAccountInstead }: SignInFormProps) {
+const SIGN_IN_FIELDS = ["phone", "password"] as const;
+
+export function SignInForm({ busy, onSignIn, onForgotPassword, onCreateAccountInstead, refusal }: SignInFormProps) {
   const [phone, setPhone] = useState("");
   const [password, setPassword] = useState("");
-  const ready = isFilled(phone) && password !== "";
+  const form = useFormProblems(SIGN_IN_FIELDS, checkSignIn(phone, password), refusal);
+  const { shown, ids, refused } = form;
+  // A refused sign-in concerns both fields: its line stands under the password, and the number is
+  // marked with it too.
   return (
     <FormColumn>
-      <Field kind={MOBILE} value={phone} onChangeText={setPhone} busy={busy} />
+      <ErrorSummary problems={form.problems("phone")} attempt={form.attempt} />
       <Field
+        id={ids.phone}
+        kind={MOBILE}
+        value={phone}
+        onChangeText={(text) => {
+          setPhone(text);
+          form.changed();
+        }}
+        error={shown.phone}
+        invalidBy={refused ? ids.refusal : undefined}
+        busy={busy}
+      />
+      <Field
+        id={ids.password}
         kind={passwordField("Password", "current-password")}
         value={password}
-        onChangeText={setPassword}
+        onChangeText={(text) => {
+          setPassword(text);
+          form.changed();
+        }}
         labelAction={{ title: "Forgot your password?", onPress: onForgotPassword, disabled: busy }}
+        error={shown.password ?? (refused || undefined)}
+        errorId={shown.password ? undefined : ids.refusal}
         busy={busy}
       />
-      <AccountButton
-        title={busy ? "Signing in…" : "Sign in"}
-        busy={busy}
-        disabled={!ready}
-        onPress={() => onSignIn(phone, password)}
-        submit
-      />
+      <AccountButton title={busy ? "Signing in…" : "Sign in"} busy={busy} onPress={() => form.submit() && onSignIn(phone, password)} submit />
       <AccountButton title="Create an account instead" variant="link" disabled={busy} onPress={onCreateAccountInstead} />
     </FormColumn>
   );
@@ -199,13 +282,17 @@ export interface ForgotPasswordFormProps {
   onBackToSignIn: () => void;
 }
 
+const PHONE_FIELDS = ["phone"] as const;
+
 export function ForgotPasswordForm({ busy, onSendCode, onBackToSignIn }: ForgotPasswordFormProps) {
   const [phone, setPhone] = useState("");
+  const form = useFormProblems(PHONE_FIELDS, checkPhoneGiven(phone), null);
   return (
     <FormColumn>
+      <ErrorSummary problems={form.problems()} attempt={form.attempt} />
       <AccountText>Enter the mobile number on your account and we'll text you a code.</AccountText>
-      <Field kind={MOBILE} value={phone} onChangeText={setPhone} busy={busy} />
-      <AccountButton title="Text me a code" disabled={busy || !isFilled(phone)} onPress={() => onSendCode(phone)} submit />
+      <Field id={form.ids.phone} kind={MOBILE} value={phone} onChangeText={setPhone} error={form.shown.phone} busy={busy} />
+      <AccountButton title="Text me a code" disabled={busy} onPress={() => form.submit() && onSendCode(phone)} submit />
       <AccountButton title="Back to sign in" variant="link" disabled={busy} onPress={onBackToSignIn} />
     </FormColumn>
   );
@@ -219,37 +306,51 @@ export interface ResetPasswordFormProps {
   busy: boolean;
   onReset: (code: string, newPassword: string) => void;
   onSendAnotherCode: () => void;
+  /** The back end's refusal of the code. */
+  refusal?: Refusal | null;
 }
 
-export function ResetPasswordForm({ phone, busy, onReset, onSendAnotherCode }: ResetPasswordFormProps) {
+const RESET_FIELDS = ["code", "newPassword", "confirm"] as const;
+
+export function ResetPasswordForm({ phone, busy, onReset, onSendAnotherCode, refusal }: ResetPasswordFormProps) {
   const [code, setCode] = useState("");
   const [newPassword, setNewPassword] = useState("");
   const [confirm, setConfirm] = useState("");
-  const errors = resetPasswordErrors(newPassword, confirm);
+  const form = useFormProblems(RESET_FIELDS, checkReset(code, newPassword, confirm), refusal);
+  const { shown, ids } = form;
+  // The password lines also follow the entries as they are typed.
+  const typed = resetPasswordErrors(newPassword, confirm);
   return (
     <FormColumn>
+      <ErrorSummary problems={form.problems("code")} attempt={form.attempt} />
       <AccountText>If {phone} has an account, we've texted it a 6-digit code.</AccountText>
-      <CodeInput code={code} setCode={setCode} busy={busy} />
+      <CodeInput
+        id={ids.code}
+        code={code}
+        setCode={(text) => {
+          setCode(text);
+          form.changed();
+        }}
+        busy={busy}
+        error={shown.code ?? (form.refused || undefined)}
+      />
       <Field
+        id={ids.newPassword}
         kind={passwordField("New password", "new-password")}
         value={newPassword}
         onChangeText={setNewPassword}
-        error={errors.newPassword}
+        error={shown.newPassword ?? typed.newPassword}
         busy={busy}
       />
       <Field
+        id={ids.confirm}
         kind={passwordField("Confirm new password", "new-password")}
         value={confirm}
         onChangeText={setConfirm}
-        error={errors.confirm}
+        error={shown.confirm ?? typed.confirm}
         busy={busy}
       />
-      <AccountButton
-        title="Set new password"
-        disabled={busy || !canResetPassword(code, newPassword, confirm)}
-        onPress={() => onReset(code, newPassword)}
-        submit
-      />
+      <AccountButton title="Set new password" disabled={busy} onPress={() => form.submit() && onReset(code, newPassword)} submit />
       <AccountButton title="Send another code" variant="link" disabled={busy} onPress={onSendAnotherCode} />
     </FormColumn>
   );
@@ -299,11 +400,17 @@ interface WorkingCopy {
   address: Address;
 }
 
+const DETAILS_FIELDS = ["firstName", "lastName", "postcode"] as const;
+
 export function AccountDetailsCard({ details, busy, onSave }: AccountDetailsCardProps) {
   const [working, setWorking] = useState<WorkingCopy | null>(null);
-  const [errors, setErrors] = useState<DetailsErrors>({});
   const addressShown = hasClaimRef(details.leadRef);
   const address = { ...EMPTY_ADDRESS, ...(details.address ?? {}) };
+  const current: DetailsErrors = working
+    ? checkDetails({ firstName: working.firstName, lastName: working.lastName, postcode: working.address.postcode }, addressShown)
+    : {};
+  const form = useFormProblems(DETAILS_FIELDS, current, null);
+  const { shown: errors, ids } = form;
 
   if (working === null) {
     const addressLines = ADDRESS_FIELDS.map(({ key }) => address[key]).filter((part) => part !== "");
@@ -317,7 +424,7 @@ export function AccountDetailsCard({ details, busy, onSave }: AccountDetailsCard
           disabled={busy}
           onPress={() => {
             setWorking({ firstName: details.firstName, lastName: details.lastName, address: { ...address } });
-            setErrors({});
+            form.reset();
           }}
         />
       </Column>
@@ -328,12 +435,7 @@ export function AccountDetailsCard({ details, busy, onSave }: AccountDetailsCard
     setWorking((w) => (w ? { ...w, address: { ...w.address, [key]: value } } : w));
 
   const save = async () => {
-    const found = checkDetails(
-      { firstName: working.firstName, lastName: working.lastName, postcode: working.address.postcode },
-      addressShown,
-    );
-    setErrors(found);
-    if (hasErrors(found)) return;
+    if (!form.submit()) return;
     const { line1, line2, city, county, postcode } = working.address;
     const saved = await onSave({
       firstName: working.firstName,
@@ -345,7 +447,9 @@ export function AccountDetailsCard({ details, busy, onSave }: AccountDetailsCard
 
   return (
     <Column>
+      <ErrorSummary problems={form.problems()} attempt={form.attempt} />
       <Field
+        id={ids.firstName}
         kind={FIRST_NAME}
         value={working.firstName}
         onChangeText={(firstName) => setWorking({ ...working, firstName })}
@@ -353,6 +457,7 @@ export function AccountDetailsCard({ details, busy, onSave }: AccountDetailsCard
         busy={busy}
       />
       <Field
+        id={ids.lastName}
         kind={SURNAME}
         value={working.lastName}
         onChangeText={(lastName) => setWorking({ ...working, lastName })}
@@ -367,6 +472,7 @@ export function AccountDetailsCard({ details, busy, onSave }: AccountDetailsCard
         ? ADDRESS_FIELDS.map(({ key, kind }) => (
             <Field
               key={key}
+              id={key === "postcode" ? ids.postcode : undefined}
               kind={kind}
               value={working.address[key]}
               onChangeText={(value) => setAddress(key, value)}
@@ -382,7 +488,7 @@ export function AccountDetailsCard({ details, busy, onSave }: AccountDetailsCard
         disabled={busy}
         onPress={() => {
           setWorking(null);
-          setErrors({});
+          form.reset();
         }}
       />
     </Column>

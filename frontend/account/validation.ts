@@ -23,7 +23,19 @@ export const MESSAGES = {
   password: "Use at least 8 characters",
   confirmPassword: "Passwords do not match",
   postcode: "Enter a UK postcode",
+  // What an empty field is missing, in the words government services use.
+  phoneMissing: "Enter your mobile number",
+  newPasswordMissing: "Enter a password",
+  confirmMissing: "Confirm your password",
+  passwordMissing: "Enter your password",
+  codeMissing: "Enter the code we texted you",
+  codeShort: "Enter all 6 digits of the code",
+  resetPasswordMissing: "Enter a new password",
+  resetConfirmMissing: "Confirm your new password",
 } as const;
+
+/** A form's problems, by field. */
+export type Problems<F extends string> = Partial<Record<F, string>>;
 
 export const MIN_PASSWORD = 8;
 export const CODE_LENGTH = 6;
@@ -49,10 +61,51 @@ export function checkSignUp(entries: SignUpEntries): SignUpErrors {
   if (entries.firstName.trim() === "") errors.firstName = MESSAGES.firstName;
   if (entries.lastName.trim() === "") errors.lastName = MESSAGES.lastName;
   if (!isEmailOrEmpty(entries.email)) errors.email = MESSAGES.email;
-  if (!isUkMobile(entries.phone)) errors.phone = MESSAGES.phone;
-  if (entries.password.length < MIN_PASSWORD) errors.password = MESSAGES.password;
-  if (entries.confirmPassword !== entries.password) errors.confirmPassword = MESSAGES.confirmPassword;
+  if (!isFilled(entries.phone)) errors.phone = MESSAGES.phoneMissing;
+  else if (!isUkMobile(entries.phone)) errors.phone = MESSAGES.phone;
+  if (entries.password === "") errors.password = MESSAGES.newPasswordMissing;
+  else if (entries.password.length < MIN_PASSWORD) errors.password = MESSAGES.password;
+  if (entries.confirmPassword !== entries.password) errors.confirmPassword = entries.confirmPassword === "" ? MESSAGES.confirmMissing : MESSAGES.confirmPassword;
   return errors;
+}
+
+/** The sign-in form's problems: what is missing. */
+export function checkSignIn(phone: string, password: string): Problems<"phone" | "password"> {
+  const errors: Problems<"phone" | "password"> = {};
+  if (!isFilled(phone)) errors.phone = MESSAGES.phoneMissing;
+  if (password === "") errors.password = MESSAGES.passwordMissing;
+  return errors;
+}
+
+/** The forgotten-password form's problem: a missing number. */
+export function checkPhoneGiven(phone: string): Problems<"phone"> {
+  return isFilled(phone) ? {} : { phone: MESSAGES.phoneMissing };
+}
+
+/** A texted code's problem: missing, or fewer than its 6 characters. */
+export function checkCode(code: string): Problems<"code"> {
+  if (code === "") return { code: MESSAGES.codeMissing };
+  return isCompleteCode(code) ? {} : { code: MESSAGES.codeShort };
+}
+
+/** The reset form's problems on submit: the code's, and what is missing or wrong of the new password. */
+export function checkReset(code: string, newPassword: string, confirm: string): Problems<"code" | "newPassword" | "confirm"> {
+  const errors: Problems<"code" | "newPassword" | "confirm"> = { ...checkCode(code) };
+  if (newPassword === "") errors.newPassword = MESSAGES.resetPasswordMissing;
+  else if (newPassword.length < MIN_PASSWORD) errors.newPassword = MESSAGES.password;
+  if (confirm !== newPassword) errors.confirm = confirm === "" ? MESSAGES.resetConfirmMissing : MESSAGES.confirmPassword;
+  return errors;
+}
+
+/**
+ * The problems still to show: those shown at the last submit whose field has not been put right since
+ * (its check passes now). Nothing is added between submits. The same record when nothing has gone.
+ */
+export function stillShown<F extends string>(shown: Problems<F>, current: Problems<F>): Problems<F> {
+  const fields = Object.keys(shown) as F[];
+  const kept = fields.filter((f) => current[f] !== undefined);
+  if (kept.length === fields.length) return shown;
+  return Object.fromEntries(kept.map((f) => [f, shown[f]])) as Problems<F>;
 }
 
 export function hasErrors(errors: object): boolean {
@@ -76,9 +129,6 @@ export function resetPasswordErrors(newPassword: string, confirm: string): { new
   return errors;
 }
 
-export function canResetPassword(code: string, newPassword: string, confirm: string): boolean {
-  return isCompleteCode(code) && newPassword.length >= MIN_PASSWORD && confirm === newPassword;
-}
 
 export interface DetailsEntries {
   firstName: string;

@@ -15,14 +15,14 @@ const ACCOUNT = "manage-account";
 /** The stack's screens in order: the account screen outside the guard, the rest behind it. */
 export const SCREENS: ScreenDeclaration[] = [
   { name: ACCOUNT, guarded: false, options: { headerShown: true, title: "Account" } },
-  { name: "index", guarded: true, options: { headerShown: false } },
+  { name: "index", guarded: true, options: { headerShown: false, documentTitle: "Home" } },
   { name: "pip", guarded: true, options: { headerShown: true, title: "PIP application" } },
-  { name: "register-dwp", guarded: true, options: { headerShown: false } },
-  { name: "call-marlo", guarded: true, options: { headerShown: false } },
+  { name: "register-dwp", guarded: true, options: { headerShown: false, documentTitle: "Register your claim with the DWP" } },
+  { name: "call-marlo", guarded: true, options: { headerShown: false, documentTitle: "Your call with Marlo" } },
   { name: "pip-form", guarded: true, options: { headerShown: true, title: "Your PIP form" } },
   { name: "pip-declaration", guarded: true, options: { headerShown: true, title: "Declaration" } },
-  { name: "pip-submitted", guarded: true, options: { headerShown: false } },
-  { name: "tour", guarded: true, options: { headerShown: false } },
+  { name: "pip-submitted", guarded: true, options: { headerShown: false, documentTitle: "Your claim is with the DWP" } },
+  { name: "tour", guarded: true, options: { headerShown: false, documentTitle: "A quick tour" } },
   { name: "dev", guarded: true, options: { headerShown: true, title: "Dev" } },
 ];
 

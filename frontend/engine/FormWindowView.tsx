@@ -2,10 +2,12 @@
 // controller a handle for running scripts in the form's current page.
 import { useEffect, useImperativeHandle, useRef, useState, type CSSProperties, type Ref } from "react";
 import { requireSessionAccount } from "../foundation/account-api";
+import { shownMessage } from "../foundation/brix";
 import { DESKTOP_MODE, PAGE_CHANGED, closeFormWindow, injectIntoForm, onFormLoad, onFormMessage, openFormWindow, reloadForm } from "./form-window";
 
 export interface FormLoadEvent {
-  nativeEvent: { url: string };
+  /** At a load's end: the new page's HTTP status, or why the load failed (no new page then). */
+  nativeEvent: { url: string; status?: number; error?: string };
 }
 
 export interface FormMessageEvent {
@@ -44,6 +46,12 @@ const say = (what: string) => (e: unknown) => console.error(`${what}: ${textOf(e
 
 /** The shell's answer to a script for a window that is not open. */
 export const WINDOW_CLOSED = "the form window is closed";
+
+/** How a load ended, as far as the shell said and in the form the run controller takes it. */
+function loadEnding(status: unknown, error: unknown): { status?: number; error?: string } {
+  if (typeof error === "string" && error !== "") return { error };
+  return typeof status === "number" && Number.isInteger(status) && status > 0 ? { status } : {};
+}
 
 export const DESKTOP_TEXT = "The form is open in its own window.";
 export const BROWSER_TEXT = "Your form opens in the Quillory desktop app or on your phone.";
@@ -97,14 +105,15 @@ export function FormWindowView(props: FormWindowViewProps) {
 
     stops.push(
       quietly(
-        onFormLoad(({ url, finished }) => {
-          const event = { nativeEvent: { url } };
+        onFormLoad(({ url, finished, status, error }) => {
           const current = latest.current;
           if (!finished) {
-            current.onLoadStart?.(event);
+            current.onLoadStart?.({ nativeEvent: { url } });
             return;
           }
-          if (current.injectedJavaScript) {
+          const event = { nativeEvent: { url, ...loadEnding(status, error) } };
+          // A load that failed brought no new page: the page shown has had its scripts already.
+          if (current.injectedJavaScript && event.nativeEvent.error === undefined) {
             const script = current.injectedJavaScript;
             whenOpen(() => injectIntoForm(script)).catch(failed("Form window script failed"));
           }
@@ -120,7 +129,7 @@ export function FormWindowView(props: FormWindowViewProps) {
     opened.current = opening.catch(() => undefined);
     opening.catch((e: unknown) => {
       say("Form window did not open")(e);
-      if (mounted) setOpenFailure(String(e instanceof Error ? e.message : e));
+      if (mounted) setOpenFailure(shownMessage(e));
     });
 
     return () => {

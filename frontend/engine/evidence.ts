@@ -56,6 +56,20 @@ export function checkPicked(picked: string, bytes: Uint8Array): { name: string; 
   return { name, type: kind.type };
 }
 
+/** What the claimant is told when a file cannot be kept for want of space on this computer. */
+export function noSpaceText(name: string): string {
+  return `There isn’t enough space on this computer to keep ${name}. Free some space (empty the bin, or delete files you no longer need), then add it again. The files already here are kept.`;
+}
+
+/**
+ * A write the store refused for want of room: the engine's quota, or a disk that is full (which the
+ * engine reports as an unknown error while storing the record).
+ */
+function isNoSpace(failure: unknown): boolean {
+  const name = (failure as { name?: unknown } | null)?.name;
+  return name === "QuotaExceededError" || name === "UnknownError";
+}
+
 /** One record of the store. */
 export interface EvidenceFile {
   name: string;
@@ -92,7 +106,9 @@ async function withStore<T>(account: string, mode: IDBTransactionMode, work: (st
     return await new Promise<T>((resolve, reject) => {
       const tx = db.transaction(STORE, mode);
       let result: T;
-      const fail = () => reject(tx.error ?? new Error("The evidence store request failed"));
+      // The transaction's error is set only once it has aborted; before, the failing request has it.
+      const fail = (event?: Event) =>
+        reject(tx.error ?? ((event?.target as IDBRequest | null)?.error || null) ?? new Error("The evidence store request failed"));
       tx.oncomplete = () => resolve(result);
       tx.onerror = fail;
       tx.onabort = fail;
@@ -172,12 +188,17 @@ export async function addEvidence(file: PickedFile): Promise<void> {
   const bytes = await readPicked(file);
   const { name, type } = checkPicked(file.name, bytes);
   const account = await requireSessionAccount();
-  await withStore<void>(account, "readwrite", (store) => {
-    const keys = store.getAllKeys();
-    keys.onsuccess = () => {
-      store.put({ name: uniqueName(name, (keys.result as IDBValidKey[]).map(String)), type, bytes } satisfies EvidenceFile);
-    };
-  });
+  try {
+    await withStore<void>(account, "readwrite", (store) => {
+      const keys = store.getAllKeys();
+      keys.onsuccess = () => {
+        store.put({ name: uniqueName(name, (keys.result as IDBValidKey[]).map(String)), type, bytes } satisfies EvidenceFile);
+      };
+    });
+  } catch (failure) {
+    // The transaction is undone as a whole: every file stored before stays as it was.
+    throw isNoSpace(failure) ? new Error(noSpaceText(name)) : failure;
+  }
   await refresh(account);
 }
 

@@ -20,10 +20,16 @@ export interface ShellBridge {
   listen<T>(event: string, handler: (e: ShellEvent<T>) => void): Promise<() => Promise<void>>;
 }
 
-/** The "form-load" event's payload: the page's address, false at the start of a load and true at its end. */
+/**
+ * The "form-load" event's payload: the page's address, false at the start of a load and true at its end.
+ * A finished load also says how it ended: `status`, the HTTP status the new page came with, or `error`,
+ * why the load failed in plain words (the window then still shows the page it showed before).
+ */
 export interface FormLoadPayload {
   url: string;
   finished: boolean;
+  status?: number;
+  error?: string;
 }
 
 declare global {

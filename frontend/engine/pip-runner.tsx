@@ -4,7 +4,7 @@ import { RunController, type FormEvents, type FormViewHandle } from "./run-contr
 import { appServices, type RunServices } from "./run-services";
 import type { Claimant, FormTarget, Progress, RunState } from "./types";
 
-export { formUrl, taskListUrl, EMPTY_PROGRESS } from "./run-controller";
+export { formUrl, taskListUrl, windowStartUrl, EMPTY_PROGRESS } from "./run-controller";
 export type { FormEvents, FormViewHandle } from "./run-controller";
 
 /** The run controller as the screens see it. */
@@ -25,6 +25,8 @@ export interface PipRunner {
   formComplete: boolean;
   /** The run is paused on the declaration page. */
   atDeclaration: boolean;
+  /** The path of the page of the form the run last read; null before any. */
+  lastPage: string | null;
   /** Tells the controller that the form view has gone away. */
   viewClosed: () => void;
 }
@@ -46,6 +48,8 @@ export function usePipRunner(options: PipRunnerOptions = {}): PipRunner {
     if (signedIn === null) return;
     if (seen.current !== null && seen.current !== signedIn) controller.forgetAccount();
     seen.current = signedIn;
+    // A report the back end did not have when the app last ran (or before a sign-out) goes now.
+    if (signedIn) controller.sendPendingReports();
   }, [signedIn, controller]);
 
   return useMemo(
@@ -64,6 +68,7 @@ export function usePipRunner(options: PipRunnerOptions = {}): PipRunner {
       formEvents: controller.formEvents,
       formComplete: snap.formComplete,
       atDeclaration: snap.atDeclaration,
+      lastPage: snap.lastPage,
       viewClosed: controller.viewClosed,
     }),
     [controller, snap],

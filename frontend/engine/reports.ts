@@ -1,6 +1,8 @@
 // The engine's exchanges with the back end: the claimant's answers, and the filled and submitted reports.
 import { callBrix } from "../foundation/brix";
-import { requireSessionToken } from "../foundation/storage";
+import { requireSessionAccount } from "../foundation/account-api";
+import { readSessionAccount, requireSessionToken } from "../foundation/storage";
+import { ReportQueue } from "./report-queue";
 import type { AnswerObject } from "./types";
 
 function isRecord(v: unknown): v is Record<string, unknown> {
@@ -37,3 +39,10 @@ export function sendFilledReport(): Promise<void> {
 export function sendSubmittedReport(): Promise<void> {
   return reportPipSubmitted().catch((e: unknown) => console.error("BRIX wasn't told about the submission: " + reason(e)));
 }
+
+/** The filled and submitted reports of the signed-in account, kept until the back end has them. */
+export const pendingReports = new ReportQueue({
+  send: { filled: reportPipFormFilled, submitted: reportPipSubmitted },
+  account: () => requireSessionAccount().catch(() => null),
+  knownAccount: readSessionAccount,
+});

@@ -1,6 +1,8 @@
 // The run controller's state machine, kept apart from React so that it can be driven directly: it
 // loads the form target, starts, resumes, stops and forgets runs, reads every page of the window
 // `form` through the form view's handle and carries out each decision of the engine.
+import { shownMessage } from "../foundation/brix";
+import { serviceTrouble } from "./decide/engine";
 import { TASK_LIST_PATH, withoutFragment } from "./decide/pages";
 import { GATE_PATH, GATE_REFUSED, LOOK_TOO_LONG } from "./page-scripts";
 import { EMPTY_PROGRESS, progressFromTaskRows } from "./progress";
@@ -16,7 +18,8 @@ export interface FormViewHandle {
 }
 
 export interface LoadEvent {
-  nativeEvent: { url: string };
+  /** At a load's end: the new page's HTTP status, or why the load failed (the window then still shows its page). */
+  nativeEvent: { url: string; status?: number; error?: string };
 }
 export interface MessageEvent {
   nativeEvent: { data: string };
@@ -43,6 +46,8 @@ export interface RunSnapshot {
   formComplete: boolean;
   /** The run is paused on the declaration page: the page the claimant signs and sends from. */
   atDeclaration: boolean;
+  /** The path of the page of the form a look was last decided for; null before any, and after a reset. */
+  lastPage: string | null;
 }
 
 export { EMPTY_PROGRESS };
@@ -58,6 +63,9 @@ export const WINDOW_CHECK_MS = 5_000;
 export const LOAD_WAIT_MS = 30_000;
 /** How often one page load may be read again because it changed under an action, before the run pauses. */
 export const MAX_LOOKS_AGAIN = 3;
+/** After a page of the run's could not be loaded: the wait before it is loaded again, and how often in a row. */
+export const LOAD_RETRY_MS = 5_000;
+export const MAX_LOAD_RETRIES = 3;
 
 export const TEXTS = {
   fetching: "Fetching your answers from BRIX…",
@@ -83,6 +91,16 @@ export const TEXTS = {
     "This page kept changing while it was being filled, or asks for an answer where it would go somewhere else, so nothing more was put on it. Check the page, fill it in yourself and press its button — filling carries on after",
   tooLong: "This page holds more than Quillory can read at once. Fill it in yourself and press its button — filling carries on after",
   unsent: (reason: string) => `Quillory couldn’t read this page (${reason}). Fill it in yourself and press its button — filling carries on after`,
+  unreachableRetry: (reason: string, tries: number) =>
+    `The form couldn’t be reached: ${reason}. Trying again in ${LOAD_RETRY_MS / 1000} seconds (try ${tries} of ${MAX_LOAD_RETRIES})`,
+  unreachableStill: (reason: string) =>
+    `The form still couldn’t be reached: ${reason}. Check your internet connection — filling carries on by itself when a page of your form loads again, or press Stop, then Carry on`,
+  unreachableOwn: (reason: string) =>
+    `The form couldn’t be reached: ${reason}. Nothing on your page was lost: press its button again when you’re ready — filling carries on after`,
+  unreachableIdle: (reason: string) => `The form couldn’t be reached: ${reason}. Nothing on your page was lost: press its button again when you’re ready`,
+  unreachableFirst: (reason: string) => `The form couldn’t be reached: ${reason}. Check your internet connection, then try again with the button below`,
+  serviceTroubleOwn: (status: number | undefined) =>
+    `The form’s service had a problem${status === undefined ? "" : ` (error ${status})`} and may not have your answers from this page. Your page is back as you left it: press its button again — filling carries on after`,
 } as const;
 
 function targetAddress(target: FormTarget, path: string): string {
@@ -116,6 +134,19 @@ true;`;
 /** The online form's task list for a target, the same way. */
 export function taskListUrl(target: FormTarget): string {
   return targetAddress(target, TASK_LIST_PATH);
+}
+
+/**
+ * Where the form window opens when the form screen shows it: a run with task-list progress carries on
+ * from the task list; one that has read pages of the form before any task list (the first part of the
+ * form, which has no list of its own) from the page it last read, since the start page would begin the
+ * form again and answer its first parts twice; anything else from the start page.
+ */
+export function windowStartUrl(target: FormTarget, run: Pick<RunSnapshot, "runState" | "progress" | "lastPage">): string {
+  const { runState, progress, lastPage } = run;
+  if (runState === "done") return formUrl(target);
+  if (progress.total > 0) return taskListUrl(target);
+  return lastPage !== null ? targetAddress(target, lastPage) : formUrl(target);
 }
 
 const LOOPBACK = new Set(["127.0.0.1", "localhost", "[::1]"]);
@@ -204,6 +235,7 @@ export class RunController {
     status: "",
     formComplete: false,
     atDeclaration: false,
+    lastPage: null,
   };
   private readonly listeners = new Set<() => void>();
 
@@ -227,6 +259,24 @@ export class RunController {
   /** How often the page of this load was read again because it changed under an action. */
   private looksAgain = 0;
   private windowCheckTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The address of the page the window shows (its last load that brought a page) and the status it came with. */
+  private pageUrl = "";
+  private pageStatus: number | undefined;
+  /**
+   * Whether the load going on, and the one that brought the page shown, were the run's own (not the
+   * claimant's), and the address of the page each left.
+   */
+  private loadByRun = false;
+  private pageByRun = false;
+  private loadFrom = "";
+  private pageFrom = "";
+  /** The last load failed: its address, why, and whether it was the run's; gone once a load brings a page. */
+  private failedLoad: { url: string; reason: string; byRun: boolean } | null = null;
+  /** Failed loads of the run's in a row, and the wait before the next try. */
+  private loadFailures = 0;
+  private retryTimer: ReturnType<typeof setTimeout> | null = null;
+  /** What the claimant was told when their page was brought back; said again over the pause that page gives. */
+  private ownPageNote: string | null = null;
   /** What this account's runs have put on the form, by section: each run's engine reads and adds to it. */
   private filledFrom = new Map<string, string>();
 
@@ -303,7 +353,7 @@ export class RunController {
       if (!form) this.log(raw && typeof raw === "object" && "origin" in raw && raw.origin ? TEXTS.badTarget : TEXTS.noTarget);
     } catch (err) {
       if (epoch !== this.accountEpoch) return;
-      const text = messageOf(err);
+      const text = shownMessage(err);
       this.loadFailure = text;
       this.log(text);
     }
@@ -321,7 +371,11 @@ export class RunController {
       if (!this.snapshot.form) await this.loadForm();
       const form = this.snapshot.form;
       if (!form || generation !== this.generation) return;
-      const resume = this.snapshot.runState !== "done" && this.services.isFormPage(this.currentUrl, form.origin);
+      // A load of the run's that failed is loaded again (never sent again); a page the claimant could not
+      // send stays as it is and is read as it stands.
+      const again = this.loadAgainAt(form);
+      const resume = this.snapshot.runState !== "done" && (again !== null || this.services.isFormPage(this.currentUrl, form.origin));
+      void this.services.sendPendingReports?.().catch(() => undefined);
       if (!resume) this.set({ progress: EMPTY_PROGRESS, formComplete: false, atDeclaration: false });
       this.log(TEXTS.fetching);
       let evidence;
@@ -336,7 +390,7 @@ export class RunController {
         answers = await this.services.fetchAnswerObject();
         if (generation !== this.generation) return;
       } catch (err) {
-        if (generation === this.generation) this.log(messageOf(err));
+        if (generation === this.generation) this.log(shownMessage(err));
         return;
       }
       if (!isRecord(answers)) {
@@ -365,8 +419,9 @@ export class RunController {
       this.set({ runState: "running" });
       const view = this.webView.current;
       if (!view) return;
-      if (resume) view.injectJavaScript(this.services.look);
-      else view.injectJavaScript(loadScript(formUrl(form)));
+      if (again !== null) this.sendWindow(again);
+      else if (resume) view.injectJavaScript(this.services.look);
+      else this.sendWindow(formUrl(form));
       this.watchLoad();
     } finally {
       if (this.startingToken === token) this.startingToken = null;
@@ -389,8 +444,14 @@ export class RunController {
     this.currentUrl = "";
     this.filledReported = false;
     this.filledFrom = new Map();
+    this.failedLoad = null;
     this.clearTimers();
-    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false });
+    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false, lastPage: null });
+  };
+
+  /** Sends the reports the back end has not had yet (kept from an earlier run or an earlier start). */
+  sendPendingReports = (): void => {
+    void this.services.sendPendingReports?.().catch(() => undefined);
   };
 
   /** The session changed: nothing of the previous account's form, claimant or run may carry over. */
@@ -415,6 +476,10 @@ export class RunController {
 
   private onLoadStart({ nativeEvent }: LoadEvent): void {
     this.heardFromWindow();
+    // While a run is filling, every load is the run's (its click, a start, a reload, the gate going on);
+    // otherwise it is the claimant's own.
+    this.loadByRun = this.runner !== null && this.snapshot.runState === "running";
+    this.loadFrom = this.pageUrl;
     this.currentUrl = nativeEvent.url;
     this.awaitingNavigation = false;
     this.navigationTimeouts = 0;
@@ -425,7 +490,16 @@ export class RunController {
 
   private onLoadEnd({ nativeEvent }: LoadEvent): void {
     this.heardFromWindow();
+    if (nativeEvent.error !== undefined) {
+      this.onLoadFailed(nativeEvent.url, nativeEvent.error);
+      return;
+    }
     this.currentUrl = nativeEvent.url;
+    this.pageUrl = nativeEvent.url;
+    this.pageStatus = nativeEvent.status;
+    this.pageByRun = this.loadByRun;
+    this.pageFrom = this.loadFrom;
+    this.failedLoad = null;
     if (!this.runner) return;
     if (!this.onTarget(nativeEvent.url)) {
       this.pauseElsewhere(nativeEvent.url);
@@ -460,7 +534,7 @@ export class RunController {
       this.log(message.message + TEXTS.scriptFailed);
       return;
     }
-    const look = message.look;
+    const look = this.withStatus(message.look);
     // Only a page of the form target's origin, in a window that last loaded a page of it, is read.
     if (!this.onTarget(look.url) || !this.onTarget(this.currentUrl)) {
       this.pauseElsewhere(this.onTarget(look.url) ? this.currentUrl : look.url);
@@ -474,6 +548,12 @@ export class RunController {
       return;
     }
     if (this.awaitingNavigation) return;
+    if (!this.pageByRun && this.backToOwnPage(look)) return;
+    this.loadFailures = 0;
+    if (this.services.isFormPage(look.url, this.snapshot.form?.origin ?? "")) {
+      const path = pathOf(look.url)?.path ?? null;
+      if (path !== this.snapshot.lastPage) this.set({ lastPage: path });
+    }
 
     const progress = this.services.progressFromTaskRows(look.taskRows);
     if (progress) this.set({ progress, formComplete: sectionsComplete(look.taskRows) });
@@ -486,7 +566,10 @@ export class RunController {
       return;
     }
     this.clearTimers();
+    const note = this.ownPageNote;
+    this.ownPageNote = null;
     this.carryOut(decision, look);
+    if (note !== null && decision.stop !== undefined) this.log(note);
   }
 
   private carryOut(decision: Decision, look: Look): void {
@@ -499,6 +582,7 @@ export class RunController {
         runState: "done",
         status: this.services.isSandbox(origin) ? TEXTS.submittedSandbox : TEXTS.submittedLive,
         progress: { ...this.snapshot.progress, percent: 100 },
+        lastPage: null,
       });
       return;
     }
@@ -519,8 +603,7 @@ export class RunController {
       this.reloadTimer = setTimeout(() => {
         this.reloadTimer = null;
         if (this.runner !== runner) return;
-        this.webView.current?.injectJavaScript(`location.replace(${JSON.stringify(address)});\ntrue;`);
-        this.watchLoad();
+        this.sendWindow(address, true);
       }, decision.reloadIn);
       return;
     }
@@ -583,6 +666,85 @@ export class RunController {
       this.loadTimer = null;
       if (this.runner === runner && this.snapshot.runState === "running") this.pause(TEXTS.noLoad);
     }, LOAD_WAIT_MS);
+  }
+
+  // -------------------------------------------------------------------------------------------------
+  // Loads that failed, and pages of trouble after the claimant's own answer
+
+  /**
+   * A load that brought no page: the window still shows the page it showed. A load of the run's is
+   * loaded again by a plain GET of its address after a wait, a bounded number of times in a row (an
+   * answer is never sent again: the page is read afresh and decided on), and then the run pauses, to
+   * carry on by itself once a page of the form loads. A load of the claimant's own (their answer on a
+   * page the run left to them) is not loaded again over what they typed: they are told, and press the
+   * page's button again.
+   */
+  private onLoadFailed(url: string, reason: string): void {
+    const byRun = this.loadByRun;
+    this.loadByRun = false;
+    this.currentUrl = this.pageUrl;
+    this.failedLoad = { url, reason, byRun };
+    const runner = this.runner;
+    if (!runner) {
+      this.log(this.pageUrl === "" ? TEXTS.unreachableFirst(reason) : TEXTS.unreachableIdle(reason));
+      return;
+    }
+    this.clearTimers();
+    this.awaitingNavigation = false;
+    if (!byRun) {
+      this.pause(TEXTS.unreachableOwn(reason));
+      return;
+    }
+    runner.answerNotTaken?.();
+    this.loadFailures += 1;
+    if (this.loadFailures > MAX_LOAD_RETRIES || !this.onTarget(url)) {
+      this.pause(TEXTS.unreachableStill(reason));
+      return;
+    }
+    this.set({ runState: "running" });
+    this.log(TEXTS.unreachableRetry(reason, this.loadFailures));
+    this.retryTimer = setTimeout(() => {
+      this.retryTimer = null;
+      if (this.runner === runner) this.sendWindow(url);
+    }, LOAD_RETRY_MS);
+  }
+
+  /** The address a carry-on loads again: a failed load of the run's, or any when no page of the form is shown. */
+  private loadAgainAt(form: FormTarget): string | null {
+    const failed = this.failedLoad;
+    if (failed === null || !this.onTarget(failed.url)) return null;
+    return failed.byRun || !this.services.isFormPage(this.currentUrl, form.origin) ? failed.url : null;
+  }
+
+  /** Sends the window to an address (a GET): the run's own load, read when it ends. */
+  private sendWindow(address: string, replace = false): void {
+    this.webView.current?.injectJavaScript(replace ? `location.replace(${JSON.stringify(address)});\ntrue;` : loadScript(address));
+    this.watchLoad();
+  }
+
+  /**
+   * The claimant's own answer on a page was met by a page of trouble at that page's address (a gateway's
+   * error, the service's "problem" page): the window goes back to their page, which comes back with
+   * what they typed, and they are told to press its button again. Nothing is read or decided on the page
+   * of trouble. (Trouble at another address, a page they went to, is loaded again like any other.)
+   */
+  private backToOwnPage(look: Look): boolean {
+    const trouble = serviceTrouble(look);
+    if (trouble === null || withoutFragment(look.url) !== withoutFragment(this.pageFrom)) return false;
+    this.ownPageNote = TEXTS.serviceTroubleOwn(trouble.status);
+    this.webView.current?.injectJavaScript("history.back();\ntrue;");
+    this.pause(this.ownPageNote);
+    return true;
+  }
+
+  /**
+   * The look with the status its page came with, as the window's load said (never as the page says):
+   * only for the page the window last loaded.
+   */
+  private withStatus(look: Look): Look {
+    const { status: _claimed, ...reported } = look;
+    const same = withoutFragment(look.url) === withoutFragment(this.pageUrl);
+    return same && this.pageStatus !== undefined ? { ...reported, status: this.pageStatus } : reported;
   }
 
   /** Nothing more can be read or filled until the form screen opens the window again. */
@@ -649,5 +811,7 @@ export class RunController {
     this.reloadTimer = null;
     if (this.loadTimer !== null) clearTimeout(this.loadTimer);
     this.loadTimer = null;
+    if (this.retryTimer !== null) clearTimeout(this.retryTimer);
+    this.retryTimer = null;
   }
 }

@@ -3,7 +3,7 @@
 import { fetchAccount } from "../foundation/account-api";
 import { cancelReviewReminders, loadEvidenceForRun, scheduleReviewReminders } from "./evidence";
 import { progressFromTaskRows } from "./progress";
-import { fetchAnswerObject, reportPipFormFilled, reportPipSubmitted } from "./reports";
+import { fetchAnswerObject, pendingReports } from "./reports";
 import { createRunner, isFormPage, isSandbox } from "./decide";
 import { doScript, LOOK } from "./page-scripts";
 import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, LookHandle, Progress, TaskRow, Action } from "./types";
@@ -11,6 +11,8 @@ import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget
 /** One run's decision engine. */
 export interface DecisionRunner {
   decide(look: Look): Decision;
+  /** The answer of the last decision never reached the form: the run's own load of the next page failed. */
+  answerNotTaken?(): void;
 }
 
 export interface RunnerInput {
@@ -35,8 +37,11 @@ export interface AccountForRun {
 export interface RunServices {
   fetchAccount(): Promise<AccountForRun>;
   fetchAnswerObject(): Promise<AnswerObject>;
+  /** Sends the report, kept until the back end has it; fails with the first try's failure. */
   reportPipFormFilled(): Promise<void>;
   reportPipSubmitted(): Promise<void>;
+  /** Sends the reports kept for the signed-in account that the back end does not have yet. */
+  sendPendingReports?(): Promise<void>;
   loadEvidenceForRun(): Promise<EvidenceForRun>;
   scheduleReviewReminders(): Promise<void>;
   cancelReviewReminders(): Promise<void>;
@@ -55,8 +60,9 @@ export interface RunServices {
 export const appServices: RunServices = {
   fetchAccount,
   fetchAnswerObject,
-  reportPipFormFilled,
-  reportPipSubmitted,
+  reportPipFormFilled: () => pendingReports.deliver("filled"),
+  reportPipSubmitted: () => pendingReports.deliver("submitted"),
+  sendPendingReports: () => pendingReports.flush(),
   loadEvidenceForRun,
   scheduleReviewReminders,
   cancelReviewReminders,

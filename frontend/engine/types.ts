@@ -34,6 +34,11 @@ export interface Look {
   tickboxes: Tickbox[];
   /** Which look of which document this is (always there in a page's report; a look made elsewhere has none). */
   handle?: LookHandle;
+  /**
+   * The HTTP status the page came with. Not part of the page's report: the run controller adds it from
+   * the window's load of the page (absent when the load did not say).
+   */
+  status?: number;
 }
 
 /**

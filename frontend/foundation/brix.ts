@@ -1,3 +1,5 @@
+import { HELP_PHONE } from "./help-line";
+
 /** The back end's base origin (scheme and host, no trailing slash), fixed when the front end is built. */
 export const BRIX_BASE: string = (import.meta.env.QUILLORY_BRIX_ORIGIN ?? "http://127.0.0.1:4000").replace(/\/+$/, "");
 
@@ -17,6 +19,26 @@ export class BrixError extends Error {
     this.name = "BrixError";
     this.status = status;
   }
+}
+
+/**
+ * A request that could not be sent, or that no reply came to. Its message stays the client's own ("Can't
+ * reach BRIX at {base}"), for whoever shows an error's message as it is; the screens say
+ * `UNREACHABLE_TEXT` instead (`shownMessage`).
+ */
+export class BrixUnreachable extends Error {
+  constructor(base: string) {
+    super(`Can't reach BRIX at ${base}`);
+  }
+}
+
+/** What a screen says when the back end can't be reached: what happened, in plain words, and what to do. */
+export const UNREACHABLE_TEXT = `Quillory can’t connect just now. Check this computer is connected to the internet, then try again. If it keeps happening, call us free on ${HELP_PHONE}.`;
+
+/** A failure as the screens show it: the plain sentence for a back end out of reach, else the failure's message. */
+export function shownMessage(failure: unknown): string {
+  if (failure instanceof BrixUnreachable) return UNREACHABLE_TEXT;
+  return failure instanceof Error ? failure.message : String(failure);
 }
 
 function errorText(reply: unknown, status: number): string {
@@ -42,7 +64,7 @@ async function send(path: string, { method, body, sessionToken }: BrixOptions): 
     if (res.status === 204) return { status: 204, reply: null };
     text = await res.text();
   } catch {
-    throw new Error(`Can't reach BRIX at ${BRIX_BASE}`);
+    throw new BrixUnreachable(BRIX_BASE);
   }
   const ok = res.status >= 200 && res.status <= 299;
   let reply: unknown;

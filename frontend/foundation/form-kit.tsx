@@ -1,7 +1,7 @@
-import { useId, useState, type CSSProperties, type HTMLAttributes, type InputHTMLAttributes, type FocusEvent } from "react";
+import { useEffect, useId, useRef, useState, type CSSProperties, type HTMLAttributes, type InputHTMLAttributes, type FocusEvent } from "react";
 import { brand } from "./brand";
 import { SymbolView } from "./symbol";
-import { liveLineStyle, Pressable, Spinner } from "./ui";
+import { Pressable, Spinner, VISUALLY_HIDDEN } from "./ui";
 
 const bodyStyle: CSSProperties = { color: brand.muted, fontSize: 17, lineHeight: "26px", margin: 0 };
 const subtitleStyle: CSSProperties = { color: brand.navy, fontSize: 24, lineHeight: "32px", fontWeight: 600, margin: 0 };
@@ -73,7 +73,12 @@ export interface LabelAction {
 
 export interface AccountInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, "style"> {
   label: string;
+  /** The field's problem, shown under it; the field is then marked invalid and described by it. */
   error?: string | null;
+  /** The id to give the error line, so that another field with the same problem can be described by it. */
+  errorId?: string;
+  /** Another field's error line that this field's problem is told in: the field is marked invalid and described by it. */
+  invalidBy?: string;
   labelAction?: LabelAction;
   secureTextEntry?: boolean;
   style?: CSSProperties;
@@ -82,11 +87,19 @@ export interface AccountInputProps extends Omit<InputHTMLAttributes<HTMLInputEle
   onChangeText?: (text: string) => void;
 }
 
-export function AccountInput({ label, error, labelAction, secureTextEntry, style, onFocus, onBlur, onChangeText, onChange, autoCapitalize, ...rest }: AccountInputProps) {
+/** The name of a secret field's toggle: "Show password" for the field "Password", "Show confirm password" for "Confirm password". */
+export function revealName(label: string, revealed: boolean): string {
+  return `${revealed ? "Hide" : "Show"} ${label.charAt(0).toLowerCase()}${label.slice(1)}`;
+}
+
+export function AccountInput({ label, error, errorId, invalidBy, labelAction, secureTextEntry, style, onFocus, onBlur, onChangeText, onChange, autoCapitalize, ...rest }: AccountInputProps) {
   const [focused, setFocused] = useState(false);
   const [revealed, setRevealed] = useState(false);
-  const hintId = useId();
+  const ownId = useId();
+  const hintId = errorId ?? ownId;
   const hasError = Boolean(error);
+  const describedBy = hasError ? hintId : invalidBy;
+  const invalid = Boolean(describedBy);
   return (
     <div style={{ display: "flex", flexDirection: "column", gap: 8 }}>
       <div style={{ display: "flex", flexDirection: "row", flexWrap: "wrap", justifyContent: "space-between", alignItems: "center", columnGap: 12 }}>
@@ -114,7 +127,7 @@ export function AccountInput({ label, error, labelAction, secureTextEntry, style
           alignItems: "center",
           borderWidth: 1,
           borderStyle: "solid",
-          borderColor: hasError ? brand.error : focused ? brand.navy : brand.rule,
+          borderColor: invalid ? brand.error : focused ? brand.navy : brand.rule,
           borderRadius: 12,
           background: focused ? brand.white : "#F8F9FC",
         }}
@@ -135,7 +148,8 @@ export function AccountInput({ label, error, labelAction, secureTextEntry, style
             onBlur?.(e);
           }}
           aria-label={label}
-          aria-describedby={hasError ? hintId : undefined}
+          aria-invalid={invalid || undefined}
+          aria-describedby={describedBy}
           autoCapitalize={autoCapitalize ?? "none"}
           autoCorrect="off"
           spellCheck={false}
@@ -155,16 +169,75 @@ export function AccountInput({ label, error, labelAction, secureTextEntry, style
         {secureTextEntry ? (
           <Pressable
             onPress={() => setRevealed((r) => !r)}
-            aria-label={revealed ? "Hide password" : "Show password"}
+            aria-label={revealName(label, revealed)}
             style={({ pressed }) => ({ minHeight: 48, padding: "0 16px", alignItems: "center", justifyContent: "center", opacity: pressed ? 0.75 : 1 })}
           >
             <SymbolView name={revealed ? "visibility_off" : "visibility"} size={22} color={brand.navy} />
           </Pressable>
         ) : null}
       </div>
-      <span id={hintId} role="alert" style={liveLineStyle(hasError ? String(error) : "", { color: brand.error, fontSize: 15, lineHeight: "22px" })}>
-        {hasError ? error : null}
-      </span>
+      {/* Not an alert of its own: a failed submit is announced once, by the form's error summary. */}
+      {hasError ? (
+        <span id={hintId} data-part="field-error" style={{ color: brand.error, fontSize: 15, lineHeight: "22px" }}>
+          <span style={VISUALLY_HIDDEN}>Error: </span>
+          {error}
+        </span>
+      ) : null}
+    </div>
+  );
+}
+
+export interface FormProblem {
+  /** The id of the field the line leads to. */
+  field: string;
+  text: string;
+}
+
+/**
+ * The summary of a form's problems, as government services show it: at the top of the form, "There is
+ * a problem" and a link to each field with its problem. It is the form's one alert, and it takes focus
+ * each time `attempt` changes while there are problems (a failed submit, a refusal of the back end).
+ */
+export function ErrorSummary({ problems, attempt }: { problems: FormProblem[]; attempt: number }) {
+  const box = useRef<HTMLDivElement>(null);
+  const titleId = useId();
+  const shown = problems.length > 0;
+  useEffect(() => {
+    if (shown && attempt > 0) box.current?.focus();
+    // Only a new attempt moves focus; a problem put right leaves it where the claimant is.
+  }, [attempt]);
+  if (!shown) return null;
+  return (
+    <div
+      ref={box}
+      role="alert"
+      aria-labelledby={titleId}
+      tabIndex={-1}
+      data-part="error-summary"
+      style={{ display: "flex", flexDirection: "column", gap: 8, padding: 16, borderRadius: 12, border: `3px solid ${brand.error}`, background: brand.white }}
+    >
+      <h3 id={titleId} style={{ margin: 0, color: brand.navy, fontSize: 18, lineHeight: "26px", fontWeight: 600 }}>
+        There is a problem
+      </h3>
+      <ul style={{ margin: 0, paddingLeft: 20, display: "flex", flexDirection: "column", gap: 4 }}>
+        {problems.map((p) => (
+          <li key={`${p.field} ${p.text}`} style={{ color: brand.error, fontSize: 16, lineHeight: "24px" }}>
+            <a
+              href={`#${p.field}`}
+              onClick={(e) => {
+                // Straight to the field, without changing the window's address.
+                e.preventDefault();
+                const target = document.getElementById(p.field);
+                target?.focus();
+                target?.scrollIntoView({ block: "center" });
+              }}
+              style={{ color: brand.error, fontWeight: 600 }}
+            >
+              {p.text}
+            </a>
+          </li>
+        ))}
+      </ul>
     </div>
   );
 }

@@ -1,10 +1,9 @@
 import { useState } from "react";
 import { brand } from "./brand";
+import { HELP_PHONE, HELP_PHONE_URL } from "./help-line";
 import { liveLineStyle, Pressable } from "./ui";
 
-/** The maker's free help line, as the screens show it and as a "tel:" link. */
-export const HELP_PHONE = "0800 048 7714";
-export const HELP_PHONE_URL = "tel:" + HELP_PHONE.replace(/ /g, "");
+export { HELP_PHONE, HELP_PHONE_URL };
 export const WEBSITE_URL = "https://www.quillorybenefits.co.uk/";
 
 /** The shell's script bridge, present in the desktop app's windows only. */

@@ -20,6 +20,16 @@ export interface ScreenOptions {
   title?: string;
   headerShown?: boolean;
   headerBackVisible?: boolean;
+  /** What the document is called while the screen is in front, before the app's name; by default the header's title. */
+  documentTitle?: string;
+}
+
+export const APP_NAME = "Quillory";
+
+/** The document's title for a screen: its own name, then the app's. */
+export function documentTitleOf(options: ScreenOptions): string {
+  const name = options.documentTitle ?? (options.headerShown !== false ? options.title : undefined);
+  return name ? `${name} – ${APP_NAME}` : APP_NAME;
 }
 
 /** Look shared by every screen's header and content. */
@@ -241,16 +251,12 @@ export function Stack({ screens, guard, fallback, look, initialPath }: StackProp
   const entries = current.entries;
   const top = entries[entries.length - 1];
 
-  // After every change of screen, focus moves to the new screen's heading, as a screen reader user
-  // expects; the first screen of a start keeps the page's own focus.
+  // At start and after every change of screen, focus moves to the screen's heading, as a screen
+  // reader user expects (unless the claimant has meanwhile put it somewhere on the new screen).
   const screensRef = useRef<HTMLDivElement>(null);
-  const firstTop = useRef(top.key);
-  const changed = useRef(false);
   useEffect(() => {
-    if (top.key !== firstTop.current) changed.current = true;
     const shown = screensRef.current?.querySelector<HTMLElement>(":scope > section:not([aria-hidden])");
-    if (!changed.current || !shown) return undefined;
-    return focusWithin(shown);
+    return shown ? focusWithin(shown) : undefined;
   }, [top.key]);
   useEffect(() => {
     if (typeof window === "undefined") return;
@@ -326,8 +332,8 @@ function ScreenHost({ entry, focused, canGoBack, declaration, look, routeMap, on
   const options = { headerShown: true, headerBackVisible: true, ...base, ...runtime };
   const screen = useMemo(() => ({ focused, setOptions, route: entry.route, path: entry.path }), [focused, setOptions, entry.route, entry.path]);
 
-  // The document is named after the screen in front: its header's title, or the app's name.
-  const documentTitle = options.headerShown && options.title ? options.title : "Quillory";
+  // The document is named after the screen in front.
+  const documentTitle = documentTitleOf(options);
   useEffect(() => {
     if (focused) document.title = documentTitle;
   }, [focused, documentTitle]);
@@ -403,14 +409,16 @@ function Header({ title, back, onBack, look }: { title: string; back: boolean; o
         flex: "none",
       }}
     >
+      {/* The heading comes first in the document and the back button is drawn before it: focus lands
+          on the heading when the screen opens, and Tab from there reaches the back button first. */}
+      <h1 style={{ margin: back ? 0 : "0 0 0 4px", fontSize: 18, lineHeight: "24px", fontWeight: 600, color: look.headerTint }}>{title}</h1>
       {back ? (
-        <button type="button" className="q-pressable" aria-label="Go back" onClick={onBack} style={{ width: 40, height: 40, alignItems: "center", justifyContent: "center", color: look.headerTint }}>
+        <button type="button" className="q-pressable" aria-label="Go back" onClick={onBack} style={{ order: -1, width: 40, height: 40, alignItems: "center", justifyContent: "center", color: look.headerTint }}>
           <svg width="24" height="24" viewBox="0 0 24 24" aria-hidden focusable="false">
             <path fill="currentColor" d="M20 11H7.83l5.59-5.59L12 4l-8 8 8 8 1.41-1.41L7.83 13H20v-2z" />
           </svg>
         </button>
       ) : null}
-      <h1 style={{ margin: back ? 0 : "0 0 0 4px", fontSize: 18, lineHeight: "24px", fontWeight: 600, color: look.headerTint }}>{title}</h1>
     </header>
   );
 }

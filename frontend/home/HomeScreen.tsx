@@ -28,7 +28,18 @@ export function HomeHeader({ greeting: hello, line, onAccount }: HomeHeaderProps
         gap: 18,
       }}
     >
-      <div style={{ display: "flex", alignItems: "center", justifyContent: "space-between" }}>
+      {/* The greeting comes first in the document and the brand row is drawn above it: focus lands on
+          the greeting when the screen opens, and Tab from there reaches the account button first. */}
+      <div style={{ display: "flex", flexDirection: "column", gap: 8 }}>
+        <div style={{ width: 40, height: 3, background: brand.gold }} />
+        <h1 style={{ margin: 0, fontSize: 32, lineHeight: "38px", letterSpacing: -0.7, fontWeight: 500, color: brand.white }}>
+          {hello}
+        </h1>
+        <p data-part="header-line" style={{ margin: 0, fontSize: 16, lineHeight: "24px", color: brand.rule }}>
+          {line}
+        </p>
+      </div>
+      <div style={{ order: -1, display: "flex", alignItems: "center", justifyContent: "space-between" }}>
         <div style={{ display: "flex", alignItems: "center", gap: 10 }}>
           <div
             style={{
@@ -61,15 +72,6 @@ export function HomeHeader({ greeting: hello, line, onAccount }: HomeHeaderProps
         >
           <SymbolView name="person" size={20} color={brand.white} />
         </Pressable>
-      </div>
-      <div style={{ display: "flex", flexDirection: "column", gap: 8 }}>
-        <div style={{ width: 40, height: 3, background: brand.gold }} />
-        <h1 style={{ margin: 0, fontSize: 32, lineHeight: "38px", letterSpacing: -0.7, fontWeight: 500, color: brand.white }}>
-          {hello}
-        </h1>
-        <p data-part="header-line" style={{ margin: 0, fontSize: 16, lineHeight: "24px", color: brand.rule }}>
-          {line}
-        </p>
       </div>
     </header>
   );
@@ -263,7 +265,8 @@ export default function HomeScreen() {
   };
 
   return (
-    <main style={{ flex: 1, minHeight: 0, overflowY: "auto", background: brand.paper, display: "flex", flexDirection: "column" }}>
+    // The screen sits inside the stack's main landmark already: this is a plain scrolling column.
+    <div style={{ flex: 1, minHeight: 0, overflowY: "auto", background: brand.paper, display: "flex", flexDirection: "column" }}>
       <div style={{ flexGrow: 1, paddingBottom: "calc(env(safe-area-inset-bottom) + 16px)" }}>
         <HomeHeader greeting={hello} line={headerLine(state)} onAccount={openAccount} />
         <div style={{ display: "flex", flexDirection: "column", gap: 14, padding: "0 20px", marginTop: -64 }}>
@@ -272,6 +275,6 @@ export default function HomeScreen() {
         </div>
         <HelpLine />
       </div>
-    </main>
+    </div>
   );
 }

@@ -55,7 +55,8 @@ export function TourSlide({ page, number, width }: TourSlideProps) {
       <p style={{ margin: "0 0 8px", fontSize: 13, letterSpacing: 1.5, fontWeight: 700, color: brand.gold }}>
         {number} OF {TOUR_PAGES.length}
       </p>
-      <h2 style={{ margin: "0 0 10px", fontSize: 28, lineHeight: "33px", fontWeight: 600, color: brand.white }}>{page.title}</h2>
+      {/* The page in view is the screen: its title is the screen's top heading. */}
+      <h1 style={{ margin: "0 0 10px", fontSize: 28, lineHeight: "33px", fontWeight: 600, color: brand.white }}>{page.title}</h1>
       <p style={{ margin: 0, fontSize: 17, lineHeight: "25px", color: brand.rule, minHeight: 100 }}>{page.text}</p>
     </section>
   );

@@ -8,7 +8,7 @@ import { callCounts, readyItemCount } from "./checklist";
 import { failureText, useAdditionalInformation, useNiNumber } from "./claim-details";
 import { useEvidence } from "./evidence-hook";
 import { easeInOut, easeOut, setStyle, useFrames } from "./moment";
-import { HelpLine, navy, stepContent } from "./navy";
+import { HelpLine, navy, stepContent, topRowFirst } from "./navy";
 import { usePipStatus } from "./pip-status";
 import { AdjustmentsItem, EvidenceItem, GpItem, NiNumberItem } from "./PrepItems";
 import { requestPipDial } from "./requests";
@@ -71,14 +71,14 @@ export default function CallMarloScreen() {
   return (
     <div style={navy.page}>
       <ScrollView contentStyle={stepContent} style={called ? { visibility: "hidden" } : undefined}>
-        <div style={navy.topRow}>
+        <div aria-hidden style={navy.rule} />
+        <h1 style={navy.title}>{partWay ? "Carry on with Marlo" : "Your call with Marlo"}</h1>
+        <div style={{ ...navy.topRow, ...topRowFirst }}>
           <p style={navy.eyebrow}>STEP 2 OF 3</p>
           <Pressable onPress={() => router.back()} style={({ pressed }) => ({ margin: -8, padding: 8, ...(pressed ? navy.pressed : null) })}>
             <span style={navy.close}>Close</span>
           </Pressable>
         </div>
-        <div aria-hidden style={navy.rule} />
-        <h2 style={navy.title}>{partWay ? "Carry on with Marlo" : "Your call with Marlo"}</h2>
         <p style={navy.line}>{callLine(done, partWay, toGo)}</p>
         <div style={navy.sectionLead}>
           <h3 style={navy.sectionTitle}>{done ? "For your form" : "Before she rings"}</h3>
@@ -160,7 +160,7 @@ export function RingingMoment({ partWay, onBack }: { partWay: boolean; onBack: (
     <div ref={moment} data-part="ringing-moment" aria-live="polite" style={{ ...navy.moment, paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
       <p style={navy.eyebrow}>STEP 2 OF 3</p>
       <div aria-hidden style={navy.rule} />
-      <h2 style={navy.title}>Marlo is ringing you now</h2>
+      <h1 style={navy.title}>Marlo is ringing you now</h1>
       <div style={navy.momentArea}>
         <div style={{ width: 160, height: 160, display: "flex", alignItems: "center", justifyContent: "center", position: "relative" }}>
           <div

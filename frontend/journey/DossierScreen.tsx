@@ -3,14 +3,15 @@
 import { useCallback, useEffect, useRef, useState, type ComponentType, type CSSProperties } from "react";
 import { brand } from "../foundation/brand";
 import { useFocusEffect, useRouter } from "../foundation/navigation";
-import { Pressable, Spinner } from "../foundation/ui";
+import { Pressable, Spinner, VISUALLY_HIDDEN } from "../foundation/ui";
 import { accessGate, TIDY_PAGE } from "../engine/page-scripts";
-import { formUrl, taskListUrl, useSharedPipRunner, type FormEvents, type FormViewHandle } from "../engine/pip-runner";
+import { useSharedPipRunner, windowStartUrl, type FormEvents, type FormViewHandle } from "../engine/pip-runner";
 import type { Claimant, Progress, RunState } from "../engine/types";
 import { CoverEyebrow, CoverRule, CoverScroll, CoverTitle, GoldButton } from "./cover";
 import { longDate } from "./dates";
 import { readDeclaration, type Declaration } from "./declaration";
 import { usePipStatus, type PipStatus } from "./pip-status";
+import { spokenStatus } from "./run-speech";
 
 export const STRIP_TEXT: Record<RunState, string> = {
   idle: "Read each section as Marlo fills it in",
@@ -179,7 +180,7 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
   }, [form, loadForm]);
 
   // The start address is fixed once, when the target is first known.
-  const fixedUrl = startUrl ?? (form ? (canResume ? taskListUrl(form) : formUrl(form)) : null);
+  const fixedUrl = startUrl ?? (form ? windowStartUrl(form, runner) : null);
   useEffect(() => {
     if (startUrl === null && fixedUrl !== null) setStartUrl(fixedUrl);
   }, [startUrl, fixedUrl]);
@@ -246,8 +247,9 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
         {runState === "running" ? <FillingCover progress={progress} /> : null}
       </div>
       <div style={{ background: brand.navy, padding: "12px 20px calc(env(safe-area-inset-bottom) + 12px)", display: "flex", flexDirection: "column", gap: 8 }}>
+        {/* The run's latest line as it is; what of it is read out is the announcer's, below. */}
         {status !== "" && !readyToDeclare ? (
-          <p role="status" aria-live="polite" data-testid="run-status" style={{ ...statusText, ...lineClamp(2) }}>
+          <p data-testid="run-status" style={{ ...statusText, ...lineClamp(2) }}>
             {status}
           </p>
         ) : null}
@@ -261,6 +263,12 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
           <RunButton runState={runState} canResume={canResume} onStart={() => void startRun()} onStop={stopRun} />
         )}
       </div>
+      {/* The run's announcer, on the page with the layout and empty until there is news (a region
+          that appears with its text already in it may not be read out at all): each pause, a stop, a
+          refusal to start and the end, in words; the filling's own steps are only shown. */}
+      <p role="status" data-testid="run-announcement" style={VISUALLY_HIDDEN}>
+        {spokenStatus(runState, status)}
+      </p>
     </div>
   );
 }

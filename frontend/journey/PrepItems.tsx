@@ -1,5 +1,5 @@
 // The call step's four preparation items: National Insurance number, GP, adjustments and evidence.
-import { useEffect, useRef, useState, type CSSProperties } from "react";
+import { useEffect, useRef, useState, type CSSProperties, type RefObject } from "react";
 import type { EvidenceEntry } from "../engine/types";
 import { brand } from "../foundation/brand";
 import { SymbolView } from "../foundation/symbol";
@@ -81,31 +81,41 @@ export function ItemBox({ on }: { on: boolean }) {
   );
 }
 
+/** A button's visible words, completed for assistive technology by what it is for: "Change it: GP details". */
+const namedFor = (label: string, what?: string) => (what ? `${label}: ${what}` : undefined);
+
 /** A text button; `what` it changes, when given, completes its name for assistive technology. */
 function ChangeLink({ onPress, label = "Change it", what }: { onPress: () => void; label?: string; what?: string }) {
   return (
-    <Pressable aria-label={what ? `${label}: ${what}` : undefined} onPress={onPress} style={({ pressed }) => ({ alignSelf: "flex-start", padding: 0, ...pressedStyle(pressed) })}>
+    <Pressable
+      aria-label={namedFor(label, what)}
+      data-part={what ? "change-it" : undefined}
+      onPress={onPress}
+      style={({ pressed }) => ({ alignSelf: "flex-start", padding: 0, ...pressedStyle(pressed) })}
+    >
       <span style={itemStyles.link}>{label}</span>
     </Pressable>
   );
 }
 
-function SaveButton({ saving, onPress }: { saving: boolean; onPress: () => void }) {
+function SaveButton({ saving, what, onPress }: { saving: boolean; what: string; onPress: () => void }) {
+  const label = saving ? "Saving…" : "Save to my claim";
   return (
     <Pressable
+      aria-label={namedFor(label, what)}
       onPress={onPress}
       disabled={saving}
       busy={saving}
       style={({ pressed }) => ({ ...navy.outlineButton, ...itemStyles.tight, flexDirection: "row", gap: 10, ...(saving ? navy.busy : pressedStyle(pressed)) })}
     >
       {saving ? <Spinner color={brand.white} /> : null}
-      <span style={navy.outlineLabel}>{saving ? "Saving…" : "Save to my claim"}</span>
+      <span style={navy.outlineLabel}>{label}</span>
     </Pressable>
   );
 }
 
 /** The item's failure line, when there is one, above its save button. */
-function SaveWithError({ error, saving, onSave }: { error: string | null; saving: boolean; onSave: () => void }) {
+function SaveWithError({ error, saving, what, onSave }: { error: string | null; saving: boolean; what: string; onSave: () => void }) {
   return (
     <>
       {error ? (
@@ -113,14 +123,39 @@ function SaveWithError({ error, saving, onSave }: { error: string | null; saving
           {error}
         </p>
       ) : null}
-      <SaveButton saving={saving} onPress={onSave} />
+      <SaveButton saving={saving} what={what} onPress={onSave} />
     </>
   );
 }
 
-function ItemRow({ on, border, part, children }: { on: boolean; border: boolean; part: string; children: React.ReactNode }) {
+/** Where focus goes once the item has drawn: to the first field of the view "Change it" opened, or back to "Change it". */
+type FocusMove = "opened" | "saved" | null;
+
+/**
+ * Moves focus within an item after the claimant opened or closed its editing view, once the view
+ * has drawn: "Change it" takes focus to the field it opened (marked `data-opens`), and a save that
+ * closes the view brings focus back to "Change it" in its place. Focus the claimant has meanwhile
+ * put elsewhere on the screen stays there.
+ */
+function useItemFocus(): { row: RefObject<HTMLDivElement | null>; moveFocus: (move: FocusMove) => void } {
+  const row = useRef<HTMLDivElement>(null);
+  const pending = useRef<FocusMove>(null);
+  useEffect(() => {
+    const area = row.current;
+    if (!pending.current || !area) return;
+    const target = area.querySelector<HTMLElement>(pending.current === "opened" ? "[data-opens]" : '[data-part="change-it"]');
+    if (!target) return;
+    pending.current = null;
+    const active = document.activeElement;
+    if (active && active !== document.body && active.isConnected && !area.contains(active)) return;
+    target.focus();
+  });
+  return { row, moveFocus: (move) => (pending.current = move) };
+}
+
+function ItemRow({ on, border, part, rowRef, children }: { on: boolean; border: boolean; part: string; rowRef?: RefObject<HTMLDivElement | null>; children: React.ReactNode }) {
   return (
-    <div data-item={part} style={{ ...navy.item, ...(border ? navy.itemBorder : null) }}>
+    <div ref={rowRef} data-item={part} style={{ ...navy.item, ...(border ? navy.itemBorder : null) }}>
       <ItemBox on={on} />
       <div style={navy.itemText}>{children}</div>
     </div>
@@ -147,11 +182,14 @@ export function NiNumberItem({ niNumber, saveState, saveError, onSave }: NiNumbe
   const savedView = saved && !editing;
   const saving = saveState === "saving";
   const failed = saveState === "failed";
+  const { row, moveFocus } = useItemFocus();
   const save = async () => {
-    if (await onSave(text)) setEditing(false);
+    if (!(await onSave(text))) return;
+    setEditing(false);
+    moveFocus("saved");
   };
   return (
-    <ItemRow on={saved} border={false} part="ni-number">
+    <ItemRow on={saved} border={false} part="ni-number" rowRef={row}>
       <ItemName on={savedView}>National Insurance number</ItemName>
       {savedView ? (
         <>
@@ -161,6 +199,7 @@ export function NiNumberItem({ niNumber, saveState, saveError, onSave }: NiNumbe
             onPress={() => {
               setText(spacedNiNumber(niNumber!));
               setEditing(true);
+              moveFocus("opened");
             }}
           />
         </>
@@ -171,6 +210,7 @@ export function NiNumberItem({ niNumber, saveState, saveError, onSave }: NiNumbe
           </p>
           <input
             className="q-input"
+            data-opens=""
             aria-label="National Insurance number"
             aria-invalid={failed || undefined}
             placeholder="QQ 12 34 56 C"
@@ -182,7 +222,7 @@ export function NiNumberItem({ niNumber, saveState, saveError, onSave }: NiNumbe
             onChange={(e) => setText(e.target.value)}
             style={{ ...itemStyles.input, ...(failed ? itemStyles.invalid : null) }}
           />
-          <SaveWithError error={failed ? saveError : null} saving={saving} onSave={() => void save()} />
+          <SaveWithError error={failed ? saveError : null} saving={saving} what="National Insurance number" onSave={() => void save()} />
         </>
       )}
     </ItemRow>
@@ -274,6 +314,7 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
   const [error, setError] = useState("");
   const { practices, searchError } = useGpSearch(chosen ? "" : search);
   const savedView = saved !== null && !editing;
+  const { row, moveFocus } = useItemFocus();
 
   const save = async () => {
     if (!chosen) return;
@@ -284,6 +325,7 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
       setEditing(false);
       setChosen(null);
       setSearch("");
+      moveFocus("saved");
     } catch (err) {
       setError(failureText(err, SAVE_FAILED));
     } finally {
@@ -305,6 +347,7 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
             setGpName(saved!.gpName);
             setLastSpoke(saved!.lastSpokeToThem);
             setEditing(true);
+            moveFocus("opened");
           }}
         />
       </>
@@ -336,7 +379,7 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
           value={lastSpoke}
           onChange={setLastSpoke}
         />
-        <SaveWithError error={error} saving={busy} onSave={() => void save()} />
+        <SaveWithError error={error} saving={busy} what="GP details" onSave={() => void save()} />
       </>
     );
   } else {
@@ -345,6 +388,7 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
         <p style={navy.itemHint}>Find your surgery: type its name or your postcode. Marlo puts it on your form.</p>
         <input
           className="q-input"
+          data-opens=""
           aria-label="Surgery name or postcode"
           placeholder="Surgery name or postcode"
           autoCorrect="off"
@@ -382,7 +426,7 @@ export function GpItem({ saved, onSave }: { saved: SavedGp | null; onSave: (choi
     );
   }
   return (
-    <ItemRow on={saved !== null} border part="gp">
+    <ItemRow on={saved !== null} border part="gp" rowRef={row}>
       <ItemName on={savedView}>GP details</ItemName>
       {body}
     </ItemRow>
@@ -404,6 +448,7 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const savedView = saved !== null && !editing;
+  const { row, moveFocus } = useItemFocus();
 
   const choose = (value: boolean) => {
     setAnswer(value);
@@ -421,6 +466,7 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
       // With "No" the description is hidden: it is neither sent nor kept with the claim.
       await onSave({ needed: answer, details: answer ? details : "" });
       setEditing(false);
+      moveFocus("saved");
     } catch (err) {
       setError(failureText(err, SAVE_FAILED));
     } finally {
@@ -429,7 +475,7 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
   };
 
   return (
-    <ItemRow on={saved !== null} border part="adjustments">
+    <ItemRow on={saved !== null} border part="adjustments" rowRef={row}>
       <ItemName on={savedView}>Adjustments at an assessment</ItemName>
       {savedView ? (
         <>
@@ -440,6 +486,7 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
               setAnswer(saved!.needed);
               setDetails(saved!.details);
               setEditing(true);
+              moveFocus("opened");
             }}
           />
         </>
@@ -475,12 +522,14 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
           >
             {CHOICES.map(([label, value], i) => {
               const on = answer === value;
+              const stop = answer === null ? i === 0 : on;
               return (
                 <Pressable
                   key={label}
                   role="radio"
                   aria-checked={on}
-                  tabIndex={(answer === null ? i === 0 : on) ? 0 : -1}
+                  data-opens={stop ? "" : undefined}
+                  tabIndex={stop ? 0 : -1}
                   disabled={busy}
                   onPress={() => choose(value)}
                   style={({ pressed }) => ({ ...itemStyles.choice, ...(on ? itemStyles.choiceOn : null), ...pressedStyle(pressed) })}
@@ -507,7 +556,7 @@ export function AdjustmentsItem({ saved, onSave }: { saved: Adjustments | null; 
               <p style={navy.itemHint}>You have {ADJUSTMENT_DETAILS_MAX - details.length} characters remaining</p>
             </>
           ) : null}
-          <SaveWithError error={error} saving={busy} onSave={() => void save()} />
+          <SaveWithError error={error} saving={busy} what="Adjustments at an assessment" onSave={() => void save()} />
         </>
       )}
     </ItemRow>

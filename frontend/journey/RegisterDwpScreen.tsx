@@ -10,7 +10,7 @@ import { Pressable, ScrollView, Spinner } from "../foundation/ui";
 import { failureText, SAVE_FAILED } from "./claim-details";
 import { longDate } from "./dates";
 import { easeInOut, setStyle, springTo1, useFrames } from "./moment";
-import { HelpLine, navy, stepContent } from "./navy";
+import { HelpLine, navy, stepContent, topRowFirst } from "./navy";
 import { reportDwpRegistered } from "./requests";
 
 export const DWP_PIP_PHONE = "0800 917 2222";
@@ -113,7 +113,9 @@ export default function RegisterDwpScreen() {
   return (
     <div style={navy.page}>
       <ScrollView contentStyle={stepContent} style={registered ? { visibility: "hidden" } : undefined}>
-        <div style={navy.topRow}>
+        <div aria-hidden style={navy.rule} />
+        <h1 style={navy.title}>Register your claim with the DWP</h1>
+        <div style={{ ...navy.topRow, ...topRowFirst }}>
           <p style={navy.eyebrow}>STEP 1 OF 3</p>
           {!registered ? (
             <Pressable onPress={() => router.back()} style={({ pressed }) => ({ margin: -8, padding: 8, ...(pressed ? navy.pressed : null) })}>
@@ -121,8 +123,6 @@ export default function RegisterDwpScreen() {
             </Pressable>
           ) : null}
         </div>
-        <div aria-hidden style={navy.rule} />
-        <h2 style={navy.title}>Register your claim with the DWP</h2>
         <p style={navy.line}>Ring the DWP to start your claim. Your payments are backdated to this call, so the sooner the better.</p>
         <div style={navy.panel}>
           <p style={{ margin: 0, fontSize: 24, fontWeight: 700, color: brand.white, letterSpacing: 0.5 }}>{DWP_PIP_PHONE}</p>
@@ -222,7 +222,7 @@ export function RegisteredMoment({ onNext }: { onNext: () => void }) {
     <div ref={moment} data-part="registered-moment" aria-live="polite" style={{ ...navy.moment, paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
       <p style={navy.eyebrow}>STEP 1 OF 3</p>
       <div aria-hidden style={navy.rule} />
-      <h2 style={navy.title}>Register your claim with the DWP</h2>
+      <h1 style={navy.title}>Register your claim with the DWP</h1>
       <div style={navy.momentArea}>
         <div
           ref={stamp}

@@ -143,7 +143,7 @@ export function PipSubmittedScreen() {
       <div style={{ ...cover.content, paddingTop: 0 }}>
         <CoverEyebrow>SUBMITTED</CoverEyebrow>
         <CoverRule />
-        <CoverTitle>Your claim is with the DWP</CoverTitle>
+        <CoverTitle top>Your claim is with the DWP</CoverTitle>
       </div>
       <div style={{ flex: 1, minHeight: 0, display: "flex", alignItems: "center", justifyContent: "center" }}>
         <div

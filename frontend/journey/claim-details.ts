@@ -1,7 +1,7 @@
 // The parts of the claim the claimant edits in the app: the National Insurance number, the GP and the
 // adjustments needed at an assessment. The back end keeps them with the claim.
 import { useCallback, useRef, useState } from "react";
-import { callBrix } from "../foundation/brix";
+import { callBrix, shownMessage } from "../foundation/brix";
 import { useFocusEffect } from "../foundation/navigation";
 import { requireSessionToken } from "../foundation/storage";
 
@@ -40,9 +40,9 @@ export const NI_NUMBER_PATH = "/api/mobile/ni-number";
 export const ADDITIONAL_INFORMATION_PATH = "/api/mobile/pip-additional-information";
 export const SAVE_FAILED = "We couldn't save that";
 
-/** The message of a failure, or `fallback` when what failed is not an error object. */
+/** The message of a failure as the screens show it, or `fallback` when what failed is not an error object. */
 export function failureText(err: unknown, fallback: string): string {
-  return err instanceof Error ? err.message : fallback;
+  return err instanceof Error ? shownMessage(err) : fallback;
 }
 
 async function authorised<T>(path: string, method: "GET" | "PUT", body?: unknown): Promise<T> {

@@ -40,8 +40,9 @@ export function CoverRule() {
   return <div aria-hidden style={cover.rule} />;
 }
 
-export function CoverTitle({ children }: { children?: ReactNode }) {
-  return <h2 style={cover.title}>{children}</h2>;
+/** The cover's title: the screen's top heading where no stack header stands above it. */
+export function CoverTitle({ children, top = false }: { children?: ReactNode; top?: boolean }) {
+  return top ? <h1 style={cover.title}>{children}</h1> : <h2 style={cover.title}>{children}</h2>;
 }
 
 export interface GoldButtonProps {

@@ -2,6 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ACCEPTED_TYPES, addEvidence, listEvidence, readNoEvidence, removeEvidence, writeNoEvidence } from "../engine/evidence";
 import type { EvidenceEntry } from "../engine/types";
+import { shownMessage } from "../foundation/brix";
 import { useIsFocused } from "../foundation/navigation";
 import { pickDocuments, type PickResult } from "./document-picker";
 
@@ -15,7 +16,7 @@ export interface EvidenceHook {
   ready: boolean;
 }
 
-const textOf = (err: unknown) => (err instanceof Error ? err.message : String(err));
+const textOf = shownMessage;
 
 export interface EvidenceOptions {
   /** Read the store again each time the screen comes back into view, not only when it opens. */

@@ -94,6 +94,12 @@ export const stepContent: CSSProperties = {
   paddingBottom: "calc(env(safe-area-inset-bottom) + 26px)",
 };
 
+/**
+ * The step screens' top row (eyebrow and Close) stands first on the screen but follows the title in the
+ * document: focus lands on the title when the screen opens, and Tab from there reaches Close first.
+ */
+export const topRowFirst: CSSProperties = { order: -1 };
+
 /** The maker's contact e-mail address, shown in the step screens' help lines. */
 export const CONTACT_EMAIL = "help@quillorybenefits.co.uk";
 

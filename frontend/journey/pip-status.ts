@@ -1,6 +1,6 @@
 // The claim status as the back end keeps it, and the hook that screens use to stay current.
 import { useCallback, useRef, useState } from "react";
-import { BrixError, callBrixFor } from "../foundation/brix";
+import { BrixError, callBrixFor, shownMessage } from "../foundation/brix";
 import { readSessionToken, requireSessionToken } from "../foundation/storage";
 import { useFocusEffect } from "../foundation/navigation";
 
@@ -39,7 +39,7 @@ export async function fetchPipStatus(): Promise<PipStatus> {
 /** What a failed status request becomes on screen. */
 export function statusFromFailure(err: unknown): PipStatus {
   if (err instanceof BrixError && err.status === 401) return { stage: "signed_out" };
-  if (err instanceof Error) return { stage: "failed", message: err.message };
+  if (err instanceof Error) return { stage: "failed", message: shownMessage(err) };
   return { stage: "failed", message: STATUS_CHECK_FAILED };
 }
 

@@ -2,7 +2,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <iterator>
 #include <memory>
 
@@ -42,6 +41,15 @@ std::uint64_t take_request_number(bool close) {
 }
 
 void open_form_in_order(App& app, const Invoke& invoke, std::uint64_t number);
+
+// Where the accounts' form sessions are kept.
+std::filesystem::path sessions_folder(const App& app) {
+  return form_sessions_folder(app.context().config.identity.identifier);
+}
+
+// The answer of a forget_form_session whose window did not go in time.
+constexpr std::string_view kFormStillOpen =
+    "the form window did not close in time; what it holds of the session ends when it closes";
 
 std::string json_string(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -156,6 +164,19 @@ std::string form_load_payload(std::string_view url, bool finished) {
   return fmt::format("{{\"url\":{},\"finished\":{}}}", json_string(url), finished);
 }
 
+std::string form_load_payload(const framework::PageLoad& load) {
+  bool finished = load.event == framework::PageLoad::Event::Finished;
+  std::string payload = form_load_payload(load.url, finished);
+  if (!finished) return payload;
+  payload.pop_back();  // the closing brace
+  if (!load.error.empty()) {
+    payload += fmt::format(",\"error\":{}", json_string(load.error));
+  } else if (load.status != 0) {
+    payload += fmt::format(",\"status\":{}", load.status);
+  }
+  return payload + "}";
+}
+
 bool dispatch_command(App& app, Invoke& invoke) {
   const std::string& name = invoke.command;
   if (name == "open_form") {
@@ -179,23 +200,6 @@ bool dispatch_command(App& app, Invoke& invoke) {
 void open_form(App& app, const Invoke& invoke) { open_form_in_order(app, invoke, take_request_number(false)); }
 
 namespace {
-// Gives the form window's sites the account's session, on the main thread, and
-// waits for it; an error text when that fails.
-std::optional<std::string> use_form_session(App& app, const std::string& account) {
-  auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
-  auto answered = answer->get_future();
-  bool posted = app.backend().post([&app, account, answer] {
-    // A window made meanwhile by another open_form keeps the session it has.
-    if (form_sessions().loaded() != account && app.has_window(kForm))
-      return answer->set_value(std::string(kClosedBeforeOpen));
-    form_sessions().use(app.backend(), account, [answer](std::optional<std::string> error) { answer->set_value(error); });
-  });
-  if (!posted) return std::string("the application is ending");
-  if (answered.wait_for(std::chrono::milliseconds(kFormSessionWaitMs)) != std::future_status::ready)
-    return std::string("the form window's session could not be changed in time");
-  return answered.get();
-}
-
 void open_form_in_order(App& app, const Invoke& invoke, std::uint64_t number) {
   auto url = framework::read_string_arg(invoke, "url");
   if (!url.value) return invoke.responder.reject(url.error);
@@ -214,13 +218,16 @@ void open_form_in_order(App& app, const Invoke& invoke, std::uint64_t number) {
 
   // An old window closes first, so that the new one can take the label.
   app.wait_window_gone(kForm, std::chrono::milliseconds(kOldFormWaitMs));
-  // The window never opens on a session another account left.
-  if (auto error = use_form_session(app, *account.value)) return invoke.responder.reject(*error);
   auto builder = form_window(std::move(href), std::move(*init.value));
-  builder.still_wanted = [number, account = *account.value]() -> std::optional<std::string> {
+  builder.still_wanted = [number]() -> std::optional<std::string> {
     if (g_last_close > number) return std::string(kClosedBeforeOpen);
-    if (form_sessions().loaded() != account) return std::string(kClosedBeforeOpen);
     return std::nullopt;
+  };
+  // The window's pages have a session of their own, begun with the account's kept
+  // cookies: nothing of another account's window (a cookie, site data, a reply
+  // still on its way) can reach it.
+  builder.own_session = [folder = sessions_folder(app), account = *account.value] {
+    return form_sessions().begin(folder, account);
   };
   if (auto error = app.create_window(std::move(builder))) {
     return invoke.responder.reject(*error);
@@ -241,10 +248,16 @@ void forget_form_session(App& app, const Invoke& invoke) {
   if (auto refused = check_account_key(*account.value)) return invoke.responder.reject(*refused);
   // As close_form: an open_form still on its way makes no window.
   take_request_number(true);
-  if (app.has_window(kForm)) app.close_window(kForm);
   QLOG(Level::Info, kLogTarget, "forget_form_session");
-  form_sessions().forget(app.backend(), *account.value, [responder = invoke.responder](std::optional<std::string> error) {
-    if (error) return responder.reject(*error);
+  // No window of the account writes its session from now on, so the file can go
+  // at once; the answer waits, for a bounded time, until the window (and with it
+  // what it holds of the session) is gone.
+  auto removed = form_sessions().forget(sessions_folder(app), *account.value);
+  if (app.has_window(kForm)) app.close_window(kForm);
+  app.spawn([&app, responder = invoke.responder, removed] {
+    if (!app.wait_window_gone(kForm, std::chrono::milliseconds(kOldFormWaitMs)))
+      return responder.reject(kFormStillOpen);
+    if (removed) return responder.reject(*removed);
     responder.resolve(nullptr);
   });
 }
@@ -381,7 +394,7 @@ bool on_form_navigation(const std::string& url) {
 void on_form_page_load(App& app, const std::string&, const framework::PageLoad& load) {
   bool finished = load.event == framework::PageLoad::Event::Finished;
   QLOG(Level::Info, kLogTarget, "form window page load: {} finished={}", framework::address_for_log(load.url), finished);
-  (void)app.emit_to(kMain, "form-load", form_load_payload(load.url, finished));
+  (void)app.emit_to(kMain, "form-load", form_load_payload(load));
 }
 
 }  // namespace quillory::shell

@@ -5,7 +5,7 @@
 
 namespace quillory::shell {
 
-std::filesystem::path log_directory(std::string_view identifier) {
+std::filesystem::path data_directory(std::string_view identifier) {
   std::filesystem::path base;
   const char* data_home = std::getenv("XDG_DATA_HOME");
   if (data_home && *data_home && std::filesystem::path(data_home).is_absolute()) {
@@ -14,8 +14,10 @@ std::filesystem::path log_directory(std::string_view identifier) {
     const char* home = std::getenv("HOME");
     base = std::filesystem::path(home && *home ? home : "/") / ".local" / "share";
   }
-  return base / std::string(identifier) / "logs";
+  return base / std::string(identifier);
 }
+
+std::filesystem::path log_directory(std::string_view identifier) { return data_directory(identifier) / "logs"; }
 
 std::optional<std::string> setup_logging(framework::App& app) {
   const auto& identity = app.context().config.identity;

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include <quillory/framework/gtk_backend.h>
 #include <quillory/log/log.h>
+#include <quillory/shell/one_copy.h>
 #include <quillory/shell/shell.h>
 
 namespace quillory::shell {
@@ -50,6 +52,52 @@ void* context_thread(void* data) {
 void step(const StartupParts& parts, std::string_view name) {
   if (parts.step) parts.step(name);
 }
+
+// How long the running copy waits for its window to come to the front.
+constexpr auto kShowWait = std::chrono::seconds(3);
+
+// The desktop's token for this start, which lets the running copy's window come
+// to the front in its place (Wayland's activation token, or X11's start-up id).
+std::string activation_token() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+    if (const char* token = std::getenv(name); token && *token) return token;
+  return {};
+}
+
+// This start runs when no other copy runs on the same data folder; otherwise
+// that copy is asked to bring its window to the front and this one ends.
+std::unique_ptr<OneCopy> one_copy_or_end(const config::AppContext& context) {
+  const auto& identity = context.config.identity;
+  auto claim = OneCopy::claim(data_directory(identity.identifier), activation_token());
+  switch (claim.outcome) {
+    case OneCopy::Outcome::Shown:
+      std::exit(0);
+    case OneCopy::Outcome::AlreadyOpen:
+      std::fputs(fmt::format("{} is already open.\n", identity.product_name).c_str(), stdout);
+      std::fflush(stdout);
+      std::exit(0);
+    case OneCopy::Outcome::First:
+      break;
+  }
+  // Whatever keeps this start from holding the lock, the app still starts.
+  if (!claim.problem.empty()) std::fputs(fmt::format("{}\n", claim.problem).c_str(), stderr);
+  return std::move(claim.copy);
+}
+
+// What the running copy does when a later start asks: its window `main` comes to
+// the front, on the main thread; false when there is none, or it did not in time.
+std::function<bool(const std::string&)> show_main(framework::App& app) {
+  return [&app](const std::string& activation) {
+    auto shown = std::make_shared<std::promise<bool>>();
+    auto answer = shown->get_future();
+    bool posted = app.backend().post([&app, shown, activation] {
+      bool present = app.backend().present_window(std::string(kMainLabel), activation);
+      if (present) QLOG(log::Level::Info, kLogTarget, "the app was started again: its window is brought to the front");
+      shown->set_value(present);
+    });
+    return posted && answer.wait_for(kShowWait) == std::future_status::ready && answer.get();
+  };
+}
 }  // namespace
 
 config::AppContext context_thread_main(config::AssetTable assets,
@@ -71,6 +119,7 @@ StartupParts default_startup_parts() {
 #endif
   parts.backend = framework::gtk_backend_factory(options);
   parts.setup = setup_logging;
+  parts.one_copy = true;
   return parts;
 }
 
@@ -111,13 +160,22 @@ void run_app_with(StartupParts parts) {
                         : fmt::format("failed to create the generated application context: {}", reason));
   }
 
+  std::unique_ptr<OneCopy> copy;
+  if (parts.one_copy) {
+    copy = one_copy_or_end(*job.context);
+    step(parts, "one_copy");
+  }
+
   auto built = builder.build(std::move(*job.context), parts.backend);
   if (!built.app) stop(fmt::format("error while building the application: {}", built.error));
   step(parts, "built");
 
-  auto failure = built.app->run([&parts](framework::App&, framework::RunEvent event) {
-    if (event == framework::RunEvent::Ready) step(parts, "ready");
+  auto failure = built.app->run([&parts, &copy](framework::App& app, framework::RunEvent event) {
+    if (event != framework::RunEvent::Ready) return;
+    if (copy) copy->serve(show_main(app));
+    step(parts, "ready");
   });
+  copy.reset();
   if (failure) stop(fmt::format("Failed to setup app: {}", *failure));
   std::fflush(stdout);
   std::exit(0);

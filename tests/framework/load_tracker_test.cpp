@@ -18,8 +18,11 @@ const std::string kMoved = "https://www.gov.uk/moved";
 
 std::vector<std::string> reports_of(const std::function<void(LoadTracker&)>& events) {
   std::vector<std::string> reports;
-  LoadTracker tracker([&](PageLoad::Event event, std::string url) {
-    reports.push_back((event == PageLoad::Event::Started ? "started " : "finished ") + url);
+  LoadTracker tracker([&](PageLoad load) {
+    std::string report = (load.event == PageLoad::Event::Started ? "started " : "finished ") + load.url;
+    if (load.status != 0) report += " status " + std::to_string(load.status);
+    if (!load.error.empty()) report += " failed: " + load.error;
+    reports.push_back(report);
   });
   events(tracker);
   return reports;
@@ -67,14 +70,48 @@ TEST(LoadTracker, ReportsEachLoadUnderTheAddressBeingLoaded) {
        [](LoadTracker& t) {
          t.started(kShown);
          t.main_request(kNext);
-         t.failed(kNext, true);
+         t.failed(kNext, true, "cut off");
          t.finished(kShown);
          t.started(kShown);
          t.main_request("about:blank");
          t.committed(kNext);
          t.finished(kNext);
        },
-       {"started " + kNext, "finished " + kNext, "started " + kNext, "finished " + kNext}},
+       {"started " + kNext, "finished " + kNext + " failed: cut off", "started " + kNext,
+        "finished " + kNext + " failed: cut off"}},
+      {"a new page says the status of its own response, a redirect's last",
+       [](LoadTracker& t) {
+         t.started(kShown);
+         t.main_request(kNext);
+         t.redirected(kMoved);
+         t.committed(kMoved, 502);
+         t.finished(kMoved);
+         t.started(kMoved);
+         t.main_request(kNext);
+         t.finished(kMoved);
+       },
+       {"started " + kNext, "finished " + kMoved + " status 502", "started " + kNext, "finished " + kNext}},
+      {"a load that fails while the page stays says why, and the next load does not",
+       [](LoadTracker& t) {
+         t.started(kShown);
+         t.main_request(kNext);
+         t.failed(kNext, false, "cut off");
+         t.finished(kShown);
+         t.started(kShown);
+         t.main_request(kNext);
+         t.committed(kNext, 200);
+         t.finished(kNext);
+       },
+       {"started " + kNext, "finished " + kNext + " failed: cut off", "started " + kNext, "finished " + kNext + " status 200"}},
+      {"a page cut off part-way is a failure, not its status",
+       [](LoadTracker& t) {
+         t.started(kShown);
+         t.main_request(kNext);
+         t.committed(kNext, 200);
+         t.failed(kNext, false, "cut off");
+         t.finished(kNext);
+       },
+       {"started " + kNext, "finished " + kNext + " failed: cut off"}},
       {"a load that sends no request is reported when it commits",
        [](LoadTracker& t) {
          t.started(kShown);

@@ -472,6 +472,29 @@ TEST_F(Commands, PageLoadsBecomeFormLoadEventsInOrder) {
   EXPECT_EQ(lines[2], "[app_lib][INFO] form window page load: https://www.gov.uk/start finished=true");
 }
 
+// A finished load adds how it ended after `url` and `finished`: the new page's
+// status, or why the load failed (text escaped as JSON).
+TEST_F(Commands, AFinishedLoadTellsItsStatusOrWhyItFailed) {
+  listen_in_main("form-load", 3);
+  open("https://www.gov.uk/start");
+  framework::PageLoad gateway(framework::PageLoad::Event::Finished, "https://www.gov.uk/a");
+  gateway.status = 503;
+  framework::PageLoad failed(framework::PageLoad::Event::Finished, "https://www.gov.uk/b");
+  failed.status = 200;  // a failure wins over any status
+  failed.error = "the connection was \"cut\" off";
+  framework::PageLoad started(framework::PageLoad::Event::Started, "https://www.gov.uk/c");
+  started.error = "not for a start";
+  for (const auto& load : {gateway, failed, started}) fake_->page_load("form", load);
+  fake_->run_pending();
+  auto scripts = scripts_in("main");
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_NE(scripts[0].find(R"({"url":"https://www.gov.uk/a","finished":true,"status":503})"), std::string::npos) << scripts[0];
+  EXPECT_NE(scripts[1].find(R"({"url":"https://www.gov.uk/b","finished":true,"error":"the connection was \"cut\" off"})"),
+            std::string::npos)
+      << scripts[1];
+  EXPECT_NE(scripts[2].find(R"({"url":"https://www.gov.uk/c","finished":false})"), std::string::npos) << scripts[2];
+}
+
 TEST_F(Commands, NavigationIsLoggedAndAllowed) {
   open("https://www.gov.uk/");
   EXPECT_TRUE(fake_->navigate("form", "https://elsewhere.example/page"));

@@ -40,9 +40,23 @@ namespace quillory::testing {
 
 using namespace std::chrono_literals;
 
+// A free port on loopback: nothing listens there.
+inline int closed_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
 // A tiny HTTP/1.0 server for fixed pages, one connection at a time.
 class PageServer {
  public:
+  static inline const std::string kReset = "RESET";
   explicit PageServer(int port) : port_(port) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
@@ -63,10 +77,16 @@ class PageServer {
   bool ok() const { return ok_; }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   // Answers requests for `path` (without its query) with `head` (the status line and
-  // headers, without the blank line) and `body`, in place of a page.
+  // headers, without the blank line) and `body`, in place of a page; with the head
+  // kReset, cuts the connection instead of answering.
   void route(const std::string& path, std::string head, std::string body) {
     std::lock_guard lock(mutex_);
     routes_[path] = {std::move(head), std::move(body)};
+  }
+  // Serves `path` as an ordinary page again.
+  void unroute(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    routes_.erase(path);
   }
   // How often `path` (without its query) was asked for.
   int requests(const std::string& path) const {
@@ -80,6 +100,7 @@ class PageServer {
     std::string path = target.substr(0, target.find('?'));
     std::lock_guard lock(mutex_);
     ++hits_[path];
+    if (auto it = routes_.find(path); it != routes_.end() && it->second.first == kReset) return kReset;
     if (auto it = routes_.find(path); it != routes_.end())
       return it->second.first + "\r\nContent-Length: " + std::to_string(it->second.second.size()) +
              "\r\nConnection: close\r\n\r\n" + it->second.second;
@@ -125,7 +146,13 @@ class PageServer {
       auto sp = req.find(' ');
       std::string path = sp == std::string::npos ? "/" : req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
       std::string resp = answer(path);
-      (void)!write(c, resp.data(), resp.size());
+      if (resp == kReset) {
+        // Closed at once with unread data discarded: the client sees a reset.
+        linger hard{1, 0};
+        setsockopt(c, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      } else {
+        (void)!write(c, resp.data(), resp.size());
+      }
       close(c);
     }
   }
@@ -167,6 +194,18 @@ class Engine : public ::testing::Test {
     char tmpl[] = "/tmp/quillory-engine-XXXXXX";
     data_home_ = new std::string(mkdtemp(tmpl));
     setenv("XDG_DATA_HOME", data_home_->c_str(), 1);
+    start_app();
+    server_ = new PageServer(4100);
+  }
+
+  static void TearDownTestSuite() {
+    delete server_;
+    stop_app();
+    remove_engine_folder(*data_home_);
+  }
+
+  // The application with its window `main` ready, on the data folder of the suite.
+  static void start_app() {
     log::reset_for_tests();
     auto assets = config::AssetTable::from_compressed({{"/index.html", brotli(kMainPage)}});
     framework::AppBuilder builder;
@@ -185,14 +224,14 @@ class Engine : public ::testing::Test {
     ASSERT_EQ(eval("main", "for (let i = 0; i < 3000 && !window.ready; i++) await new Promise(r => setTimeout(r, 10));"
                            "return window.ready === true && location.href;"),
               "\"quillory://localhost/\"");
-    server_ = new PageServer(4100);
   }
 
-  static void TearDownTestSuite() {
-    delete server_;
+  // Ends the application, as a quit does: its windows close with it.
+  static void stop_app() {
     delete app_;
+    app_ = nullptr;
+    gtk_ = nullptr;
     log::reset_for_tests();
-    remove_engine_folder(*data_home_);
   }
 
   // Removes a folder the engine writes into. The engine's processes outlive the

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include <gmock/gmock.h>
-#include <libsoup/soup.h>
 
 #include "engine_fixture.h"
 
@@ -50,9 +49,9 @@ TEST_F(Engine, OpeningFormReportsLoadStartThenFinishAndLogsIt) {
   ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", "07700900001"}}), R"({"ok":null})");
   auto events = wait_events(2);
   ASSERT_GE(events.size(), 2u);
-  // Key order url, finished is kept from the shell's JSON text.
+  // Key order url, finished (then how the load ended) is kept from the shell's JSON text.
   EXPECT_EQ(events[0].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":false}})");
-  EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true}})");
+  EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true,"status":200}})");
   EXPECT_EQ(eval("form", "return document.title + '|' + typeof FormPageBridge", World::App), "\"Form page|object\"");
   auto lines = log_lines();
   EXPECT_THAT(lines, ::testing::IsSupersetOf({
@@ -92,10 +91,51 @@ TEST_F(Engine, APageLoadStartsWithTheAddressOfThePageBeingLoaded) {
     auto events = wait_events(2);
     ASSERT_EQ(events.size(), 2u) << events.dump();
     EXPECT_EQ(events[0].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":false}})");
-    EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":true}})");
+    EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":true,"status":200}})");
     EXPECT_EQ(log_lines().back(), "[app_lib][INFO] form window page load: " + c.url + " finished=true");
     EXPECT_THAT(log_lines(), ::testing::Contains("[app_lib][INFO] form window page load: " + c.url + " finished=false"));
   }
+}
+
+// A finished load says how it ended: the status of the new page's own response,
+// or, for a load that failed, why in plain words; the window then keeps the page
+// it showed, with what was typed into it, rather than a page about the failure.
+TEST_F(Engine, AFinishedLoadSaysHowItEnded) {
+  server_->route("/gateway", "HTTP/1.0 502 Bad Gateway\r\nContent-Type: text/html", "<title>502 Bad Gateway</title>");
+  server_->route("/cut", PageServer::kReset, "");
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string ending;
+  } cases[] = {
+      {"a page", server_->origin() + "/page", R"("status":200)"},
+      {"a gateway's error page", server_->origin() + "/gateway", R"("status":502)"},
+      {"a connection reset", server_->origin() + "/cut", R"("error":"the connection was cut off before it answered")"},
+      {"nothing listening", nowhere, R"("error":"nothing answered at its address")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_form(server_->origin() + "/nav");
+    eval("form", "document.querySelector('[name=answer]').value = 'typed'; return null;");
+    eval("form", "location.href = " + nlohmann::json(c.url).dump() + "; return null;");
+    auto events = wait_events(2);
+    ASSERT_EQ(events.size(), 2u) << events.dump();
+    EXPECT_EQ(events[0].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":false}})");
+    EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + c.url + R"(","finished":true,)" + c.ending + "}}");
+    if (c.ending.rfind(R"("error")", 0) == 0) {
+      EXPECT_EQ(eval("form", "return location.pathname + ' ' + document.querySelector('[name=answer]').value;"), "\"/nav typed\"");
+    }
+  }
+  // The form post the claimant sent, cut off: the page it was sent from stays as it was.
+  server_->route("/posted", PageServer::kReset, "");
+  open_form(server_->origin() + "/nav");
+  eval("form", "document.querySelector('[name=answer]').value = 'typed'; document.getElementById('post').submit(); return null;");
+  auto events = wait_events(2);
+  ASSERT_EQ(events.size(), 2u) << events.dump();
+  server_->unroute("/posted");
+  EXPECT_EQ(events[1]["payload"].value("error", ""), "the connection was cut off before it answered");
+  EXPECT_EQ(eval("form", "return location.pathname + ' ' + document.querySelector('[name=answer]').value;"), "\"/nav typed\"");
 }
 
 TEST_F(Engine, OnlyTheWindowsOwnNavigationsReachTheHook) {
@@ -211,73 +251,6 @@ TEST_F(Engine, CloseThenReopenLeavesOneWindow) {
   g_list_free(tops);
   EXPECT_EQ(shown, 2);  // main and one form
   EXPECT_EQ(eval("form", "return location.href;"), "\"" + two + "\"");
-}
-
-// The form window's sites have one account's session at a time: another
-// account's window finds no cookie of the first (an HttpOnly one included) and
-// none of its site storage, the first account gets its cookies back, a forgotten
-// session is gone, and the app's own records in `main` stay throughout.
-TEST_F(Engine, EachAccountsFormWindowHasItsOwnSessionAndMainKeepsItsRecords) {
-  server_->route("/claim", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: claim=of-A; Path=/; HttpOnly; SameSite=Strict",
-                 "<p>claim</p>");
-  // Every cookie in the engine's jar, as "name=value" sorted.
-  auto jar = [] {
-    struct Read {
-      bool done = false;
-      std::vector<std::string> cookies;
-    };
-    auto read = std::make_shared<Read>();
-    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(
-        webkit_web_view_get_website_data_manager(gtk_->web_view("main")));
-    webkit_cookie_manager_get_all_cookies(
-        cookies, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* read = static_cast<std::shared_ptr<Read>*>(data);
-          GList* list = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-          for (GList* l = list; l; l = l->next) {
-            auto* c = static_cast<SoupCookie*>(l->data);
-            (*read)->cookies.push_back(std::string(soup_cookie_get_name(c)) + "=" + soup_cookie_get_value(c) +
-                                       (soup_cookie_get_http_only(c) ? " HttpOnly" : ""));
-          }
-          g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
-          (*read)->done = true;
-          delete read;
-        },
-        new std::shared_ptr<Read>(read));
-    EXPECT_TRUE(gtk_->pump_until([read] { return read->done; }, 30s));
-    std::sort(read->cookies.begin(), read->cookies.end());
-    return read->cookies;
-  };
-  const std::string main_records =
-      "return localStorage.getItem('record') + ' ' + await new Promise((ok, fail) => {"
-      " const r = indexedDB.open('records', 1); r.onupgradeneeded = () => r.result.createObjectStore('s');"
-      " r.onsuccess = () => { const g = r.result.transaction('s').objectStore('s').get('file');"
-      "   g.onsuccess = () => { r.result.close(); ok(String(g.result)); }; }; r.onerror = () => fail(String(r.error)); });";
-  EXPECT_EQ(eval("main", "localStorage.setItem('record', 'kept'); return await new Promise((ok, fail) => {"
-                         " const r = indexedDB.open('records', 1); r.onupgradeneeded = () => r.result.createObjectStore('s');"
-                         " r.onsuccess = () => { const t = r.result.transaction('s', 'readwrite'); t.objectStore('s').put('letter', 'file');"
-                         "   t.oncomplete = () => { r.result.close(); ok('stored'); }; }; r.onerror = () => fail(String(r.error)); });"),
-            "\"stored\"");
-
-  const std::string a = "engine-account-A", b = "engine-account-B";
-  open_form(server_->origin() + "/claim", a);
-  EXPECT_EQ(eval("form", "document.cookie = 'seen=A; path=/'; localStorage.setItem('site', 'A'); return document.cookie;"),
-            "\"seen=A\"");
-  EXPECT_THAT(jar(), ::testing::ElementsAre("claim=of-A HttpOnly", "seen=A"));
-
-  open_form(server_->origin() + "/page", b);
-  EXPECT_THAT(jar(), ::testing::IsEmpty());
-  EXPECT_EQ(eval("form", "return [document.cookie, localStorage.getItem('site')];"), R"(["",null])");
-  EXPECT_EQ(eval("main", main_records), "\"kept letter\"");
-  EXPECT_EQ(eval("form", "document.cookie = 'seen=B; path=/'; return document.cookie;"), "\"seen=B\"");
-
-  open_form(server_->origin() + "/page", a);
-  EXPECT_THAT(jar(), ::testing::ElementsAre("claim=of-A HttpOnly", "seen=A"));
-  EXPECT_EQ(eval("main", main_records), "\"kept letter\"");
-
-  EXPECT_EQ(invoke_from("main", "forget_form_session", {{"account", a}}), R"({"ok":null})");
-  EXPECT_THAT(jar(), ::testing::IsEmpty());
-  EXPECT_EQ(eval("main", main_records), "\"kept letter\"");
 }
 
 // The save dialog open over `form`, if one is shown.

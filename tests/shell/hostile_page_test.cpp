@@ -349,7 +349,7 @@ TEST_F(HostilePage, AnEndedMainPageProcessLoadsThePageAgain) {
   ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", "07700900001"}}), R"({"ok":null})");
   auto events = wait_events(2);
   ASSERT_EQ(events.size(), 2u) << events.dump();
-  EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true}})");
+  EXPECT_EQ(events[1].dump(), R"({"event":"form-load","payload":{"url":")" + url + R"(","finished":true,"status":200}})");
 }
 
 // A page's address reaches the log as its origin and path: a form sent by GET
@@ -472,19 +472,6 @@ class PlainTextPort {
   std::thread thread_;
 };
 
-// A free port on loopback: nothing listens there.
-int closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 // A load that fails, answers without content or becomes a download ends with its
 // own address, not the page still shown; only what replaces the page is a navigation.
 TEST_F(HostilePage, ALoadEndsWithTheAddressWhoseLoadEnded) {
@@ -492,12 +479,13 @@ TEST_F(HostilePage, ALoadEndsWithTheAddressWhoseLoadEnded) {
   struct Case {
     const char* name;
     std::string url;
-    bool navigates;
+    // Why the load failed, as its end says; empty for a load that is no failure.
+    std::string error;
   } cases[] = {
-      {"connection refused", "http://127.0.0.1:" + std::to_string(closed_port()) + "/gone", true},
-      {"TLS failure", "https://127.0.0.1:" + std::to_string(plain.port()) + "/secure", true},
-      {"no content", server_->origin() + "/empty", false},
-      {"a download", server_->origin() + "/" + kAttachment, false},
+      {"connection refused", "http://127.0.0.1:" + std::to_string(closed_port()) + "/gone", "nothing answered at its address"},
+      {"TLS failure", "https://127.0.0.1:" + std::to_string(plain.port()) + "/secure", "its secure connection couldn't be set up"},
+      {"no content", server_->origin() + "/empty", ""},
+      {"a download", server_->origin() + "/" + kAttachment, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -512,13 +500,13 @@ TEST_F(HostilePage, ALoadEndsWithTheAddressWhoseLoadEnded) {
     auto events = wait_events(4);
     std::vector<std::string> loads;
     for (const auto& e : events) loads.push_back(e["payload"]["url"].get<std::string>() + (e["payload"]["finished"] ? " finished" : " started"));
-    std::vector<std::string> expected = {start + " started", start + " finished", c.url + " started", c.url + " finished"};
-    // The page that tells of a failure is loaded in its place, under its address.
-    if (c.navigates) expected.insert(expected.end(), {c.url + " started", c.url + " finished"});
-    EXPECT_EQ(loads, expected);
+    // A failed load brings no page of its own: the window keeps the page it showed, and the load's
+    // end says why it failed.
+    EXPECT_EQ(loads, (std::vector<std::string>{start + " started", start + " finished", c.url + " started", c.url + " finished"}));
+    EXPECT_EQ(events.back()["payload"].value("error", ""), c.error);
+    EXPECT_EQ(eval("form", "return location.pathname;"), "\"/go\"");
     auto lines = log_lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[app_lib][INFO] form window navigating to " + c.url),
-              c.navigates ? 1 : 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[app_lib][INFO] form window navigating to " + c.url), 0);
     EXPECT_EQ(asked(), "");
   }
 }

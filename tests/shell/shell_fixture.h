@@ -79,8 +79,8 @@ class ShellFixture : public ::testing::Test {
   }
 
   // Waits for the answer, running the main loop's tasks meanwhile.
-  Reply await(const std::shared_ptr<Answer>& answer) {
-    EXPECT_TRUE(fake_->pump_until([&] { return answer->done.load(); })) << "no answer";
+  Reply await(const std::shared_ptr<Answer>& answer, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    EXPECT_TRUE(fake_->pump_until([&] { return answer->done.load(); }, timeout)) << "no answer";
     fake_->run_pending();
     return {answer->done.load(), answer->ok, answer->text};
   }

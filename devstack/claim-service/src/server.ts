@@ -323,6 +323,11 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
         }
         return sendJson(res, 200, { serviceErrors: state.serviceErrors, validationErrors: state.validationErrors });
       }
+      case "GET /__sandbox/claims": {
+        // Every claim held, in the order they were begun: a client that began two has two here.
+        const claims = [...state.claims.values()].map(({ id: _id, ...rest }) => rest);
+        return sendJson(res, 200, { claims, gate: state.gate });
+      }
       case "GET /__sandbox/claim": {
         const id = cookieOf(req);
         const claim = (id && state.claims.get(id)) || (state.latest ? state.claims.get(state.latest) : undefined);

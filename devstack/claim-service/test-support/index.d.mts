@@ -59,6 +59,8 @@ export interface RunningSandbox {
   config(settings: SandboxConfig): Promise<Required<SandboxConfig>>;
   faults(settings: FaultSettings): Promise<unknown>;
   claim(cookie?: string): Promise<RecordedClaim>;
+  /** Every claim the sandbox holds, in the order they were begun (without the gate's counts). */
+  claims(): Promise<Omit<RecordedClaim, "gate">[]>;
   passGate(): Promise<string>;
   stop(): Promise<void>;
 }

@@ -117,6 +117,12 @@ export async function startSandbox(options = {}) {
       if (res.status !== 200) throw new Error(`GET /__sandbox/claim: ${res.status} ${res.text}`);
       return JSON.parse(res.text);
     },
+    /** Every claim the sandbox holds, in the order they were begun. */
+    async claims() {
+      const res = await call(origin, 'GET', '/__sandbox/claims');
+      if (res.status !== 200) throw new Error(`GET /__sandbox/claims: ${res.status} ${res.text}`);
+      return JSON.parse(res.text).claims;
+    },
     /** Passes the gate like the app's gate script and gives the cookie to send with plain HTTP requests. */
     async passGate() {
       const res = await call(origin, 'POST', '/sandbox-access', {

@@ -239,6 +239,9 @@ describe("the control surface", () => {
     assert.equal((await a.claim()).answers["/eligibility/what-is-your-postcode"].postcode, "NE1 1AA");
     const latest = JSON.parse((await raw(sb.origin, "GET", "/__sandbox/claim")).text);
     assert.equal(latest.answers["/eligibility/what-is-your-postcode"].postcode, "BH1 1AA");
+    const all = JSON.parse((await raw(sb.origin, "GET", "/__sandbox/claims")).text);
+    // Every claim, in the order begun: the two clients' are the last two.
+    assert.deepEqual(all.claims.slice(-2).map((c: { answers: Record<string, { postcode: string }> }) => c.answers["/eligibility/what-is-your-postcode"].postcode), ["NE1 1AA", "BH1 1AA"]);
     await a.control("POST", "/__sandbox/config", { onlineDistricts: ["LS1"] });
     assert.equal((await a.control("POST", "/__sandbox/reset", {})).status, 204);
     assert.equal((await a.get("/home")).status, 403);

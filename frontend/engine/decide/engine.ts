@@ -244,6 +244,21 @@ export class Engine {
     this.stop(`The form has ${text}. ${fix} ${one ? "it" : "them"} on the form, then continue`);
   }
 
+  /**
+   * The answer the last decision sent never reached the form, as far as the run can tell (its load
+   * failed, or a server error came back in place of the next page): a file it put up is not counted as
+   * gone up, and the form's list of uploaded files is read again before any further upload, in case
+   * the form got it after all.
+   */
+  answerNotTaken(): void {
+    const sent = this.uploadSent;
+    this.uploadSent = null;
+    if (sent === null) return;
+    this.filesTried.delete(sent);
+    this.uploadedList = null;
+    this.log(`[PIP] "${sent}" wasn't sent: the form didn't answer. It goes up once the form's list of uploaded files shows it isn't there`);
+  }
+
   /** Notes the answers a condition or professional was put on the form from. */
   itemFilled(kind: "condition" | "professional", name: string, item: unknown): void {
     if (name) this.filledFrom.set(itemKey(kind, name), fingerprint(item));
@@ -273,6 +288,42 @@ export function taskRowsOf(look: Look): TaskRow[] {
     href: typeof row.href === "string" ? row.href : null,
     status: typeof row.status === "string" ? row.status : answerText(row.status),
   }));
+}
+
+/**
+ * What a look says of trouble at the form's service, or null: its own "problem with the service" page
+ * (no status), or any page that came with a server error status, such as a gateway's 502 or 503 page.
+ */
+export function serviceTrouble(look: Look): { status?: number } | null {
+  const title = typeof look?.title === "string" ? look.title : "";
+  if (title.toLowerCase().includes("problem with the service")) return {};
+  const status = look?.status;
+  return typeof status === "number" && status >= 500 ? { status } : null;
+}
+
+/**
+ * A page of trouble in place of the form's page: loaded again by a plain GET after a delay, a bounded
+ * number of times in a row, and never read for actions. Whatever the last decision sent did not reach
+ * the form, as far as the run knows.
+ */
+function serviceError(engine: Engine, key: string, url: string, trouble: { status?: number }): Decision {
+  engine.serviceErrorCount += 1;
+  engine.answerNotTaken();
+  const { status } = trouble;
+  if (engine.serviceErrorCount > MAX_RELOADS) {
+    engine.stop(
+      status === undefined
+        ? 'DWP keeps showing "Sorry, there is a problem with the service"'
+        : `The form's service keeps answering with an error (${status}). Try again in a few minutes: press Stop, then Carry on`,
+    );
+  }
+  const tries = `try ${engine.serviceErrorCount} of ${MAX_RELOADS}`;
+  engine.log(
+    status === undefined
+      ? `[PIP] DWP service error on "${key}" — reloading in 5s (${tries})`
+      : `[PIP] The form's service answered with an error (${status}) on "${key}" — loading the page again in 5s (${tries})`,
+  );
+  return { actions: [], reloadIn: RELOAD_DELAY, reloadUrl: withoutFragment(url) };
 }
 
 function isConfirmationKey(key: string): boolean {
@@ -320,6 +371,12 @@ export function decideLook(engine: Engine, look: Look, dispatch: (stage: 1 | 2, 
     if (rows.length > 0) engine.lastTaskRows = rows;
     const { key, stage } = page;
 
+    // A page of trouble at the service stands at the address of the page it replaced: it is told
+    // before anything is read from the address, so it is never taken for the declaration, the
+    // confirmation or a page to fill.
+    const trouble = serviceTrouble(look);
+    if (trouble) return serviceError(engine, key, url, trouble);
+
     // The run ends only on the service's page after the claimant has sent the claim from the
     // declaration page: an upload's or a section's "complete" page earlier in the form never ends it.
     if (stage === 2 && engine.declarationSeen && isConfirmationKey(key)) {
@@ -327,14 +384,6 @@ export function decideLook(engine: Engine, look: Look, dispatch: (stage: 1 | 2, 
       return { actions: [], done: true };
     }
     if (stage === 2 && key === DECLARATION_KEY) return declaration(engine);
-
-    const title = typeof look.title === "string" ? look.title : "";
-    if (title.toLowerCase().includes("problem with the service")) {
-      engine.serviceErrorCount += 1;
-      if (engine.serviceErrorCount > MAX_RELOADS) engine.stop('DWP keeps showing "Sorry, there is a problem with the service"');
-      engine.log(`[PIP] DWP service error on "${key}" — reloading in 5s (try ${engine.serviceErrorCount} of ${MAX_RELOADS})`);
-      return { actions: [], reloadIn: RELOAD_DELAY, reloadUrl: withoutFragment(url) };
-    }
     engine.serviceErrorCount = 0;
 
     const sent = engine.uploadSent;

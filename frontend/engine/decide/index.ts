@@ -7,6 +7,8 @@ import { stageTwoHandler } from "./stage-two";
 
 export interface Runner {
   decide(look: Look): Decision;
+  /** The last decision's answer never reached the form (its load failed). */
+  answerNotTaken(): void;
 }
 
 export function createRunner(input: RunnerInput): Runner {
@@ -15,12 +17,13 @@ export function createRunner(input: RunnerInput): Runner {
   const dispatch = (stage: 1 | 2, key: string) => (stage === 1 ? stageOneHandler(key) : stageTwoHandler(key));
   return {
     decide: (look) => decideLook(engine, look, dispatch),
+    answerNotTaken: () => engine.answerNotTaken(),
   };
 }
 
 export type { RunnerInput };
 export { answerAt, answerText, normalisedText, yesNoAnswer } from "./answers";
-export { DECLARATION_KEY, MAX_STEPS, MAX_TEXT } from "./engine";
+export { DECLARATION_KEY, MAX_STEPS, MAX_TEXT, serviceTrouble } from "./engine";
 export { isFormPage, isSandbox, LIVE_ORIGIN, pageKey, readUrl, STAGE_TWO_PREFIX } from "./pages";
 export { CLAIMANT_ONLY_PAGES, PARTLY_FILLED_PAGES } from "./stage-one";
 export { PLACEHOLDER_DOCUMENT } from "./stage-two";

@@ -9,6 +9,7 @@ vi.mock("../../foundation/navigation", async () => {
 });
 
 import { loadPipStatus, usePipStatus, type PipStatus } from "../../journey/pip-status";
+import { UNREACHABLE_TEXT } from "../../foundation/brix";
 
 const reply = (status: number, body: unknown) =>
   new Response(body === undefined ? null : JSON.stringify(body), { status, headers: { "Content-Type": "application/json" } });
@@ -28,7 +29,7 @@ describe("loadPipStatus", () => {
     ["keeps the reply whole", async () => reply(200, { stage: "in_progress", completed: 3, total: 12, extra: 1 }), { stage: "in_progress", completed: 3, total: 12, extra: 1 }],
     ["reads 401 as signed out, whatever it says", async () => reply(401, { error: "Your session has ended." }), { stage: "signed_out" }],
     ["shows a refusal's text", async () => reply(500, { error: "Database busy" }), { stage: "failed", message: "Database busy" }],
-    ["names the back end when it cannot be reached", async () => Promise.reject(new TypeError("fetch failed")), { stage: "failed", message: "Can't reach BRIX at http://brix.test" }],
+    ["says in plain words what to do when the back end cannot be reached", async () => Promise.reject(new TypeError("fetch failed")), { stage: "failed", message: UNREACHABLE_TEXT }],
     // A reply without a stage is a failed check, never a status the screens read from.
     ["fails a 204", async () => new Response(null, { status: 204 }), { stage: "failed", message: "BRIX returned 204" }],
     ["fails an empty 200", async () => new Response("", { status: 200 }), { stage: "failed", message: "BRIX returned 200" }],

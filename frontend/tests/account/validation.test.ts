@@ -1,12 +1,15 @@
 import { describe, expect, it } from "vitest";
 import {
-  canResetPassword,
+  checkCode,
   checkDetails,
+  checkReset,
+  checkSignIn,
   checkSignUp,
   hasClaimRef,
   isUkMobile,
   MESSAGES,
   resetPasswordErrors,
+  stillShown,
   type SignUpEntries,
 } from "../../account/validation";
 
@@ -49,18 +52,52 @@ describe("create-account checks", () => {
     ["7 characters", { password: "1234567", confirmPassword: "1234567" }, { password: MESSAGES.password }],
     ["8 characters", { password: "12345678", confirmPassword: "12345678" }, {}],
     ["a different confirmation", { confirmPassword: "correcthorsf" }, { confirmPassword: MESSAGES.confirmPassword }],
+    ["no confirmation", { confirmPassword: "" }, { confirmPassword: MESSAGES.confirmMissing }],
+    ["a blank number", { phone: "  " }, { phone: MESSAGES.phoneMissing }],
   ])("%s", (_name, change, errors) => {
     expect(checkSignUp({ ...good, ...change })).toEqual(errors);
   });
 
-  it("an empty form has four problems: the e-mail and the confirmation pass", () => {
+  it("an empty form says what is missing of four fields: the e-mail and the confirmation pass", () => {
     const empty = { firstName: "", lastName: "", email: "", phone: "", password: "", confirmPassword: "" };
     expect(checkSignUp(empty)).toEqual({
       firstName: MESSAGES.firstName,
       lastName: MESSAGES.lastName,
-      phone: MESSAGES.phone,
-      password: MESSAGES.password,
+      phone: MESSAGES.phoneMissing,
+      password: MESSAGES.newPasswordMissing,
     });
+  });
+});
+
+describe("sign-in and code checks say what is missing", () => {
+  it.each([
+    ["07700900123", "pw", {}],
+    [" ", "", { phone: MESSAGES.phoneMissing, password: MESSAGES.passwordMissing }],
+    ["07700900123", "", { password: MESSAGES.passwordMissing }],
+  ])("sign in with %j / %j", (phone, password, errors) => {
+    expect(checkSignIn(phone, password)).toEqual(errors);
+  });
+
+  it.each([
+    ["", { code: MESSAGES.codeMissing }],
+    ["12345", { code: MESSAGES.codeShort }],
+    ["123456", {}],
+  ])("code %j", (code, errors) => {
+    expect(checkCode(code)).toEqual(errors);
+  });
+});
+
+describe("problems shown between submits", () => {
+  const shown = { firstName: MESSAGES.firstName, phone: MESSAGES.phoneMissing };
+  it.each([
+    ["nothing put right: the same record", { firstName: MESSAGES.firstName, phone: MESSAGES.phone }, shown],
+    ["one put right: it goes", { phone: MESSAGES.phone }, { phone: MESSAGES.phoneMissing }],
+    ["a new problem since: not added", { firstName: MESSAGES.firstName, phone: MESSAGES.phone, password: MESSAGES.password }, shown],
+    ["all put right", {}, {}],
+  ])("%s", (_name, current, kept) => {
+    const result = stillShown<string>(shown, current);
+    expect(result).toEqual(kept);
+    if (kept === shown) expect(result).toBe(shown);
   });
 });
 
@@ -75,12 +112,14 @@ describe("reset-password form", () => {
   });
 
   it.each([
-    ["12345", "12345678", "12345678", false],
-    ["123456", "12345678", "12345678", true],
-    ["123456", "1234567", "1234567", false],
-    ["123456", "12345678", "12345679", false],
-  ])("code %j with %j / %j can be sent: %s", (code, password, confirm, ok) => {
-    expect(canResetPassword(code, password, confirm)).toBe(ok);
+    ["12345", "12345678", "12345678", { code: MESSAGES.codeShort }],
+    ["123456", "12345678", "12345678", {}],
+    ["123456", "1234567", "1234567", { newPassword: MESSAGES.password }],
+    ["123456", "12345678", "12345679", { confirm: MESSAGES.confirmPassword }],
+    ["", "", "", { code: MESSAGES.codeMissing, newPassword: MESSAGES.resetPasswordMissing }],
+    ["123456", "12345678", "", { confirm: MESSAGES.resetConfirmMissing }],
+  ])("code %j with %j / %j on submit", (code, password, confirm, errors) => {
+    expect(checkReset(code, password, confirm)).toEqual(errors);
   });
 });
 

@@ -90,3 +90,26 @@ describe("a failed report is written to the console only", () => {
     }
   });
 });
+
+describe("a report is kept until the back end has it", () => {
+  const filledCount = async () => (await reportsOf())?.filled.length ?? 0;
+
+  test("a filled report the back end never got is kept on this computer and sent again until it arrives, once", async () => {
+    await harness.fault({ method: "POST", path: "/api/mobile/pip-form-filled", kind: "drop", times: 2 });
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      await expect(reports.pendingReports.deliver("filled")).rejects.toThrow(`Can't reach BRIX at ${harness.info.api}`);
+      expect(storage.getItem(`pip_pending_reports:${PHONE}`)).toBe('["filled"]');
+      await vi.advanceTimersByTimeAsync(5_000);
+      expect(await filledCount()).toBe(0);
+      await vi.advanceTimersByTimeAsync(10_000);
+      await expect.poll(filledCount).toBe(1);
+      expect(storage.getItem(`pip_pending_reports:${PHONE}`)).toBeNull();
+      await vi.advanceTimersByTimeAsync(600_000);
+    } finally {
+      vi.useRealTimers();
+    }
+    expect(await filledCount()).toBe(1);
+    expect((await harness.requests()).filter((r) => r.path === "/api/mobile/pip-form-filled" && r.method === "POST")).toHaveLength(3);
+  });
+});

@@ -30,7 +30,10 @@
  *   and its origin is one of `messageOrigins`, and answers once that is checked; otherwise nothing runs and
  *   it answers "the form window's page changed". `close_form`: closes the form page.
  * - "form-load" to `main`: { url, finished: false } when a top-frame navigation request of the form page
- *   starts (the requested address), { url, finished: true } when its load ends.
+ *   starts (the requested address), { url, finished: true, status } when its load ends, `status` being
+ *   the HTTP status of the page's own response; when the navigation request fails, { url, finished: true,
+ *   error } with the reason in the shell's words, once the page shown before is back: the shell keeps it,
+ *   where the browser shows an error page of its own, which the stand-in leaves again for it unreported.
  * - `page_message` { message } from the form page: emitted to `main` as "form-message", but only when it
  *   comes from the form page's top frame on one of `messageOrigins` (by default the origin of the address
  *   the form window was opened on); from anywhere else it is refused with "Command page_message not
@@ -50,6 +53,16 @@ export interface ShellCall {
 export interface FormLoad {
   url: string;
   finished: boolean;
+  status?: number;
+  error?: string;
+}
+
+/** The shell's words for why a load failed, by the browser's error. */
+function failureText(errorText: string): string {
+  if (/CONNECTION_REFUSED/.test(errorText)) return "nothing answered at its address";
+  if (/CONNECTION_(RESET|CLOSED|ABORTED)|EMPTY_RESPONSE/.test(errorText)) return "the connection was cut off before it answered";
+  if (/TIMED_OUT/.test(errorText)) return "it took too long to answer";
+  return "the connection failed";
 }
 
 export interface ShellStandInOptions {
@@ -251,10 +264,36 @@ async function setUp(browser: Browser, options: ShellStandInOptions): Promise<Sh
     await form.exposeBinding(BINDING, async ({ frame }: { frame: Frame }, cmd: string, args: Record<string, unknown>) => answer(() => run("form", cmd, args, frame)));
     await form.addInitScript({ content: `(${installBridge.toString()})(${JSON.stringify(BINDING)});` });
     if (initScript) await form.addInitScript({ content: topFrameOnly(initScript) });
+    const topNavigation = (req: import("playwright-core").Request) => req.isNavigationRequest() && req.frame() === form.mainFrame();
+    let status: number | undefined;
+    // A navigation that failed, reported once the page shown before it is back.
+    let failed: FormLoad | null = null;
     form.on("request", (req) => {
-      if (req.isNavigationRequest() && req.frame() === form.mainFrame() && !req.redirectedFrom()) void emit("form-load", { url: req.url(), finished: false });
+      if (!failed && topNavigation(req) && !req.redirectedFrom()) void emit("form-load", { url: req.url(), finished: false });
     });
-    form.on("load", () => void emit("form-load", { url: form.url(), finished: true }));
+    form.on("response", (res) => {
+      if (topNavigation(res.request())) status = res.status();
+    });
+    form.on("requestfailed", (req) => {
+      const errorText = req.failure()?.errorText ?? "";
+      // A navigation given up for another (the page moved on) is no failure of the service.
+      if (!topNavigation(req) || /ERR_ABORTED/.test(errorText)) return;
+      failed = { url: req.url(), finished: true, error: failureText(errorText) };
+    });
+    form.on("load", () => {
+      if (failed === null) {
+        void emit("form-load", { url: form.url(), finished: true, ...(status === undefined ? {} : { status }) });
+      } else if (form.url().startsWith("chrome-error:")) {
+        void form.goBack().then(
+          () => {
+            const report = failed;
+            failed = null;
+            if (report) void emit("form-load", report);
+          },
+          () => undefined,
+        );
+      }
+    });
     form.on("close", () => {
       if (stand.form === form) stand.form = null;
     });

@@ -2,8 +2,11 @@ import { act, render, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { useSharedPipRunner, usePipRunner } from "../../engine/pip-runner";
 import {
+  EMPTY_PROGRESS,
+  LOAD_RETRY_MS,
   LOAD_WAIT_MS,
   MAX_LOOKS_AGAIN,
+  MAX_LOAD_RETRIES,
   NAVIGATION_WAIT_MS,
   RunController,
   WINDOW_CHECK_MS,
@@ -13,6 +16,7 @@ import {
   sectionsComplete,
   taskListUrl,
   usableTarget,
+  windowStartUrl,
 } from "../../engine/run-controller";
 import type { DecisionRunner, RunServices, AccountForRun } from "../../engine/run-services";
 import type { Action, Decision, EvidenceForRun, Look, TaskRow } from "../../engine/types";
@@ -42,9 +46,13 @@ const fill: Action = { do: "fill", selector: 'main [name="x"]', value: "v" };
 class FakeEngine implements DecisionRunner {
   seen: Look[] = [];
   queue: Decision[] = [];
+  notTaken = 0;
   decide(l: Look): Decision {
     this.seen.push(l);
     return this.queue.shift() ?? { actions: [fill, click] };
+  }
+  answerNotTaken(): void {
+    this.notTaken++;
   }
 }
 
@@ -112,7 +120,8 @@ function fixture(): Fixture {
 }
 
 const loadStart = (f: Fixture, url: string) => f.controller.formEvents.onLoadStart({ nativeEvent: { url } });
-const loadEnd = (f: Fixture, url: string) => f.controller.formEvents.onLoadEnd({ nativeEvent: { url } });
+const loadEnd = (f: Fixture, url: string, ending: { status?: number; error?: string } = {}) =>
+  f.controller.formEvents.onLoadEnd({ nativeEvent: { url, ...ending } });
 const post = (f: Fixture, l: Look) => f.controller.formEvents.onMessage({ nativeEvent: { data: JSON.stringify({ type: "look", look: l }) } });
 const state = (f: Fixture) => f.controller.getSnapshot();
 
@@ -702,6 +711,170 @@ describe("service-error reloads", () => {
     f.injected.length = 0;
     await vi.advanceTimersByTimeAsync(10_000);
     expect(f.injected).toEqual([]);
+  });
+});
+
+describe("loads that fail, and pages of trouble", () => {
+  const CUT = "the connection was cut off before it answered";
+  const DO = `/*DO*/${JSON.stringify([fill, click])}`;
+
+  /** A started run paused on a page only the claimant may answer. */
+  async function pausedOn(path: string): Promise<Fixture> {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "yours to answer" });
+    visit(f, look(path));
+    f.injected.length = 0;
+    return f;
+  }
+
+  /** A started run that has read a page and clicked its button; the next load starts. */
+  async function clicked(path = "/eligibility/a"): Promise<Fixture> {
+    const f = await started();
+    visit(f, look(path));
+    loadStart(f, ORIGIN + path);
+    f.injected.length = 0;
+    return f;
+  }
+
+  test("a page of the run's that fails is loaded again by a GET after a wait, a bounded number of times, never read or answered meanwhile", async () => {
+    const f = await clicked();
+    const again = loadScript(ORIGIN + "/eligibility/a");
+    for (let tries = 1; tries <= MAX_LOAD_RETRIES; tries++) {
+      loadEnd(f, ORIGIN + "/eligibility/a", { error: CUT });
+      expect(f.injected).toEqual([]);
+      expect(state(f)).toMatchObject({ runState: "running", status: TEXTS.unreachableRetry(CUT, tries) });
+      expect(f.engines[0].notTaken).toBe(tries);
+      await vi.advanceTimersByTimeAsync(LOAD_RETRY_MS - 1);
+      expect(f.injected).toEqual([]);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(f.injected).toEqual([again]);
+      f.injected.length = 0;
+      loadStart(f, ORIGIN + "/eligibility/a");
+    }
+    loadEnd(f, ORIGIN + "/eligibility/a", { error: CUT });
+    expect(state(f)).toMatchObject({ runState: "paused", status: TEXTS.unreachableStill(CUT) });
+    await vi.advanceTimersByTimeAsync(LOAD_WAIT_MS * 2);
+    expect(f.injected).toEqual([]);
+    // A page of the form that loads carries the paused run on by itself.
+    loadStart(f, ORIGIN + "/eligibility/a");
+    loadEnd(f, ORIGIN + "/eligibility/a", { status: 200 });
+    expect(f.injected).toEqual([LOOK_SCRIPT]);
+    post(f, look("/eligibility/a"));
+    expect(state(f).runState).toBe("running");
+    expect(f.injected.at(-1)).toBe(DO);
+  });
+
+  test("a page that loads in between starts the count of tries again", async () => {
+    const f = await clicked();
+    for (let round = 0; round < MAX_LOAD_RETRIES + 2; round++) {
+      loadEnd(f, ORIGIN + "/eligibility/a", { error: CUT });
+      expect(state(f).status).toBe(TEXTS.unreachableRetry(CUT, 1));
+      await vi.advanceTimersByTimeAsync(LOAD_RETRY_MS);
+      visit(f, look("/eligibility/a"));
+      loadStart(f, ORIGIN + "/eligibility/a");
+    }
+  });
+
+  test("the claimant's own answer that fails is not loaded again over what they typed: they are told, and press its button again", async () => {
+    const f = await pausedOn("/eligibility/contact");
+    loadStart(f, ORIGIN + "/eligibility/contact");
+    loadEnd(f, ORIGIN + "/eligibility/contact", { error: CUT });
+    expect(state(f)).toMatchObject({ runState: "paused", status: TEXTS.unreachableOwn(CUT) });
+    expect(f.engines[0].notTaken).toBe(0);
+    await vi.advanceTimersByTimeAsync(LOAD_WAIT_MS * 2);
+    expect(f.injected).toEqual([]);
+    // Carry on reads the page as it stands (what the claimant typed is still on it).
+    f.controller.stopRun();
+    await f.controller.startRun();
+    expect(f.injected).toEqual([LOOK_SCRIPT]);
+  });
+
+  test("stop and carry on after a failed page of the run's loads that page again, not the start and not the page left behind", async () => {
+    const f = await clicked("/health-information/task-list");
+    loadEnd(f, ORIGIN + "/health-information/about-condition", { error: CUT });
+    f.controller.stopRun();
+    expect(state(f).status).toBe(TEXTS.stopped);
+    await f.controller.startRun();
+    expect(f.injected).toEqual([loadScript(ORIGIN + "/health-information/about-condition")]);
+    expect(f.engines).toHaveLength(2);
+    expect(f.inputs[1]).toMatchObject({ carriedOn: true });
+  });
+
+  test("a failed load without a run says so in the status line", async () => {
+    const f = fixture();
+    await f.controller.loadForm();
+    loadStart(f, ORIGIN + "/eligibility/check-if-eligible");
+    loadEnd(f, ORIGIN + "/eligibility/check-if-eligible", { error: CUT });
+    expect(state(f).status).toBe(TEXTS.unreachableFirst(CUT));
+    // The start then loads the page that failed.
+    await f.controller.startRun();
+    expect(f.injected).toEqual([loadScript(ORIGIN + "/eligibility/check-if-eligible")]);
+    // Stopped, with a page shown: the claimant's own press that failed leaves their page as it was.
+    f.controller.stopRun();
+    visit(f, look("/eligibility/a"));
+    loadStart(f, ORIGIN + "/eligibility/b");
+    loadEnd(f, ORIGIN + "/eligibility/b", { error: CUT });
+    expect(state(f).status).toBe(TEXTS.unreachableIdle(CUT));
+  });
+
+  test("a look's status is the one its page's load came with, never one the page reports", async () => {
+    const f = await started();
+    loadStart(f, ORIGIN + "/eligibility/a");
+    loadEnd(f, ORIGIN + "/eligibility/a", { status: 502 });
+    post(f, { ...look("/eligibility/a#x"), status: 200 } as Look);
+    loadStart(f, ORIGIN + "/eligibility/b");
+    loadEnd(f, ORIGIN + "/eligibility/b");
+    post(f, { ...look("/eligibility/b"), status: 503 } as Look);
+    expect(f.engines[0].seen.map((l) => l.status)).toEqual([502, undefined]);
+  });
+
+  test.each([
+    ["a gateway's error", { status: 502 }, "t", TEXTS.serviceTroubleOwn(502)],
+    ["the service's own problem page", { status: 500 }, "Sorry, there is a problem with the service", TEXTS.serviceTroubleOwn(undefined)],
+  ])("%s after the claimant's own answer takes them back to their page, which is not decided on meanwhile", async (_n, ending, title, text) => {
+    const f = await pausedOn("/registration/contact");
+    loadStart(f, ORIGIN + "/registration/contact");
+    loadEnd(f, ORIGIN + "/registration/contact", ending);
+    post(f, { ...look("/registration/contact"), title });
+    expect(f.injected).toEqual([LOOK_SCRIPT, "history.back();\ntrue;"]);
+    expect(f.engines[0].seen).toHaveLength(1);
+    expect(state(f)).toMatchObject({ runState: "paused", status: text });
+    // Their page back: the engine's pause for it keeps what they were told.
+    f.engines[0].queue.push({ actions: [], stop: "yours to answer" });
+    visit(f, look("/registration/contact"));
+    expect(state(f).status).toBe(text);
+  });
+
+  test("a page of trouble where the claimant went (not their answer on the page they were on) is the engine's to load again", async () => {
+    const f = await pausedOn("/registration/contact");
+    loadStart(f, ORIGIN + "/eligibility/check-if-eligible");
+    loadEnd(f, ORIGIN + "/eligibility/check-if-eligible", { status: 503 });
+    post(f, look("/eligibility/check-if-eligible"));
+    expect(f.engines[0].seen.at(-1)).toMatchObject({ url: ORIGIN + "/eligibility/check-if-eligible", status: 503 });
+    expect(f.injected).not.toContain("history.back();\ntrue;");
+  });
+
+  test("before any task list, a reopened window goes to the page the run last read, never back to the start", () => {
+    const target = { origin: ORIGIN, accessKey: KEY };
+    const progress = { completed: 1, total: 3, percent: 33, sections: [] };
+    const page = "/registration/contact";
+    expect(
+      [
+        { runState: "paused", progress: EMPTY_PROGRESS, lastPage: page },
+        { runState: "idle", progress: EMPTY_PROGRESS, lastPage: page },
+        { runState: "running", progress, lastPage: "/health-information/add-condition/x/about-condition" },
+        { runState: "idle", progress: EMPTY_PROGRESS, lastPage: null },
+        { runState: "done", progress, lastPage: page },
+      ].map((run) => windowStartUrl(target, run as Parameters<typeof windowStartUrl>[1])),
+    ).toEqual([`${ORIGIN}/sandbox-access#${page}`, `${ORIGIN}/sandbox-access#${page}`, taskListUrl(target), formUrl(target), formUrl(target)]);
+  });
+
+  test("a decided look on a page of the form becomes the last page; a reset forgets it", async () => {
+    const f = await started();
+    visit(f, look("/eligibility/a?x=1#y"));
+    expect(state(f).lastPage).toBe("/eligibility/a");
+    f.controller.resetRun();
+    expect(state(f).lastPage).toBeNull();
   });
 });
 

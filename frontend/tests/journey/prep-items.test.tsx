@@ -7,7 +7,8 @@ import { AdjustmentsItem, fileSizeText, GpItem, NiNumberItem, savedGpLine } from
 import { parseTicks } from "../../journey/RegisterDwpScreen";
 
 const reply = (status: number, body: unknown) => new Response(JSON.stringify(body), { status, headers: { "Content-Type": "application/json" } });
-const button = (name: string) => screen.getByRole("button", { name });
+// A save button's name says what it saves ("Save to my claim: GP details"); its words lead the name.
+const button = (words: string) => screen.getByRole("button", { name: (name) => name === words || name.startsWith(`${words}: `) });
 
 beforeEach(() => {
   localStorage.clear();

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { brand } from "../../foundation/brand";
-import { AccountButton, AccountInput, AccountText } from "../../foundation/form-kit";
+import { AccountButton, AccountInput, AccountText, revealName } from "../../foundation/form-kit";
 import { HELP_PHONE, HELP_PHONE_URL, HelpFooter, WEBSITE_URL } from "../../foundation/help";
 
 const rgb = (hex: string) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(", ")})`;
@@ -64,20 +64,27 @@ describe("AccountInput", () => {
     fireEvent.blur(input);
     expect(frame(input).style.backgroundColor).toBe("rgb(248, 249, 252)");
     expect(order).toEqual(["focus", "blur"]);
-    expect(screen.getByRole("alert").textContent).toBe("Enter a number");
     expect(input.getAttribute("autocapitalize")).toBe("none");
   });
 
-  test("the error line is one live region, on the page before the error and kept after it", () => {
-    const { rerender } = render(<AccountInput label="Code" error="" />);
-    const line = screen.getByRole("alert");
-    expect(line.textContent).toBe("");
-    expect(line.style.position).toBe("absolute"); // out of the layout while empty
-    rerender(<AccountInput label="Code" error="Enter the code" />);
-    expect(screen.getByRole("alert")).toBe(line);
-    expect(line.textContent).toBe("Enter the code");
-    expect(line.style.position).toBe("");
-    expect(screen.getByLabelText("Code").getAttribute("aria-describedby")).toBe(line.id);
+  // A field's error line is no alert of its own (the form's summary is): it marks the field invalid and
+  // describes it, and another field with the same problem can be marked and described by it too.
+  test.each<[string, Record<string, string>, [string | null, string]]>([
+    ["no error", {}, [null, ""]],
+    ["its own error", { error: "Enter the code" }, ["true", "Error: Enter the code"]],
+    ["another field's error", { invalidBy: "elsewhere" }, ["true", "Error: Wrong code"]],
+  ])("%s: the field's invalid mark and description", (_what, props, [invalid, description]) => {
+    render(
+      <>
+        <span id="elsewhere">Error: Wrong code</span>
+        <AccountInput label="Code" {...props} />
+      </>,
+    );
+    const input = screen.getByLabelText("Code");
+    const describedBy = input.getAttribute("aria-describedby");
+    expect([input.getAttribute("aria-invalid"), describedBy ? document.getElementById(describedBy)!.textContent : ""]).toEqual([invalid, description]);
+    expect(frame(input).style.borderColor).toBe(rgb(invalid ? brand.error : brand.rule));
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   test("without an error or options: navy focus border, no toggle, label alone", () => {
@@ -96,6 +103,7 @@ describe("AccountInput", () => {
     await act(async () => screen.getByRole("button", { name: "Show password" }).click());
     expect(input.type).toBe("text");
     expect(screen.getByRole("button", { name: "Hide password" })).toBeTruthy();
+    expect(["Confirm password", "New password"].map((label) => revealName(label, false))).toEqual(["Show confirm password", "Show new password"]);
     expect(screen.getByRole("button", { name: "Forgot password?" }).getAttribute("aria-disabled")).toBe("true");
   });
 });

@@ -7,15 +7,18 @@ namespace quillory::framework {
 void LoadTracker::flush_start(const std::string& url) {
   if (!start_pending_) return;
   start_pending_ = false;
-  report_(PageLoad::Event::Started, url);
+  report_(PageLoad{PageLoad::Event::Started, url});
 }
 
 void LoadTracker::started(const std::string& view_url) {
   flush_start(view_url);  // an earlier load that never sent its request
   loading_url_ = view_url;
+  status_ = 0;
+  failure_.clear();
   if (!error_page_url_.empty()) {
     loading_url_ = std::exchange(error_page_url_, std::string());
-    report_(PageLoad::Event::Started, loading_url_);
+    failure_ = std::exchange(error_page_reason_, std::string());
+    report_(PageLoad{PageLoad::Event::Started, loading_url_});
   } else {
     start_pending_ = true;
   }
@@ -31,8 +34,9 @@ void LoadTracker::main_request(const std::string& request_url) {
 
 void LoadTracker::redirected(const std::string& view_url) { loading_url_ = view_url; }
 
-void LoadTracker::committed(const std::string& view_url) {
+void LoadTracker::committed(const std::string& view_url, unsigned status) {
   loading_url_ = view_url;
+  status_ = status;
   flush_start(loading_url_);
 }
 
@@ -41,18 +45,32 @@ void LoadTracker::finished(const std::string& view_url) {
   // download: the view may still show the previous page's address then.
   std::string url = loading_url_.empty() ? view_url : std::exchange(loading_url_, std::string());
   flush_start(url);
-  report_(PageLoad::Event::Finished, std::move(url));
+  PageLoad load{PageLoad::Event::Finished, std::move(url)};
+  load.error = std::exchange(failure_, std::string());
+  // A failed load's status is no page's: a page that failed part-way is not the
+  // answer it began as.
+  load.status = load.error.empty() ? std::exchange(status_, 0u) : 0u;
+  status_ = 0;
+  report_(std::move(load));
 }
 
-void LoadTracker::failed(const std::string& url, bool error_page) {
+void LoadTracker::failed(const std::string& url, bool error_page, std::string reason) {
   loading_url_ = url;
-  if (error_page) error_page_url_ = url;
+  failure_ = reason;
+  status_ = 0;
+  if (error_page) {
+    error_page_url_ = url;
+    error_page_reason_ = std::move(reason);
+  }
 }
 
 void LoadTracker::reset() {
   start_pending_ = false;
   loading_url_.clear();
+  status_ = 0;
+  failure_.clear();
   error_page_url_.clear();
+  error_page_reason_.clear();
 }
 
 }  // namespace quillory::framework

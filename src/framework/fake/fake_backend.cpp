@@ -27,14 +27,15 @@ std::optional<std::string> FakeBackend::create_window(App&, const WindowBuilder&
     fail_next_create.reset();
     return error;
   }
-  created.push_back({builder, true});
+  created.push_back({builder, true, std::nullopt});
+  if (builder.own_session) created.back().session = builder.own_session();
   addresses[builder.label] = builder.url;
   return std::nullopt;
 }
 
 void FakeBackend::close_window(const std::string& label) {
   if (find_open(label)) closed.push_back(label);
-  user_close(label);
+  if (!windows_stay) user_close(label);
 }
 
 void FakeBackend::user_close(const std::string& label) {
@@ -82,15 +83,17 @@ std::optional<std::string> FakeBackend::open_address(const std::string& address)
   return std::nullopt;
 }
 
-void FakeBackend::swap_site_session(std::vector<Cookie> next, SiteSessionDone done) {
-  if (fail_next_swap) {
-    std::string error = std::move(*fail_next_swap);
-    fail_next_swap.reset();
-    return done(error, {});
-  }
-  std::vector<Cookie> previous = std::exchange(cookies, std::move(next));
-  ++site_data_removed;
-  done(std::nullopt, std::move(previous));
+bool FakeBackend::present_window(const std::string& label, const std::string& activation) {
+  if (!find_open(label)) return false;
+  presented.emplace_back(label, activation);
+  return true;
+}
+
+bool FakeBackend::cookies_changed(const std::string& label, std::vector<Cookie> jar) {
+  auto* c = find_open(label);
+  if (!c || !c->session || !c->session->changed) return false;
+  c->session->changed(std::move(jar));
+  return true;
 }
 
 void FakeBackend::run(std::function<void()> ready) {
@@ -143,16 +146,22 @@ bool FakeBackend::pump_until(const std::function<bool()>& done, std::chrono::mil
 }
 
 void FakeBackend::page_load(const std::string& label, PageLoad::Event event, const std::string& url) {
+  page_load(label, PageLoad{event, url});
+}
+
+void FakeBackend::page_load(const std::string& label, const PageLoad& load) {
   auto* c = find_open(label);
   if (!c || !app_) return;
-  if (event == PageLoad::Event::Started) {
+  if (load.event == PageLoad::Event::Started) {
     uncommitted_.insert(label);
+  } else if (!load.error.empty()) {
+    uncommitted_.erase(label);  // a failed load leaves the page as it was
   } else {
     if (uncommitted_.count(label)) commit(label);
-    addresses[label] = url;
+    addresses[label] = load.url;
   }
   if (!c->builder.on_page_load || app_->window_closing(label)) return;
-  c->builder.on_page_load(*app_, label, PageLoad{event, url});
+  c->builder.on_page_load(*app_, label, load);
 }
 
 void FakeBackend::commit(const std::string& label) {

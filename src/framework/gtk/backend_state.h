@@ -28,8 +28,11 @@ inline constexpr std::size_t kCrashLimit = 5;
 inline constexpr auto kCrashPeriod = std::chrono::minutes(1);
 
 struct Window;
+struct OwnSessionWatch;
+// Ends the following of a window's own web-site session (own_session.h).
+void end_own_session(Window* window);
 // Hands a load event of the window, under the address being loaded, to its hook.
-void report_load(Window* window, PageLoad::Event event, std::string url);
+void report_load(Window* window, PageLoad load);
 
 struct Window {
   GtkWidget* window = nullptr;
@@ -37,7 +40,7 @@ struct Window {
   WindowContent content = WindowContent::App;
   NavigationHook on_navigation;
   PageLoadHook on_page_load;
-  LoadTracker loads{[this](PageLoad::Event event, std::string url) { report_load(this, event, std::move(url)); }};
+  LoadTracker loads{[this](PageLoad load) { report_load(this, std::move(load)); }};
   // The user pressed a pointer button or a key on the view, and neither a
   // navigation nor a script of the app has come since.
   bool input_pending = false;
@@ -56,9 +59,12 @@ struct Window {
   CrashBound crashes{kCrashLimit, kCrashPeriod};
   std::string start_url;
   guint reload_source = 0;
+  // The following of the window's web-site session, when it has one of its own.
+  std::shared_ptr<OwnSessionWatch> own_session;
 
   ~Window() {
     if (reload_source) g_source_remove(reload_source);
+    end_own_session(this);
   }
 };
 

@@ -23,8 +23,9 @@
 
 #include "backend_state.h"
 #include "downloads.h"
+#include "load_failure.h"
 #include "own_scheme.h"
-#include "site_session.h"
+#include "own_session.h"
 
 namespace quillory::framework {
 
@@ -262,11 +263,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 }  // namespace
 
-void report_load(Window* window, PageLoad::Event event, std::string url) {
+void report_load(Window* window, PageLoad load) {
   App* app = window->impl->app;
   // A window that is being closed reports nothing more.
   if (!app || !window->on_page_load || app->window_closing(window->label)) return;
-  window->on_page_load(*app, window->label, PageLoad{event, std::move(url)});
+  window->on_page_load(*app, window->label, load);
 }
 
 namespace {
@@ -291,7 +292,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       window->loads.redirected(view_uri(view));
       break;
     case WEBKIT_LOAD_COMMITTED:
-      window->loads.committed(view_uri(view));
+      window->loads.committed(view_uri(view), main_response_status(view));
       app->document_replaced(window->label);
       break;
     case WEBKIT_LOAD_FINISHED:
@@ -312,9 +313,17 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError
   }
   QLOG(log::Level::Info, kTarget, "window {} could not load {}: {}", window->label, address_for_log(url),
        error ? error->message : "unknown error");
+  std::string reason = load_failure_text(error);
+  // A window whose loads are reported keeps the page it shows (and what was typed
+  // into it) and reports why the load failed; the page that reports the failure
+  // would take its place and be taken for a page of the site.
+  if (window->on_page_load) {
+    window->loads.failed(url, false, std::move(reason));
+    return TRUE;
+  }
   // The page that says so replaces the current one: a navigation like any other.
   bool error_page = !window->on_navigation || window->on_navigation(url);
-  window->loads.failed(url, error_page);
+  window->loads.failed(url, error_page, std::move(reason));
   return error_page ? FALSE : TRUE;
 }
 
@@ -419,6 +428,19 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(create_automation_view), impl);
 }
 
+// A window's first page loads at once; in a window of its own web-site session,
+// once that session's cookies are in its jar. A session that cannot begin closes
+// its window, as an ended page process does: the window never shows its pages
+// without their session.
+void load_first_page(Window* window, const WindowBuilder& builder, const std::string& address) {
+  if (!builder.own_session) return webkit_web_view_load_uri(window->view, address.c_str());
+  begin_own_session(window, builder.own_session(), [window, address](std::optional<std::string> error) {
+    if (!error) return webkit_web_view_load_uri(window->view, address.c_str());
+    QLOG(log::Level::Error, kTarget, "the session of window {} could not begin: {}", window->label, *error);
+    if (App* app = window->impl->app) app->close_window(window->label);
+  });
+}
+
 gboolean run_posted(gpointer data) {
   auto* task = static_cast<std::function<void()>*>(data);
   (*task)();
@@ -508,7 +530,8 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   WebKitSettings* settings = new_view_settings();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context, "settings", settings,
                                             "user-content-manager", content, "is-controlled-by-automation",
-                                            impl_->automated ? TRUE : FALSE, nullptr));
+                                            impl_->automated ? TRUE : FALSE, "is-ephemeral",
+                                            builder.own_session ? TRUE : FALSE, nullptr));
   g_object_unref(settings);  // the view holds them
   g_object_unref(content);   // the view holds it
   window->view = view;
@@ -553,7 +576,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   Window* raw = window.get();
   impl_->windows.emplace(builder.label, std::move(window));
   if (builder.visible) gtk_widget_show_all(top);
-  webkit_web_view_load_uri(raw->view, address.c_str());
+  load_first_page(raw, builder, address);
   QLOG(log::Level::Debug, kTarget, "window {} created at {}", builder.label, address_for_log(address));
   return std::nullopt;
 }
@@ -648,8 +671,13 @@ std::optional<std::string> GtkBackend::open_address(const std::string& address) 
   return std::nullopt;
 }
 
-void GtkBackend::swap_site_session(std::vector<Cookie> next, SiteSessionDone done) {
-  swap_site_session_of(impl_->context, std::move(next), std::move(done));
+bool GtkBackend::present_window(const std::string& label, const std::string& activation) {
+  Window* window = impl_->find(label);
+  if (!window) return false;
+  // The desktop's token for the start that asks gives the window the right to come to the front.
+  if (!activation.empty()) gtk_window_set_startup_id(GTK_WINDOW(window->window), activation.c_str());
+  gtk_window_present(GTK_WINDOW(window->window));
+  return true;
 }
 
 void GtkBackend::run(std::function<void()> ready) {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { DROP_EVERY_RESEND, launch } from "../harness";
+import { UNREACHABLE_TEXT } from "../../../foundation/brix";
 import { apiCalls, expectNoSeriousViolations, holdRequests, latestCode, requestLog, settle, shot, useBrowserPerFile } from "./helpers";
 
 let page: Page;
@@ -13,6 +14,9 @@ const button = (name: string) => page.getByRole("button", { name, exact: true })
 const field = (label: string) => page.getByLabel(label, { exact: true });
 // The alert lines with text (the live regions stay on the page while empty).
 const alertLines = async () => (await page.locator('[data-route="manage-account"] [role="alert"]').allInnerTexts()).filter(Boolean);
+// The error summary's lines, each a link to its field.
+const summary = () => page.locator('[data-route="manage-account"] [data-part="error-summary"]');
+const summaryLines = async () => ((await summary().count()) ? await summary().getByRole("link").allInnerTexts() : []);
 
 
 async function openSignedOut(path = "/manage-account") {
@@ -45,7 +49,8 @@ describe("a new claimant's way through the account screens", () => {
     const verify = button("Verify");
     const code = await latestCode(h, NEW_PHONE);
     await field("Code").fill(code.slice(0, 5));
-    expect(await verify.getAttribute("aria-disabled")).toBe("true");
+    await verify.click();
+    await expect.poll(summaryLines).toEqual(["Enter all 6 digits of the code"]);
     await field("Code").fill(code);
     await verify.click();
 
@@ -66,7 +71,7 @@ describe("a new claimant's way through the account screens", () => {
     await field("Town or city").fill("Padstow");
     await field("Postcode").fill("PL28 8AA12345");
     await button("Save").click();
-    expect(await alertLines()).toContain("Enter a UK postcode");
+    expect(await summaryLines()).toEqual(["Enter a UK postcode"]);
     await field("Postcode").fill("PL28 8AA");
     await button("Save").click();
     await page.getByText("Your details are saved.").waitFor();
@@ -116,7 +121,10 @@ describe("a new claimant's way through the account screens", () => {
     await field("New password").fill("new-larkspur-2");
     await field("Confirm new password").fill("new-larkspur-3");
     await page.getByText("Passwords do not match").waitFor();
-    expect(await button("Set new password").getAttribute("aria-disabled")).toBe("true");
+    await h.clearRequests();
+    await button("Set new password").click();
+    await expect.poll(summaryLines).toEqual(["Passwords do not match"]);
+    expect(await apiCalls(h)).toEqual([]);
     await field("Confirm new password").fill("new-larkspur-2");
     await button("Set new password").click();
     await settle(page, "index");
@@ -129,7 +137,7 @@ describe("a new claimant's way through the account screens", () => {
 describe("the create form refuses bad input without calling the back end", () => {
   const good = { "First name": "Ada", Surname: "Byron", "Email (optional)": "", "Mobile number": "07700900777", Password: "abcdefgh", "Confirm password": "abcdefgh" };
   const cases: [string, Partial<typeof good>, string[]][] = [
-    ["an empty form", { "First name": "", Surname: "", "Mobile number": "", Password: "", "Confirm password": "" }, ["Enter your first name", "Enter your surname", "Enter a UK mobile number starting 07", "Use at least 8 characters"]],
+    ["an empty form", { "First name": "", Surname: "", "Mobile number": "", Password: "", "Confirm password": "" }, ["Enter your first name", "Enter your surname", "Enter your mobile number", "Enter a password"]],
     ["a blank first name", { "First name": "   " }, ["Enter your first name"]],
     ["a blank surname", { Surname: " " }, ["Enter your surname"]],
     ["an e-mail without a dot after the at sign", { "Email (optional)": "ada@example" }, ["Enter a valid email address"]],
@@ -137,6 +145,7 @@ describe("the create form refuses bad input without calling the back end", () =>
     ["a ten-digit number", { "Mobile number": "0770090077" }, ["Enter a UK mobile number starting 07"]],
     ["a 7-character password", { Password: "abcdefg", "Confirm password": "abcdefg" }, ["Use at least 8 characters"]],
     ["a confirmation that differs", { "Confirm password": "abcdefgX" }, ["Passwords do not match"]],
+    ["no confirmation", { "Confirm password": "" }, ["Confirm your password"]],
   ];
 
   it.each(cases)("%s", async (_name, change, messages) => {
@@ -145,7 +154,7 @@ describe("the create form refuses bad input without calling the back end", () =>
     for (const [label, value] of Object.entries({ ...good, ...change })) await field(label).fill(value);
     await h.clearRequests();
     await button("Create account").click();
-    await expect.poll(alertLines).toEqual(messages);
+    await expect.poll(summaryLines).toEqual(messages);
     expect(await apiCalls(h)).toEqual([]);
   });
 
@@ -174,18 +183,19 @@ describe("the details card refuses bad input without calling the back end", () =
     await field(label).fill(value);
     await h.clearRequests();
     await button("Save").click();
-    await expect.poll(alertLines).toEqual([message]);
+    await expect.poll(summaryLines).toEqual([message]);
     expect(await apiCalls(h)).toEqual([]);
   });
 });
 
 describe("failures on the account screen", () => {
-  it("signs in with a refusal shown on the alert line, and keeps the step", async () => {
+  it("signs in with a refusal shown in the summary, and keeps the step", async () => {
     await openSignedOut();
     await field("Mobile number").fill("07700900417");
     await field("Password").fill("not-the-password");
     await button("Sign in").click();
-    await expect.poll(alertLines).toEqual(["That mobile number or password isn’t right."]);
+    await expect.poll(summaryLines).toEqual(["That mobile number or password isn’t right."]);
+    expect(await alertLines()).toEqual([await summary().innerText()]);
     await page.getByRole("heading", { name: "Welcome back." }).waitFor();
   });
 
@@ -202,7 +212,7 @@ describe("failures on the account screen", () => {
     await h.fault({ method: "GET", path: "/api/mobile/account", kind: "drop", times: DROP_EVERY_RESEND });
     await h.open(page, "/manage-account", { sessionToken: sessionToken! });
     await settle(page, "manage-account");
-    await expect.poll(alertLines).toEqual([`Can't reach BRIX at ${h.info.api}`]);
+    await expect.poll(alertLines).toEqual([UNREACHABLE_TEXT]);
     expect(await page.evaluate(() => localStorage.getItem("brix_session_token"))).toBe(sessionToken);
   });
 
@@ -277,7 +287,7 @@ describe("account screens: look and accessibility", () => {
         await expectNoSeriousViolations(p, "sign-in");
         await btn("Create an account instead").click();
         await btn("Create account").click();
-        await p.getByText("Enter your first name").waitFor();
+        await p.getByRole("link", { name: "Enter your first name" }).waitFor();
         await shot(p, "create-errors", scheme);
         await expectNoSeriousViolations(p, "create account");
         await btn("Already have an account? Sign in").click();
@@ -309,4 +319,122 @@ describe("account screens: look and accessibility", () => {
       }
     });
   }
+});
+
+/** What a screen reader hears of a field: whether it is marked invalid, and its description. */
+const fieldState = (label: string) =>
+  field(label).evaluate((el) => {
+    const description = (el.getAttribute("aria-describedby") ?? "")
+      .split(/\s+/)
+      .filter(Boolean)
+      .map((id) => document.getElementById(id)?.textContent?.trim() ?? "")
+      .join(" ");
+    return `${el.getAttribute("aria-invalid") === "true" ? "invalid" : "valid"}${description ? `: ${description}` : ""}`;
+  });
+
+/** The focused element: the summary, or a field's label. */
+const focused = () =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return "body";
+    if (el.closest('[data-part="error-summary"]') === el) return "summary";
+    return el.getAttribute("aria-label") ?? el.tagName.toLowerCase();
+  });
+
+describe("account form errors, as claimants meet them on government services", () => {
+  const CREATE_FIELDS = ["First name", "Surname", "Email (optional)", "Mobile number", "Password", "Confirm password"];
+
+  it("an empty create-account form: one summary takes focus and links each field, marked invalid and described by its message, which goes once put right", async () => {
+    await openSignedOut();
+    await button("Create an account instead").click();
+    await button("Create account").focus();
+    await page.keyboard.press("Enter");
+    await expect.poll(focused).toBe("summary");
+    const summaryText = await summary().innerText();
+    const first = {
+      heading: await summary().getByRole("heading").innerText(),
+      lines: await summaryLines(),
+      alerts: await alertLines(),
+      fields: await Promise.all(CREATE_FIELDS.map(fieldState)),
+    };
+    // A link of the summary takes the claimant to its field.
+    await summary().getByRole("link", { name: "Enter your surname" }).click();
+    const linked = await focused();
+    // Putting a field right clears its message there and in the summary; the others stay.
+    await field("Surname").fill("Byron");
+    await field("Password").fill("short");
+    const after = { lines: await summaryLines(), fields: await Promise.all(CREATE_FIELDS.map(fieldState)) };
+    expect({ first, linked, after }).toEqual({
+      first: {
+        heading: "There is a problem",
+        lines: ["Enter your first name", "Enter your surname", "Enter your mobile number", "Enter a password"],
+        alerts: [summaryText],
+        fields: [
+          "invalid: Error: Enter your first name",
+          "invalid: Error: Enter your surname",
+          "valid",
+          "invalid: Error: Enter your mobile number",
+          "invalid: Error: Enter a password",
+          "valid",
+        ],
+      },
+      linked: "Surname",
+      after: {
+        // A password typed but still too short keeps its message until the next press.
+        lines: ["Enter your first name", "Enter your mobile number", "Enter a password"],
+        fields: ["invalid: Error: Enter your first name", "valid", "valid", "invalid: Error: Enter your mobile number", "invalid: Error: Enter a password", "valid"],
+      },
+    });
+  });
+
+  it("Enter in an empty sign-in form says what is missing; a wrong sign-in is tied to both fields until one changes", async () => {
+    await openSignedOut();
+    await h.clearRequests();
+    await field("Mobile number").press("Enter");
+    await expect.poll(focused).toBe("summary");
+    const empty = { lines: await summaryLines(), fields: await Promise.all(["Mobile number", "Password"].map(fieldState)), calls: await apiCalls(h) };
+
+    await field("Mobile number").fill("07700900417");
+    await field("Password").fill("not-the-password");
+    await button("Sign in").click();
+    await expect.poll(summaryLines).toEqual(["That mobile number or password isn’t right."]);
+    await expect.poll(focused).toBe("summary");
+    const refused = { alerts: (await alertLines()).length, fields: await Promise.all(["Mobile number", "Password"].map(fieldState)) };
+    await summary().getByRole("link").click();
+    const linked = await focused();
+    await field("Password").fill("another-try");
+    const changed = { lines: await summaryLines(), fields: await Promise.all(["Mobile number", "Password"].map(fieldState)) };
+
+    expect({ empty, refused, linked, changed }).toEqual({
+      empty: { lines: ["Enter your mobile number", "Enter your password"], fields: ["invalid: Error: Enter your mobile number", "invalid: Error: Enter your password"], calls: [] },
+      refused: {
+        alerts: 1,
+        fields: ["invalid: Error: That mobile number or password isn’t right.", "invalid: Error: That mobile number or password isn’t right."],
+      },
+      linked: "Mobile number",
+      changed: { lines: [], fields: ["valid", "valid"] },
+    });
+  });
+
+  it("an empty code says what is missing, and a wrong code is tied to the code field", async () => {
+    await openSignedOut();
+    await button("Create an account instead").click();
+    for (const [label, value] of Object.entries({ "First name": "Ada", Surname: "Byron", "Mobile number": "07700900778", Password: "abcdefgh", "Confirm password": "abcdefgh" }))
+      await field(label).fill(value);
+    await button("Create account").click();
+    await page.getByText("We've texted a 6-digit code to 07700900778.").waitFor();
+    await button("Verify").click();
+    await expect.poll(summaryLines).toEqual(["Enter the code we texted you"]);
+    const empty = await fieldState("Code");
+    const code = await latestCode(h, "07700900778");
+    await field("Code").fill(`${(Number(code[0]) + 1) % 10}${code.slice(1)}`);
+    await button("Verify").click();
+    await expect.poll(summaryLines).toEqual(["That code isn’t right. Check the text message and try again."]);
+    await expect.poll(focused).toBe("summary");
+    expect({ empty, wrong: await fieldState("Code"), alerts: (await alertLines()).length }).toEqual({
+      empty: "invalid: Error: Enter the code we texted you",
+      wrong: "invalid: Error: That code isn’t right. Check the text message and try again.",
+      alerts: 1,
+    });
+  });
 });

@@ -30,21 +30,26 @@ export function useBrowserPerFile(onPage: (page: Page) => void): Harness {
   return h;
 }
 
-/** Waits until the opening curtain has gone and the given route is the top screen. */
+/**
+ * Waits until the given route is the top screen and the opening curtain has gone. The curtain comes
+ * with the first drawing of the stack, so it is looked for once a screen is there: before that, its
+ * absence says nothing.
+ */
 export async function settle(page: Page, route: string): Promise<void> {
-  await page.locator('[data-testid="opening-curtain"]').waitFor({ state: "detached" });
   await page.locator(`section[data-route="${route}"]:not([aria-hidden="true"])`).waitFor();
+  await page.locator('[data-testid="opening-curtain"]').waitFor({ state: "detached" });
 }
 
 interface AxeResult {
   violations: { id: string; impact: string | null; help: string; nodes: { target: string[] }[] }[];
 }
 
-// Findings that fail a scan whatever their impact: a document without a title, and content outside
-// every landmark.
+// Findings that fail a scan whatever their impact: a document without a title, content outside every
+// landmark, and every finding about landmarks (a main inside another, two of a kind, none at all).
 const ALWAYS = ["document-title", "region"];
+const always = (id: string) => ALWAYS.includes(id) || id.startsWith("landmark-");
 
-/** Runs axe-core in the page; fails on any serious or critical violation, and on any of `ALWAYS`. */
+/** Runs axe-core in the page; fails on any serious or critical violation, and on any landmark finding. */
 export async function expectNoSeriousViolations(page: Page, what: string): Promise<void> {
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: AXE_SOURCE });
   const result = (await page.evaluate(async () => {
@@ -53,7 +58,7 @@ export async function expectNoSeriousViolations(page: Page, what: string): Promi
     return axe.run(document, { resultTypes: ["violations"] });
   })) as AxeResult;
   const serious = result.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical" || ALWAYS.includes(v.id))
+    .filter((v) => v.impact === "serious" || v.impact === "critical" || always(v.id))
     .map((v) => `${v.id} (${v.impact}): ${v.help} at ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
   expect(serious, `accessibility of ${what}`).toEqual([]);
 }

@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startSandbox, type RunningSandbox } from "../../../../devstack/claim-service/test-support/index.mjs";
 import { TEXTS, formUrl, loadScript } from "../../../engine/run-controller";
+import { UNREACHABLE_TEXT } from "../../../foundation/brix";
 import { useHarness } from "../setup";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import { govukPage, startFixtureServer, type FixtureServer } from "./fixture-server";
@@ -108,12 +109,12 @@ describe("a failed read of the form target", () => {
     const { main } = await openFormScreen({ origin: site.origin }, async (page) => {
       await page.route("**/api/mobile/account", (route) => route.abort());
     });
-    await statusLine(main).getByText(`Can't reach BRIX at ${harness.info.api}`).waitFor();
+    await statusLine(main).getByText(UNREACHABLE_TEXT).waitFor();
     await main.unroute("**/api/mobile/account");
     await main.getByRole("button", { name: "Start filling my form" }).click();
     // One press: the account is read, the window opens on the form and the run goes.
     await shell!.waitForLoad((u) => u.startsWith(site.origin), 60_000);
-    await expect.poll(async () => ((await statusLine(main).count()) > 0 ? await statusLine(main).textContent() : "")).not.toContain("Can't reach");
+    await expect.poll(async () => ((await statusLine(main).count()) > 0 ? await statusLine(main).textContent() : "")).not.toContain("can’t connect");
     await expect.poll(() => main.getByTestId("progress-strip").textContent()).not.toBe("Read each section as Marlo fills it in");
     expect(shell!.calls.some((c) => c.cmd === "inject_form" && c.args.script === loadScript(formUrl({ origin: site.origin, accessKey: null })))).toBe(true);
   });
@@ -184,5 +185,35 @@ describe("runs that would stall", () => {
     await statusLine(main).getByText(text).waitFor({ timeout: 60_000 });
     await main.getByTestId("progress-strip").getByText("The form needs you").waitFor();
     expect(new URL(shell!.form!.url()).pathname).toBe("/sandbox-access");
+  });
+});
+
+describe("faults of the network on the run's answers", () => {
+  test("a reset and a gateway's 502 on pages the run answers: each page is loaded again by a GET and read afresh, never decided on as it failed, and its answer is sent once", async () => {
+    const faulty = new Map([
+      ["/eligibility/what-do-you-want-to-do", "reset"],
+      ["/eligibility/what-is-your-postcode", "502"],
+    ]);
+    const { main, logs } = await openFormScreen({ origin: sandbox.origin, accessKey: sandbox.accessKey }, async () => {
+      await shell!.browser.context.route(`${sandbox.origin}/eligibility/**`, async (route) => {
+        const fault = route.request().method() === "POST" ? faulty.get(new URL(route.request().url()).pathname) : undefined;
+        if (fault === undefined) return route.continue();
+        faulty.delete(new URL(route.request().url()).pathname);
+        if (fault === "reset") return route.abort("connectionreset");
+        return route.fulfill({ status: 502, contentType: "text/html", body: "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>" });
+      });
+    });
+    await main.getByRole("button", { name: "Start filling my form" }).click();
+    // The first page only the claimant may answer: both faulty pages are behind the run.
+    await expect.poll(() => shell!.form?.url() ?? "", { timeout: 120_000 }).toContain("/eligibility/who-is-claiming");
+    await main.getByTestId("progress-strip").getByText("The form needs you").waitFor({ timeout: 60_000 });
+    expect(faulty.size).toBe(0);
+    expect(logs).toContain("The form couldn’t be reached: the connection was cut off before it answered. Trying again in 5 seconds (try 1 of 3)");
+    expect(logs).toContain('[PIP] The form\'s service answered with an error (502) on "eligibility/what-is-your-postcode" — loading the page again in 5s (try 1 of 3)');
+    expect(logs.filter((l) => /Nothing on the page matches|showing another page|the page has no/.test(l))).toEqual([]);
+    // Neither answer reached the service twice: each page's answer was accepted once.
+    const posts = (await sandbox.claim()).posts.filter((p) => p.path.startsWith("/eligibility/"));
+    expect(posts.filter((p) => p.path === "/eligibility/what-do-you-want-to-do").map((p) => p.outcome)).toEqual(["accepted"]);
+    expect(posts.filter((p) => p.path === "/eligibility/what-is-your-postcode").map((p) => p.outcome)).toEqual(["accepted"]);
   });
 });

@@ -1,4 +1,5 @@
 // The shell stand-in behaves as the shell does toward both windows, so engine tests over it mean something.
+import { createServer } from "node:net";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { FORM_PAGE_INIT_SCRIPT } from "../../../engine/form-window";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
@@ -56,14 +57,34 @@ test("main hears loads and messages through its bridge; only the form page's own
   await shell.waitForLoad((u) => u.endsWith("/elsewhere"));
   await expect(shell.form!.evaluate(() => window.FormPageBridge!.postMessage("from elsewhere"))).rejects.toThrow("not allowed by ACL");
 
+  // A load that fails ends saying why, and the page shown before is back, as the shell keeps it.
+  const gone = `http://127.0.0.1:${await closedPort()}/gone`;
+  await shell.invoke("inject_form", { script: `location.href = ${JSON.stringify(gone)}; true;` });
+  await expect.poll(async () => (await heard()).length).toBe(7);
+  expect(new URL(shell.form!.url()).pathname).toBe("/elsewhere");
+
   await expect.poll(heard).toEqual([
     { url: `${site.origin}/start`, finished: false },
-    { url: `${site.origin}/start`, finished: true },
+    { url: `${site.origin}/start`, finished: true, status: 200 },
     "from the form",
     { url: `${foreign.origin}/elsewhere`, finished: false },
-    { url: `${foreign.origin}/elsewhere`, finished: true },
+    { url: `${foreign.origin}/elsewhere`, finished: true, status: 200 },
+    { url: gone, finished: false },
+    { url: gone, finished: true, error: "nothing answered at its address" },
   ]);
 
   await shell.invoke("close_form");
   await expect(shell.invoke("inject_form", { script: "true;" })).rejects.toBe("the form window is closed");
 });
+
+/** A port on loopback that was free a moment ago: nothing listens there. */
+function closedPort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address() as { port: number };
+      server.close(() => resolve(port));
+    });
+  });
+}

@@ -6,6 +6,7 @@ import { settle, useBrowserPerFile } from "../account-home/helpers";
 import { DROP_EVERY_RESEND } from "../harness";
 import { onRoute, PHONE, seedAndOpen } from "./steps";
 import { keyOf } from "../../signed-in";
+import { UNREACHABLE_TEXT } from "../../../foundation/brix";
 
 let page: Page;
 const h = useBrowserPerFile((opened) => {
@@ -36,7 +37,7 @@ const cases: [string, Case][] = [
   ["registration, connection dropped", {
     route: "register-dwp", claim: { stage: "not_registered" }, path: "/api/mobile/dwp-registered", method: "POST", fault: { kind: "drop", times: DROP_EVERY_RESEND },
     act: async (s) => s.getByRole("button", { name: "I’ve registered my claim" }),
-    expected: (api) => `Can't reach BRIX at ${api}`,
+    expected: () => UNREACHABLE_TEXT,
     kept: async (s) => expect(await s.locator('[data-part="registered-moment"]').count()).toBe(0),
   }],
   ["registration, refused", {
@@ -48,11 +49,11 @@ const cases: [string, Case][] = [
   ["National Insurance number, refusal without a text", {
     route: "call-marlo", claim: { stage: "not_started" }, path: "/api/mobile/ni-number", method: "PUT", fault: { kind: "error-null", status: 500 },
     act: async (s) => {
-      await s.getByLabel("National Insurance number").fill("QQ123456C");
+      await s.getByLabel("National Insurance number", { exact: true }).fill("QQ123456C");
       return s.locator('[data-item="ni-number"]').getByRole("button", { name: "Save to my claim" });
     },
     expected: () => "BRIX returned 500",
-    kept: async (s) => expect(await s.getByLabel("National Insurance number").inputValue()).toBe("QQ123456C"),
+    kept: async (s) => expect(await s.getByLabel("National Insurance number", { exact: true }).inputValue()).toBe("QQ123456C"),
   }],
   ["GP, refused", {
     route: "call-marlo", claim: { stage: "not_started" }, path: "/api/mobile/pip-additional-information/gp", method: "PUT",
@@ -83,7 +84,7 @@ const cases: [string, Case][] = [
     route: "call-marlo", claim: { stage: "not_started", ...READY_ITEMS }, storage: { [keyOf("pip_no_evidence", PHONE)]: "true" }, path: "/api/mobile/pip-dial", method: "POST",
     fault: { kind: "drop", times: DROP_EVERY_RESEND },
     act: async (s) => s.getByRole("button", { name: "Ask Marlo to call me" }),
-    expected: (api) => `Can't reach BRIX at ${api}`,
+    expected: () => UNREACHABLE_TEXT,
     kept: async (s) => expect(await s.locator('[data-part="ringing-moment"]').count()).toBe(0),
   }],
 ];

@@ -90,7 +90,7 @@ describe.each(["light", "dark"] as const)("%s", (scheme) => {
     Object.assign(
       seen,
       await rings([
-        ["call text field", call.getByLabel("National Insurance number")],
+        ["call text field", call.getByLabel("National Insurance number", { exact: true })],
         ["text area", call.getByLabel("Tell us about your access needs or adjustments")],
         ["choice", call.getByRole("radio", { name: "No" })],
         ["tick box", call.getByRole("checkbox", { name: "I have no evidence to add" })],
@@ -239,11 +239,11 @@ test("after every change of screen, focus is on the new screen's heading", async
   // Each press (Enter on a focused control) with the heading that then has focus: a push, a back and a replace.
   const presses: [(p: Page) => Locator, string][] = [
     [(p) => onRoute(p, "index").getByRole("button", { name: /^PIP application/ }), "h1 PIP application"],
-    [(p) => onRoute(p, "pip").getByRole("button", { name: "Register with the DWP", exact: true }), "h2 Register your claim with the DWP"],
+    [(p) => onRoute(p, "pip").getByRole("button", { name: "Register with the DWP", exact: true }), "h1 Register your claim with the DWP"],
     [(p) => onRoute(p, "register-dwp").getByRole("button", { name: "Close" }), "h1 PIP application"],
-    [(p) => onRoute(p, "pip").getByRole("button", { name: "Register with the DWP", exact: true }), "h2 Register your claim with the DWP"],
-    [(p) => onRoute(p, "register-dwp").getByRole("button", { name: "I’ve registered my claim" }), "h2 Register your claim with the DWP"],
-    [(p) => p.locator('[data-part="registered-moment"]').getByRole("button", { name: "Get ready for my call" }), "h2 Your call with Marlo"],
+    [(p) => onRoute(p, "pip").getByRole("button", { name: "Register with the DWP", exact: true }), "h1 Register your claim with the DWP"],
+    [(p) => onRoute(p, "register-dwp").getByRole("button", { name: "I’ve registered my claim" }), "h1 Register your claim with the DWP"],
+    [(p) => p.locator('[data-part="registered-moment"]').getByRole("button", { name: "Get ready for my call" }), "h1 Your call with Marlo"],
     [(p) => onRoute(p, "call-marlo").getByRole("button", { name: "Close" }), "h1 PIP application"],
   ];
   const seen: string[] = [];

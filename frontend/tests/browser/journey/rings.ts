@@ -47,14 +47,32 @@ async function capture(page: Page, blank: Page, clip: Clip): Promise<Rgb[][]> {
   return rows;
 }
 
-/** The clip once two captures in a row agree, so that nothing moving is taken for the ring. */
-async function still(page: Page, blank: Page, clip: Clip): Promise<Rgb[][]> {
+/** Resolves once the page has drawn two frames since the call: what was asked of it before is on screen. */
+function drawn(page: Page): Promise<void> {
+  return page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+}
+
+const same = (a: Rgb[][], b: Rgb[][]) => JSON.stringify(a) === JSON.stringify(b);
+
+/** Captures of a clip that may be taken before a control's focused look shows, however busy the machine. */
+const MAX_CAPTURES = 40;
+
+/**
+ * The clip once it has been drawn and two captures in a row agree, so that nothing moving is taken
+ * for the ring. Given `unlike`, the capture of the clip before a change, the captures go on until they
+ * differ from it too (at most `MAX_CAPTURES`): a busy machine may draw the change some frames late,
+ * and a control that draws no ring at all still ends the wait.
+ */
+async function still(page: Page, blank: Page, clip: Clip, unlike?: Rgb[][]): Promise<Rgb[][]> {
+  await drawn(page);
   let last = await capture(page, blank, clip);
-  for (;;) {
+  for (let n = 1; n < MAX_CAPTURES; n++) {
     const next = await capture(page, blank, clip);
-    if (JSON.stringify(next) === JSON.stringify(last)) return next;
+    if (same(next, last) && !(unlike && same(next, unlike))) return next;
     last = next;
+    if (unlike && same(next, unlike)) await drawn(page);
   }
+  return last;
 }
 
 /**
@@ -68,9 +86,15 @@ export async function ringLook(control: Locator): Promise<RingLook> {
     el.scrollIntoView({ block: "center", inline: "center" });
     (document.activeElement as HTMLElement | null)?.blur();
   });
-  // The control's place, once it holds still (a list above it may still be growing).
+  // The control's place, once it holds still from one drawn frame to the next (a list above it may
+  // still be growing, a sheet still coming into place).
   let box = (await control.boundingBox())!;
-  for (let again = (await control.boundingBox())!; JSON.stringify(again) !== JSON.stringify(box); again = (await control.boundingBox())!) box = again;
+  for (let n = 0; n < MAX_CAPTURES; n++) {
+    await drawn(page);
+    const again = (await control.boundingBox())!;
+    if (JSON.stringify(again) === JSON.stringify(box)) break;
+    box = again;
+  }
   const left = Math.round(box.x);
   const top = Math.round(box.y);
   const right = Math.round(box.x + box.width);
@@ -83,7 +107,7 @@ export async function ringLook(control: Locator): Promise<RingLook> {
   try {
     before = await still(page, blank, clip);
     await control.evaluate((el) => (el as HTMLElement).focus({ focusVisible: true } as FocusOptions));
-    after = await still(page, blank, clip);
+    after = await still(page, blank, clip, before);
   } finally {
     await blank.close();
   }

@@ -86,11 +86,11 @@ describe("a new claimant's way from the home card to the call", () => {
 
     // National Insurance number: a refusal, then a saved number.
     const ni = item("ni-number");
-    await ni.getByLabel("National Insurance number").fill("AB12");
-    await button(ni, "Save to my claim").click();
+    await ni.getByLabel("National Insurance number", { exact: true }).fill("AB12");
+    await button(ni, "Save to my claim: National Insurance number").click();
     await ni.getByRole("alert").getByText("Enter a National Insurance number in the right format, like QQ 12 34 56 C").waitFor();
-    await ni.getByLabel("National Insurance number").fill("qq 123456 c");
-    await button(ni, "Save to my claim").click();
+    await ni.getByLabel("National Insurance number", { exact: true }).fill("qq 123456 c");
+    await button(ni, "Save to my claim: National Insurance number").click();
     await ni.getByText("QQ 12 34 56 C · saved to your claim, so we can track it after you submit.").waitFor();
     await expect.poll(count).toBe("1 of 4");
 
@@ -100,24 +100,24 @@ describe("a new claimant's way from the home card to the call", () => {
     await gp.getByRole("button", { name: "Hyde Park Medical Practice, LS6 1PL" }).click();
     await gp.getByLabel("Your GP’s name").fill("Dr Amara Okafor");
     await gp.getByLabel("When did you last speak to them?").fill("About a month ago");
-    await button(gp, "Save to my claim").click();
+    await button(gp, "Save to my claim: GP details").click();
     await gp.getByText("Dr Amara Okafor, Hyde Park Medical Practice, LS6 1PL · 0113 496 0102").waitFor();
     await gp.getByText("Last spoke to them: About a month ago").waitFor();
 
     // Adjustments.
     const adj = item("adjustments");
-    await button(adj, "Save to my claim").click();
+    await button(adj, "Save to my claim: Adjustments at an assessment").click();
     await adj.getByRole("alert").getByText("Choose yes or no").waitFor();
     await adj.getByRole("radio", { name: "Yes" }).click();
     expect(await adj.getByRole("alert").count()).toBe(0);
     await adj.getByLabel("Tell us about your access needs or adjustments").fill("A ground-floor room, please.");
     await adj.getByText("You have 4972 characters remaining").waitFor();
-    await button(adj, "Save to my claim").click();
+    await button(adj, "Save to my claim: Adjustments at an assessment").click();
     await adj.getByText("A ground-floor room, please.").waitFor();
     // Changed to No, the description it hides is neither sent nor kept.
     await button(adj, "Change it: Adjustments at an assessment").click();
     await adj.getByRole("radio", { name: "No" }).click();
-    await button(adj, "Save to my claim").click();
+    await button(adj, "Save to my claim: Adjustments at an assessment").click();
     await adj.getByText("None needed").waitFor();
     const sent = (await h.requests()).filter((r) => r.method === "PUT" && r.path.endsWith("/adjustments")).map((r) => JSON.parse(r.body));
     expect(sent.at(-1)).toEqual({ needed: false, details: "" });

@@ -142,6 +142,28 @@ describe("decide", () => {
       expect(run.decide(page).stop).toBeDefined();
     });
 
+    it("a page that came with a server error status is trouble whatever it shows, and is never taken for the declaration, the confirmation or a page to fill", () => {
+      const gateway = (path: string, status: number) => ({ ...look(path, { title: "502 Bad Gateway" }), status });
+      const paths = ["/health-information/submit-application/declaration", "/health-information/submit-application/confirmation", "/eligibility/check-if-eligible", `/health-information/add-condition/${ID}/about-condition`];
+      for (const [status, path] of [500, 502, 503, 504].flatMap((s) => paths.map((p) => [s, p] as const))) {
+        const run = engine(complete());
+        // The run has been at the declaration, so the confirmation page would end it.
+        run.decide(look("/health-information/submit-application/declaration"));
+        for (const n of [1, 2, 3]) {
+          expect(run.decide(gateway(path, status))).toEqual({ actions: [], reloadIn: 5000, reloadUrl: SANDBOX + path });
+          expect(run.lines.at(-1)).toMatch(new RegExp(`^\\[PIP\\] The form's service answered with an error \\(${status}\\) on ".+" — loading the page again in 5s \\(try ${n} of 3\\)$`));
+        }
+        expect(run.decide(gateway(path, status))).toEqual({
+          actions: [],
+          stop: `The form's service keeps answering with an error (${status}). Try again in a few minutes: press Stop, then Carry on`,
+        });
+      }
+      // A page that came as it should, or as not found, is read as a page.
+      for (const status of [200, 404]) {
+        expect(engine(complete()).decide({ ...look("/eligibility/check-if-eligible"), status })).not.toHaveProperty("reloadIn");
+      }
+    });
+
     it("counts afresh after a normal page, and counts no steps", () => {
       const run = engine(complete());
       run.decide(error());

@@ -47,7 +47,7 @@ export function sparse(): AnswerObject {
 export function engine(answers: AnswerObject, origin: string = SANDBOX, evidence: EvidenceUpload[] = [], carriedOn = false, filledFrom?: Map<string, string>) {
   const lines: string[] = [];
   const runner = createRunner({ answers, origin, log: (line) => lines.push(line), evidence, carriedOn, filledFrom });
-  return { decide: runner.decide, lines };
+  return { decide: runner.decide, answerNotTaken: runner.answerNotTaken, lines };
 }
 
 /** Every texts a decision puts on a page. */

@@ -297,6 +297,24 @@ describe("evidence uploads", () => {
     expect(run.decide(at(upload))).toEqual(toList(LIVE));
   });
 
+  it.each([
+    ["a gateway's error in place of the next page", (run: ReturnType<typeof engine>) => expect(run.decide({ ...upload, status: 503 })).toMatchObject({ reloadIn: 5000 })],
+    ["the service's problem page", (run: ReturnType<typeof engine>) => expect(run.decide(look(upload.url.replace(SANDBOX, ""), { title: "Sorry, there is a problem with the service" }))).toMatchObject({ reloadIn: 5000 })],
+    ["a load that failed", (run: ReturnType<typeof engine>) => run.answerNotTaken()],
+  ])("a file whose upload met %s is not counted as gone up: the list is read again, and it goes up if the form lacks it", (_n, meet) => {
+    for (const listed of [[], ["letter.pdf"]]) {
+      const run = engine(complete(), SANDBOX, files);
+      run.decide(uploaded([]));
+      expect(run.decide(upload).actions[0]).toEqual(uploadOf(files[0]));
+      meet(run);
+      expect(run.lines).toContain(`[PIP] "letter.pdf" wasn't sent: the form didn't answer. It goes up once the form's list of uploaded files shows it isn't there`);
+      // The upload page loaded again: the list first, in case the form got the file after all.
+      expect(run.decide(upload)).toEqual(toList());
+      expect(run.decide(uploaded(listed)).actions).toEqual([expect.objectContaining(ANOTHER)]);
+      expect(run.decide(upload).actions[0]).toEqual(uploadOf(listed.length === 0 ? files[0] : files[1]));
+    }
+  });
+
   it("a page that comes back (a reload, or carrying on after a pause) never uploads the same file again, nor the placeholder", () => {
     const run = engine(complete(), SANDBOX, files);
     run.decide(uploaded([]));

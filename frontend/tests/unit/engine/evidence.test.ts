@@ -1,6 +1,6 @@
 // The evidence store over an in-memory IndexedDB: names, types, the size limit, order, removal,
 // the no-evidence flag and what a run is handed.
-import { IDBFactory } from "fake-indexeddb";
+import { IDBFactory, IDBObjectStore } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { ACCOUNT, keyOf, OTHER_ACCOUNT, signInAs } from "../../signed-in";
 
@@ -114,6 +114,26 @@ describe("adding files", () => {
     await expect(ev.addEvidence(pick("big.pdf", ev.MAX_BYTES))).rejects.toThrow(/^big\.pdf is over 5 MB$/);
     expect(ev.listEvidence()).toEqual([{ name: "kept.docx", size: 8, type: WORD_X, uri: "evidence:kept.docx" }]);
   }, 30_000);
+
+  test.each([
+    ["a full disk, which the engine reports as an unknown error", "UnknownError"],
+    ["the engine's quota", "QuotaExceededError"],
+  ])("a file refused for want of space (%s) is said so with what to do; the files kept before stay", async (_n, errorName) => {
+    await ev.addEvidence(pick("kept.pdf"));
+    // The write fails as the engine fails it: its request errs once the store has tried, and the
+    // transaction is undone.
+    const add = IDBObjectStore.prototype.add;
+    const put = vi.spyOn(IDBObjectStore.prototype, "put").mockImplementation(function (this: IDBObjectStore, value: unknown) {
+      const request = add.call(this, { ...(value as object), name: "kept.pdf" });
+      let failed: unknown = null;
+      const error = new DOMException("Unable to store record in object store", errorName);
+      Object.defineProperty(request, "error", { get: () => (failed ? error : null), set: (e) => (failed = e) });
+      return request;
+    });
+    await expect(ev.addEvidence(pick("scan.pdf"))).rejects.toThrow(ev.noSpaceText("scan.pdf"));
+    put.mockRestore();
+    expect(await storedNames()).toEqual(["kept.pdf"]);
+  });
 
   test("a file that cannot be read fails with the read's message and stores nothing", async () => {
     await expect(ev.addEvidence({ uri: "picked:gone", name: "gone.pdf", mimeType: "application/pdf" })).rejects.toThrow("Failed to fetch");

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,10 +29,20 @@ class EventHub;
 class CallsInFlight;
 
 // A page-load report: the page's address and whether the load started or finished.
+// A finished report also says how the load ended: the HTTP status of the page's
+// own response when a new page came in over HTTP, or why the load failed.
 struct PageLoad {
   enum class Event { Started, Finished };
+  PageLoad() = default;
+  PageLoad(Event e, std::string address) : event(e), url(std::move(address)) {}
   Event event = Event::Started;
   std::string url;
+  // Finished only: the status of the response that the new page was made from;
+  // 0 when no new page came from an HTTP response (a failed or stopped load, a
+  // page of the app's own files).
+  unsigned status = 0;
+  // Finished only: why the load failed, in plain words; empty when it did not.
+  std::string error;
 };
 
 // Called for each navigation of a web view's own document (never for its frames),
@@ -103,6 +114,31 @@ class BridgeMessage {
   virtual void read(const char* member, const std::function<void(std::string_view)>& use) const = 0;
 };
 
+// One cookie of the web engine's cookie jar, with what it takes to put it back.
+struct Cookie {
+  std::string name;
+  std::string value;
+  std::string domain;
+  std::string path;
+  // Seconds since the epoch; none for a cookie that ends with the session.
+  std::optional<std::int64_t> expires;
+  bool secure = false;
+  bool http_only = false;
+  enum class SameSite { None, Lax, Strict };
+  SameSite same_site = SameSite::None;
+
+  bool operator==(const Cookie&) const = default;
+};
+
+// A web-site session of a window's own: its cookie jar, site storage, caches and
+// network work belong to that window alone and end with it. It begins with
+// `cookies`; each time the window's cookies change, `changed` is called on the
+// main thread with every cookie the window then holds.
+struct OwnSession {
+  std::vector<Cookie> cookies;
+  std::function<void(std::vector<Cookie>)> changed;
+};
+
 // What a window shows first.
 enum class WindowContent { App, External };
 
@@ -128,6 +164,11 @@ struct WindowBuilder {
   // Asked on the main thread just before the window is made, in turn with the
   // commands that run there; an error text stops the creation and is its answer.
   std::function<std::optional<std::string>()> still_wanted;
+  // When set (windows of outside pages), the window's pages have a web-site
+  // session of their own, which this gives on the main thread as the window is
+  // made; the window's first page loads once the session's cookies are in.
+  // Otherwise the window shares the session of the app's own pages.
+  std::function<OwnSession()> own_session;
 
   static WindowBuilder from_config(const config::WindowConfig& config);
 };
@@ -176,25 +217,6 @@ struct Invoke {
   Responder responder;
 };
 
-// One cookie of the web engine's cookie jar, with what it takes to put it back.
-struct Cookie {
-  std::string name;
-  std::string value;
-  std::string domain;
-  std::string path;
-  // Seconds since the epoch; none for a cookie that ends with the session.
-  std::optional<std::int64_t> expires;
-  bool secure = false;
-  bool http_only = false;
-  enum class SameSite { None, Lax, Strict };
-  SameSite same_site = SameSite::None;
-
-  bool operator==(const Cookie&) const = default;
-};
-// The answer of a change of the web sites' session: an error text, or the cookies
-// the jar held before.
-using SiteSessionDone = std::function<void(std::optional<std::string> error, std::vector<Cookie> previous)>;
-
 // The application's command table: takes charge of a call and answers true, or
 // answers false for a name it does not know.
 using CommandHandler = std::function<bool(App& app, Invoke& invoke)>;
@@ -236,15 +258,10 @@ class Backend {
   // number to the dialler, a web page to the browser); an error text when no
   // handler takes it.
   virtual std::optional<std::string> open_address(const std::string& address) = 0;
-  // Ends the web sites' session of every window that shows outside pages: takes
-  // every cookie out of the jar and removes every other record of site data
-  // (storage, databases, caches) except the app's own origin's, then puts `next`
-  // in the jar. `done` runs on the main thread with the cookies taken out, or
-  // with an error text when the engine could not do it all.
-  virtual void swap_site_session(std::vector<Cookie> next, SiteSessionDone done) {
-    (void)next;
-    done("this backend keeps no web site data", {});
-  }
+  // Brings a window to the front of the desktop, as a new start of the app asks
+  // (`activation` is the desktop's token for that start, or empty); false when
+  // there is no such window.
+  virtual bool present_window(const std::string& label, const std::string& activation) = 0;
   // Runs the event loop: `ready` is called once it runs; returns when it ends.
   virtual void run(std::function<void()> ready) = 0;
   virtual void quit() = 0;

@@ -1,7 +1,9 @@
 // Which page load a web view is in and under which address it is reported, fed
 // with the engine's load events. Each load is reported once started and once
 // finished, both with the address of the page being loaded: its main-frame
-// request, then where it was sent or failed, whatever the view still shows.
+// request, then where it was sent or failed, whatever the view still shows. The
+// finished report says how the load ended: the status of the new page's own
+// response, or why the load failed.
 #pragma once
 
 #include <functional>
@@ -13,7 +15,7 @@ namespace quillory::framework {
 
 class LoadTracker {
  public:
-  using Report = std::function<void(PageLoad::Event event, std::string url)>;
+  using Report = std::function<void(PageLoad load)>;
   explicit LoadTracker(Report report) : report_(std::move(report)) {}
 
   // The engine's events, each with the address the view shows at that moment
@@ -22,11 +24,15 @@ class LoadTracker {
   // The document's own request is sent, for `request_url`.
   void main_request(const std::string& request_url);
   void redirected(const std::string& view_url);
-  void committed(const std::string& view_url);
+  // A new page replaces the current one; `status` is the HTTP status of the
+  // response it is made from (0 when it came from no HTTP response).
+  void committed(const std::string& view_url, unsigned status = 0);
   void finished(const std::string& view_url);
-  // The load of `url` failed; with `error_page`, the page that says so replaces
-  // the current one next and is reported under `url`.
-  void failed(const std::string& url, bool error_page);
+  // The load of `url` failed, for `reason` (plain words; empty for a load that
+  // was stopped, refused or became a download, which is no failure to report).
+  // With `error_page`, the page that says so replaces the current one next and is
+  // reported under `url`, with the same reason.
+  void failed(const std::string& url, bool error_page, std::string reason = {});
   // The page process ended: every load in progress is forgotten.
   void reset();
 
@@ -41,9 +47,14 @@ class LoadTracker {
   // The address whose load is going on (its request, then where it was sent or
   // failed): its end is reported with it, whatever the view shows by then.
   std::string loading_url_;
+  // How the load going on has ended so far: the status its new page came with,
+  // and why it failed.
+  unsigned status_ = 0;
+  std::string failure_;
   // A load failed and the page that says so is on its way: its load is reported
-  // with the failed address (its own request is for a blank page).
+  // with the failed address (its own request is for a blank page) and reason.
   std::string error_page_url_;
+  std::string error_page_reason_;
 };
 
 }  // namespace quillory::framework

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +12,7 @@
 
 #include <quillory/config/app_context.h>
 #include <quillory/framework/app.h>
+#include <quillory/shell/form_sessions.h>
 
 namespace quillory::shell {
 
@@ -23,7 +22,7 @@ inline constexpr std::string_view kFormLabel = "form";
 inline constexpr std::string_view kMainLabel = "main";
 // Stack of the context-building thread: 8 MiB.
 inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
-// How long open_form waits for an old window `form` to be gone.
+// How long open_form and forget_form_session wait for an old window `form` to be gone.
 inline constexpr int kOldFormWaitMs = 10000;
 // The answer of an inject_form for one document of the window `form` when the
 // window shows another document, or an address the form capability does not
@@ -31,48 +30,6 @@ inline constexpr int kOldFormWaitMs = 10000;
 inline constexpr std::string_view kPageChanged = "the form window's page changed";
 // The answer of an open_form overtaken by a close_form sent after it.
 inline constexpr std::string_view kClosedBeforeOpen = "the form window was closed before it could open";
-
-// How long open_form waits for the form window's web sites to be given the
-// account's session.
-inline constexpr int kFormSessionWaitMs = 30000;
-// The longest account key, in bytes.
-inline constexpr std::size_t kMaxAccountKeyBytes = 256;
-
-// The web sites' session of the window `form` belongs to one account at a time:
-// its cookies (HttpOnly ones included), site storage and caches. Before the window
-// opens for an account whose session is not the one loaded, the loaded account's
-// cookies are kept here for it, every site's data but the app's own origin's is
-// removed, and the account's own cookies, if it has any kept, are put back; so
-// an account carries on its own claim and never meets another's. Nothing is
-// written to disk: the engine's cookie jar is itself kept in memory only.
-// Main thread only; operations are carried out one after another, in call order.
-class FormSessions {
- public:
-  using Done = std::function<void(std::optional<std::string> error)>;
-  // Loads `account`'s session, unless it is the one loaded.
-  void use(framework::Backend& backend, std::string account, Done done);
-  // Forgets what is kept of `account`'s session; when it is the one loaded, the
-  // jar is emptied and the sites' data removed.
-  void forget(framework::Backend& backend, std::string account, Done done);
-  // The account whose session is loaded; none when not known (at start, or after
-  // a change that failed or a forgotten session), so the next use ends it first.
-  const std::optional<std::string>& loaded() const { return loaded_; }
-
- private:
-  using Step = std::function<void(std::function<void()> next)>;
-  void enqueue(Step step);
-  void run_next();
-
-  std::optional<std::string> loaded_;
-  std::map<std::string, std::vector<framework::Cookie>, std::less<>> kept_;
-  std::deque<Step> queue_;
-  bool busy_ = false;
-};
-// The shell's one, used by its commands.
-FormSessions& form_sessions();
-// An account key as a page gives it: the refusal's text, or none when it is usable
-// (a text of 1 to kMaxAccountKeyBytes bytes without control characters).
-std::optional<std::string> check_account_key(std::string_view key);
 
 // The parts start-up is made of; tests replace some of them.
 struct StartupParts {
@@ -83,6 +40,9 @@ struct StartupParts {
   std::size_t stack_size = kContextStackSize;
   // Called at each step of start-up with its name (for tests; may be empty).
   std::function<void(std::string_view)> step;
+  // Whether one copy runs per data folder (OneCopy): a later start brings the
+  // running copy's window `main` to the front and ends with status 0.
+  bool one_copy = false;
 };
 // The parts of the real program.
 StartupParts default_startup_parts();
@@ -97,8 +57,10 @@ StartupParts default_startup_parts();
 config::AppContext context_thread_main(config::AssetTable assets,
                                        const std::function<config::AppContext(config::AssetTable)>& build);
 
-// The application's log directory: the user data folder ($XDG_DATA_HOME, else
-// ~/.local/share), then the identifier, then "logs".
+// The application's data folder: the user data folder ($XDG_DATA_HOME, else
+// ~/.local/share), then the identifier.
+std::filesystem::path data_directory(std::string_view identifier);
+// The application's log directory: the data folder, then "logs".
 std::filesystem::path log_directory(std::string_view identifier);
 // The setup hook: installs the logging facility (Info; standard output, then the log file).
 std::optional<std::string> setup_logging(framework::App& app);
@@ -143,5 +105,8 @@ void on_form_page_load(framework::App& app, const std::string& webview_label, co
 
 // The "form-load" payload: {"url":…,"finished":…}, compact, keys in that order.
 std::string form_load_payload(std::string_view url, bool finished);
+// The same for a whole page-load report: a finished load adds "status" (the new
+// page's HTTP status, when it has one) or "error" (why it failed), after those two.
+std::string form_load_payload(const framework::PageLoad& load);
 
 }  // namespace quillory::shell

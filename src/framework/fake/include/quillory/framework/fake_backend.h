@@ -37,7 +37,7 @@ class FakeBackend : public Backend {
   void run(std::function<void()> ready) override;
   void quit() override;
   void attach(App& app) override { app_ = &app; }
-  void swap_site_session(std::vector<Cookie> next, SiteSessionDone done) override;
+  bool present_window(const std::string& label, const std::string& activation) override;
 
   // Runs the queued tasks (and those they queue) on the calling thread; gives how many ran.
   std::size_t run_pending();
@@ -51,6 +51,8 @@ class FakeBackend : public Backend {
   // its end: `commit` does that on its own, and a finished load that was not
   // committed yet commits first.
   void page_load(const std::string& label, PageLoad::Event event, const std::string& url);
+  // The same with the whole report: a finished load's status or failure.
+  void page_load(const std::string& label, const PageLoad& load);
   void commit(const std::string& label);
   bool navigate(const std::string& label, const std::string& url);
   // The user closes a window.
@@ -59,6 +61,8 @@ class FakeBackend : public Backend {
   struct Created {
     WindowBuilder builder;
     bool open = true;
+    // The web-site session the window was given, when it has one of its own.
+    std::optional<OwnSession> session;
   };
   // Every window made, in order.
   std::vector<Created> created;
@@ -83,12 +87,14 @@ class FakeBackend : public Backend {
   std::optional<std::string> fail_open_address;
   // When set, the next window creation fails with this text.
   std::optional<std::string> fail_next_create;
-  // The cookie jar, and how many times the sites' other data has been removed
-  // (each swap of the sites' session removes it).
-  std::vector<Cookie> cookies;
-  int site_data_removed = 0;
-  // When set, the next swap of the sites' session fails with this text and changes nothing.
-  std::optional<std::string> fail_next_swap;
+  // The engine's part for a window of its own web-site session: its cookies
+  // changed, and the jar now holds `jar`. False when no such window is open.
+  bool cookies_changed(const std::string& label, std::vector<Cookie> jar);
+  // While set, a close request is recorded but the window stays open, as a
+  // window that never goes.
+  bool windows_stay = false;
+  // Windows brought to the front: (label, activation token).
+  std::vector<std::pair<std::string, std::string>> presented;
   // Called inside create_window, before the window is made (to record an order).
   std::function<void(const WindowBuilder&)> on_create;
 

@@ -44,7 +44,7 @@ class GtkBackend : public Backend {
                                    const std::function<bool(const std::string&)>& allowed,
                                    std::function<void(bool)> done) override;
   std::optional<std::string> open_address(const std::string& address) override;
-  void swap_site_session(std::vector<Cookie> next, SiteSessionDone done) override;
+  bool present_window(const std::string& label, const std::string& activation) override;
   void run(std::function<void()> ready) override;
   void quit() override;
   void attach(App& app) override;
