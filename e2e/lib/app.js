@@ -2,7 +2,7 @@
 // windows and the stand-in back end. Every process started here listens on
 // loopback only, writes its output to a file (never to the test runner's), and is
 // stopped, with every process it started, by the returned handle's stop().
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFile, execFileSync, spawn, spawnSync } from 'node:child_process';
 import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, realpathSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -418,6 +418,64 @@ export async function startBrix({ port = 4000, args = [] } = {}) {
     );
     lines.on('line', () => {});
     return { ...JSON.parse(first), stop };
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+}
+
+// Starts a virtual display of the test's own, whose X server keeps its resource database between
+// clients, with `resources` in it, as a desktop session loads the user's resources at login
+// (`xrdb -merge`) and as a desktop's font settings write them (Xft.dpi). Nothing of the display the
+// test itself runs on is changed. Gives {display, stop()}: start the app with DISPLAY set to `display`.
+export async function startDisplay({ resources = '' } = {}) {
+  const logDir = mkdtempSync(join(tmpdir(), 'quillory-display-'));
+  const logFile = join(logDir, 'output.log');
+  const fd = openSync(logFile, 'a');
+  let child;
+  try {
+    // The server picks a free display number and writes it on descriptor 3.
+    child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-noreset'], {
+      detached: true,
+      stdio: ['ignore', fd, fd, 'pipe'],
+    });
+  } finally {
+    closeSync(fd);
+  }
+  const stop = async () => {
+    try {
+      await stopTree(child);
+    } finally {
+      rmSync(logDir, { recursive: true, force: true });
+    }
+  };
+  try {
+    const number = await within(
+      new Promise((ok, fail) => {
+        let text = '';
+        child.stdio[3].on('data', (d) => {
+          text += d;
+          if (text.includes('\n')) ok(text.trim());
+        });
+        child.once('exit', (code) => fail(new Error(`the virtual display exited with ${code}: ${tail(logFile)}`)));
+      }),
+      15000,
+      'starting the virtual display',
+    );
+    child.stdio[3].destroy();
+    const display = `:${number}`;
+    if (resources) {
+      await within(
+        new Promise((ok, fail) =>
+          execFile('xprop', ['-display', display, '-root', '-f', 'RESOURCE_MANAGER', '8s', '-set', 'RESOURCE_MANAGER', resources], (e) =>
+            e ? fail(e) : ok(),
+          ),
+        ),
+        10000,
+        'setting the display\'s resources',
+      );
+    }
+    return { display, stop };
   } catch (e) {
     await stop();
     throw e;

@@ -2,6 +2,7 @@
 import type { ReactNode, Ref } from "react";
 import { brand } from "../foundation/brand";
 import { HelpFooter } from "../foundation/help";
+import { rem } from "../foundation/ui";
 
 export interface AccountShellProps {
   title: string;
@@ -39,15 +40,15 @@ export function AccountShell({ title, description, children, titleRef }: Account
         >
           <div style={{ display: "flex", flexDirection: "column", gap: 14, marginBottom: 26 }}>
             <div style={{ width: 40, height: 3, background: brand.gold, marginBottom: 4 }} />
-            <p style={{ margin: 0, fontSize: 11, letterSpacing: 1.6, fontWeight: 600, color: brand.muted, lineHeight: "18px" }}>
+            <p style={{ margin: 0, fontSize: rem(11), letterSpacing: 1.6, fontWeight: 600, color: brand.muted, lineHeight: rem(18) }}>
               YOUR QUILLORY ACCOUNT
             </p>
             {/* The stack's header holds the screen's top heading ("Account"); each step's title is under it. */}
-            <h2 ref={titleRef} tabIndex={-1} style={{ margin: 0, fontSize: 32, lineHeight: "38px", letterSpacing: -0.8, color: brand.navy, fontWeight: 500 }}>
+            <h2 ref={titleRef} tabIndex={-1} style={{ margin: 0, fontSize: rem(32), lineHeight: rem(38), letterSpacing: -0.8, color: brand.navy, fontWeight: 500 }}>
               {title}
             </h2>
             {description ? (
-              <p style={{ margin: 0, fontSize: 18, lineHeight: "28px", color: brand.muted }}>{description}</p>
+              <p style={{ margin: 0, fontSize: rem(18), lineHeight: rem(28), color: brand.muted }}>{description}</p>
             ) : null}
           </div>
           <div

@@ -21,6 +21,7 @@ import {
   type SignUpDetails,
   type SignUpErrors,
 } from "./validation";
+import { rem } from "../foundation/ui";
 
 const column: CSSProperties = { display: "flex", flexDirection: "column", gap: 20 };
 
@@ -359,9 +360,9 @@ export function ResetPasswordForm({ phone, busy, onReset, onSendAnotherCode, ref
 // ---------------------------------------------------------------------------------------------------
 // The signed-in account
 
-const rowLabel: CSSProperties = { color: brand.muted, fontSize: 14, lineHeight: "20px", fontWeight: 600, margin: 0 };
-const rowValue: CSSProperties = { color: brand.navy, fontSize: 18, lineHeight: "26px", margin: 0, whiteSpace: "pre-line" };
-const note: CSSProperties = { color: brand.muted, fontSize: 14, lineHeight: "20px", margin: 0 };
+const rowLabel: CSSProperties = { color: brand.muted, fontSize: rem(14), lineHeight: rem(20), fontWeight: 600, margin: 0 };
+const rowValue: CSSProperties = { color: brand.navy, fontSize: rem(18), lineHeight: rem(26), margin: 0, whiteSpace: "pre-line" };
+const note: CSSProperties = { color: brand.muted, fontSize: rem(14), lineHeight: rem(20), margin: 0 };
 
 function DetailRow({ label, value }: { label: string; value: string }) {
   return (
@@ -528,8 +529,8 @@ export function DeleteAccountButton({ busy, onDelete }: { busy: boolean; onDelet
             background: "#FBEFF0",
           }}
         >
-          <h2 style={{ fontSize: 17, fontWeight: 600, color: brand.navy, margin: 0 }}>Delete your account?</h2>
-          <p style={{ fontSize: 15, lineHeight: "22px", color: brand.muted, margin: 0 }}>
+          <h2 style={{ fontSize: rem(17), fontWeight: 600, color: brand.navy, margin: 0 }}>Delete your account?</h2>
+          <p style={{ fontSize: rem(15), lineHeight: rem(22), color: brand.muted, margin: 0 }}>
             This deletes your app login. Your claim with Quillory isn’t affected.
           </p>
           <AccountButton title="Delete my account" color={brand.error} busy={busy} onPress={onDelete} />

@@ -4,6 +4,7 @@ import { useEffect, useImperativeHandle, useRef, useState, type CSSProperties, t
 import { requireSessionAccount } from "../foundation/account-api";
 import { shownMessage } from "../foundation/brix";
 import { DESKTOP_MODE, PAGE_CHANGED, closeFormWindow, injectIntoForm, onFormLoad, onFormMessage, openFormWindow, reloadForm } from "./form-window";
+import { rem } from "../foundation/ui";
 
 export interface FormLoadEvent {
   /** At a load's end: the new page's HTTP status, or why the load failed (no new page then). */
@@ -142,7 +143,7 @@ export function FormWindowView(props: FormWindowViewProps) {
   const text = !DESKTOP_MODE ? BROWSER_TEXT : openFailure === null ? DESKTOP_TEXT : `The form window couldn’t be opened: ${openFailure}`;
   return (
     <div style={{ display: "flex", alignItems: "center", justifyContent: "center", padding: 24, ...style }}>
-      <p style={{ fontSize: 16, color: "#4b5563", textAlign: "center", margin: 0 }}>{text}</p>
+      <p style={{ fontSize: rem(16), color: "#4b5563", textAlign: "center", margin: 0 }}>{text}</p>
     </div>
   );
 }

@@ -2,6 +2,7 @@ import { useEffect, useRef } from "react";
 import { brand } from "./brand";
 import { easing, REDUCED_MOTION, runFrames, Spring, timingValue } from "./motion";
 import { SymbolView } from "./symbol";
+import { rem } from "./ui";
 
 /** How far the sheet reaches below the window, so its rounded edge is off screen at the start. */
 export const OVERHANG = 40;
@@ -114,7 +115,7 @@ export function OpeningCurtain({ onDone, reducedMotion = REDUCED_MOTION }: { onD
       </div>
       <div
         ref={name}
-        style={{ fontSize: 30, fontWeight: 600, letterSpacing: 0.4, color: brand.white, opacity: still ? 1 : 0, transform: still ? "none" : "translateY(24px)" }}
+        style={{ fontSize: rem(30), fontWeight: 600, letterSpacing: 0.4, color: brand.white, opacity: still ? 1 : 0, transform: still ? "none" : "translateY(24px)" }}
       >
         Quillory
       </div>

@@ -1,10 +1,10 @@
 import { useEffect, useId, useRef, useState, type CSSProperties, type HTMLAttributes, type InputHTMLAttributes, type FocusEvent } from "react";
 import { brand } from "./brand";
 import { SymbolView } from "./symbol";
-import { Pressable, Spinner, VISUALLY_HIDDEN } from "./ui";
+import { Pressable, rem, Spinner, VISUALLY_HIDDEN } from "./ui";
 
-const bodyStyle: CSSProperties = { color: brand.muted, fontSize: 17, lineHeight: "26px", margin: 0 };
-const subtitleStyle: CSSProperties = { color: brand.navy, fontSize: 24, lineHeight: "32px", fontWeight: 600, margin: 0 };
+const bodyStyle: CSSProperties = { color: brand.muted, fontSize: rem(17), lineHeight: rem(26), margin: 0 };
+const subtitleStyle: CSSProperties = { color: brand.navy, fontSize: rem(24), lineHeight: rem(32), fontWeight: 600, margin: 0 };
 
 export interface AccountTextProps extends HTMLAttributes<HTMLParagraphElement> {
   type?: string;
@@ -52,8 +52,8 @@ export function AccountButton({ title, onPress, disabled, busy, variant = "prima
       <span
         style={{
           color: link ? brand.navy : brand.white,
-          fontSize: link ? 16 : 18,
-          lineHeight: "26px",
+          fontSize: rem(link ? 16 : 18),
+          lineHeight: rem(26),
           fontWeight: 600,
           textAlign: "center",
           textDecoration: link ? "underline" : undefined,
@@ -101,9 +101,9 @@ export function AccountInput({ label, error, errorId, invalidBy, labelAction, se
   const describedBy = hasError ? hintId : invalidBy;
   const invalid = Boolean(describedBy);
   return (
-    <div style={{ display: "flex", flexDirection: "column", gap: 8 }}>
+    <div data-field="" style={{ display: "flex", flexDirection: "column", gap: 8 }}>
       <div style={{ display: "flex", flexDirection: "row", flexWrap: "wrap", justifyContent: "space-between", alignItems: "center", columnGap: 12 }}>
-        <span style={{ color: brand.navy, fontSize: 16, lineHeight: "24px", fontWeight: 600 }}>{label}</span>
+        <span style={{ color: brand.navy, fontSize: rem(16), lineHeight: rem(24), fontWeight: 600 }}>{label}</span>
         {labelAction ? (
           <Pressable
             onPress={labelAction.onPress}
@@ -115,7 +115,7 @@ export function AccountInput({ label, error, errorId, invalidBy, labelAction, se
               opacity: labelAction.disabled ? 0.5 : pressed ? 0.75 : 1,
             })}
           >
-            <span style={{ color: brand.navy, fontSize: 14, lineHeight: "20px", fontWeight: 500, textDecoration: "underline" }}>{labelAction.title}</span>
+            <span style={{ color: brand.navy, fontSize: rem(14), lineHeight: rem(20), fontWeight: 500, textDecoration: "underline" }}>{labelAction.title}</span>
           </Pressable>
         ) : null}
       </div>
@@ -159,7 +159,7 @@ export function AccountInput({ label, error, errorId, invalidBy, labelAction, se
             minWidth: 0,
             minHeight: 56,
             padding: "14px 16px",
-            fontSize: 18,
+            fontSize: rem(18),
             color: brand.navy,
             background: "transparent",
             border: 0,
@@ -178,7 +178,7 @@ export function AccountInput({ label, error, errorId, invalidBy, labelAction, se
       </div>
       {/* Not an alert of its own: a failed submit is announced once, by the form's error summary. */}
       {hasError ? (
-        <span id={hintId} data-part="field-error" style={{ color: brand.error, fontSize: 15, lineHeight: "22px" }}>
+        <span id={hintId} data-part="field-error" style={{ color: brand.error, fontSize: rem(15), lineHeight: rem(22) }}>
           <span style={VISUALLY_HIDDEN}>Error: </span>
           {error}
         </span>
@@ -216,12 +216,12 @@ export function ErrorSummary({ problems, attempt }: { problems: FormProblem[]; a
       data-part="error-summary"
       style={{ display: "flex", flexDirection: "column", gap: 8, padding: 16, borderRadius: 12, border: `3px solid ${brand.error}`, background: brand.white }}
     >
-      <h3 id={titleId} style={{ margin: 0, color: brand.navy, fontSize: 18, lineHeight: "26px", fontWeight: 600 }}>
+      <h3 id={titleId} style={{ margin: 0, color: brand.navy, fontSize: rem(18), lineHeight: rem(26), fontWeight: 600 }}>
         There is a problem
       </h3>
       <ul style={{ margin: 0, paddingLeft: 20, display: "flex", flexDirection: "column", gap: 4 }}>
         {problems.map((p) => (
-          <li key={`${p.field} ${p.text}`} style={{ color: brand.error, fontSize: 16, lineHeight: "24px" }}>
+          <li key={`${p.field} ${p.text}`} style={{ color: brand.error, fontSize: rem(16), lineHeight: rem(24) }}>
             <a
               href={`#${p.field}`}
               onClick={(e) => {

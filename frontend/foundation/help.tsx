@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { brand } from "./brand";
 import { HELP_PHONE, HELP_PHONE_URL } from "./help-line";
-import { liveLineStyle, Pressable } from "./ui";
+import { liveLineStyle, Pressable, rem } from "./ui";
 
 export { HELP_PHONE, HELP_PHONE_URL };
 export const WEBSITE_URL = "https://www.quillorybenefits.co.uk/";
@@ -41,22 +41,22 @@ export function HelpFooter() {
   return (
     <div>
       <div style={{ marginTop: 30, paddingTop: 26, borderTop: `1px solid ${brand.rule}`, display: "flex", flexDirection: "column", gap: 8 }}>
-        <p role="heading" aria-level={2} style={{ ...centred, color: brand.navy, fontSize: 18, lineHeight: "26px", fontWeight: 600 }}>
+        <p role="heading" aria-level={2} style={{ ...centred, color: brand.navy, fontSize: rem(18), lineHeight: rem(26), fontWeight: 600 }}>
           A little help? Just give us a call.
         </p>
-        <p style={{ ...centred, color: brand.muted, fontSize: 16, lineHeight: "24px" }}>Our team is here if you need a hand with your account.</p>
+        <p style={{ ...centred, color: brand.muted, fontSize: rem(16), lineHeight: rem(24) }}>Our team is here if you need a hand with your account.</p>
         <Pressable
           onPress={() => {
             openUrl(HELP_PHONE_URL).catch(() => setCallFailed(true));
           }}
           style={({ pressed }) => ({ minHeight: 48, padding: "10px 20px", alignItems: "center", justifyContent: "center", opacity: pressed ? 0.75 : 1 })}
         >
-          <span style={{ color: brand.navy, fontSize: 16, lineHeight: "26px", fontWeight: 600, textDecoration: "underline" }}>Call free {HELP_PHONE}</span>
+          <span style={{ color: brand.navy, fontSize: rem(16), lineHeight: rem(26), fontWeight: 600, textDecoration: "underline" }}>Call free {HELP_PHONE}</span>
         </Pressable>
-        <p role="alert" style={liveLineStyle(callFailed ? "shown" : "", { ...centred, color: brand.muted, fontSize: 16, lineHeight: "24px" })}>
+        <p role="alert" style={liveLineStyle(callFailed ? "shown" : "", { ...centred, color: brand.muted, fontSize: rem(16), lineHeight: rem(24) })}>
           {callFailed ? `Please dial ${HELP_PHONE} on your phone.` : null}
         </p>
-        <p style={{ ...centred, color: brand.muted, fontSize: 16, lineHeight: "24px" }}>
+        <p style={{ ...centred, color: brand.muted, fontSize: rem(16), lineHeight: rem(24) }}>
           or alternatively visit our{" "}
           <a
             href={WEBSITE_URL}
@@ -71,7 +71,7 @@ export function HelpFooter() {
           .
         </p>
       </div>
-      <p style={{ ...centred, color: brand.muted, fontSize: 12, lineHeight: "20px", marginTop: 24 }}>Quillory Benefits · Here to help, every step.</p>
+      <p style={{ ...centred, color: brand.muted, fontSize: rem(12), lineHeight: rem(20), marginTop: 24 }}>Quillory Benefits · Here to help, every step.</p>
     </div>
   );
 }

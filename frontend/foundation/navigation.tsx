@@ -13,7 +13,9 @@ import {
   type CSSProperties,
   type ReactNode,
 } from "react";
+import { keepFocusInView } from "./focus-view";
 import type { RouteMap, RouteModule } from "./route-map-types";
+import { rem } from "./ui";
 
 /** Header settings of one screen. */
 export interface ScreenOptions {
@@ -258,6 +260,8 @@ export function Stack({ screens, guard, fallback, look, initialPath }: StackProp
     const shown = screensRef.current?.querySelector<HTMLElement>(":scope > section:not([aria-hidden])");
     return shown ? focusWithin(shown) : undefined;
   }, [top.key]);
+  // Whatever takes focus stays clear of the header and the bars, whatever the engine scrolled.
+  useEffect(() => keepFocusInView(), []);
   useEffect(() => {
     if (typeof window === "undefined") return;
     const here = window.location.pathname + window.location.search + window.location.hash;
@@ -411,7 +415,7 @@ function Header({ title, back, onBack, look }: { title: string; back: boolean; o
     >
       {/* The heading comes first in the document and the back button is drawn before it: focus lands
           on the heading when the screen opens, and Tab from there reaches the back button first. */}
-      <h1 style={{ margin: back ? 0 : "0 0 0 4px", fontSize: 18, lineHeight: "24px", fontWeight: 600, color: look.headerTint }}>{title}</h1>
+      <h1 style={{ margin: back ? 0 : "0 0 0 4px", fontSize: rem(18), lineHeight: rem(24), fontWeight: 600, color: look.headerTint }}>{title}</h1>
       {back ? (
         <button type="button" className="q-pressable" aria-label="Go back" onClick={onBack} style={{ order: -1, width: 40, height: 40, alignItems: "center", justifyContent: "center", color: look.headerTint }}>
           <svg width="24" height="24" viewBox="0 0 24 24" aria-hidden focusable="false">
@@ -427,7 +431,7 @@ function NotFoundScreen({ path }: { path: string }) {
   const router = useRouter();
   return (
     <div style={{ flex: 1, display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "center", gap: 12, padding: 24 }}>
-      <h2 style={{ margin: 0, fontSize: 22 }}>Unmatched route</h2>
+      <h2 style={{ margin: 0, fontSize: rem(22) }}>Unmatched route</h2>
       <p style={{ margin: 0 }}>Nothing lives at {path}.</p>
       <button type="button" className="q-pressable" onClick={() => router.replace("/")} style={{ textDecoration: "underline", padding: 8 }}>
         Go to the home screen

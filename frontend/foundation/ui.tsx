@@ -1,5 +1,21 @@
 import { useState, type CSSProperties, type ReactNode, type ButtonHTMLAttributes } from "react";
 
+/**
+ * A text size (or a line height) that follows the claimant's text size: `px` at the default size of
+ * 16, and in proportion to the page's root text size, which the desktop's text scale sets.
+ */
+export function rem(px: number): string {
+  return `${px / 16}rem`;
+}
+
+/**
+ * A display size that follows the text size as `rem` does, but grows no wider than `vw` per cent of
+ * the window's width: a long word of a large heading still fits its line.
+ */
+export function remUpTo(px: number, vw: number): string {
+  return `min(${px / 16}rem, ${vw}vw)`;
+}
+
 /** Out of sight and out of the layout, yet read by assistive technology. */
 export const VISUALLY_HIDDEN: CSSProperties = {
   position: "absolute",

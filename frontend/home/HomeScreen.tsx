@@ -5,7 +5,7 @@ import { brand } from "../foundation/brand";
 import { HELP_PHONE, HELP_PHONE_URL, openUrl } from "../foundation/help";
 import { useRouter } from "../foundation/navigation";
 import { SymbolView } from "../foundation/symbol";
-import { Pressable, VISUALLY_HIDDEN } from "../foundation/ui";
+import { Pressable, rem, VISUALLY_HIDDEN } from "../foundation/ui";
 import { usePipStatus, type PipStatus } from "../journey/pip-status";
 import { cardButton, cardSubtitle, greeting, headerLine, homeStatus, percentDone } from "./home-status";
 
@@ -32,10 +32,10 @@ export function HomeHeader({ greeting: hello, line, onAccount }: HomeHeaderProps
           the greeting when the screen opens, and Tab from there reaches the account button first. */}
       <div style={{ display: "flex", flexDirection: "column", gap: 8 }}>
         <div style={{ width: 40, height: 3, background: brand.gold }} />
-        <h1 style={{ margin: 0, fontSize: 32, lineHeight: "38px", letterSpacing: -0.7, fontWeight: 500, color: brand.white }}>
+        <h1 style={{ margin: 0, fontSize: rem(32), lineHeight: rem(38), letterSpacing: -0.7, fontWeight: 500, color: brand.white }}>
           {hello}
         </h1>
-        <p data-part="header-line" style={{ margin: 0, fontSize: 16, lineHeight: "24px", color: brand.rule }}>
+        <p data-part="header-line" style={{ margin: 0, fontSize: rem(16), lineHeight: rem(24), color: brand.rule }}>
           {line}
         </p>
       </div>
@@ -54,7 +54,7 @@ export function HomeHeader({ greeting: hello, line, onAccount }: HomeHeaderProps
           >
             <SymbolView name="auto_awesome" size={16} color={brand.gold} />
           </div>
-          <span style={{ fontSize: 15, fontWeight: 600, letterSpacing: 0.2, color: brand.white }}>Quillory</span>
+          <span style={{ fontSize: rem(15), fontWeight: 600, letterSpacing: 0.2, color: brand.white }}>Quillory</span>
         </div>
         <Pressable
           aria-label="Account"
@@ -120,22 +120,22 @@ export function PipTile({ state, onAction }: { state: PipStatus; onAction: () =>
             <SymbolView name="description" size={24} color={brand.gold} />
           </span>
           <span style={{ display: "flex", flexDirection: "column" }}>
-            <span style={{ fontSize: 20, fontWeight: 600, color: brand.navy }}>PIP application</span>
-            <span style={{ fontSize: 14, lineHeight: "20px", color: brand.muted }}>{cardSubtitle(state)}</span>
+            <span style={{ fontSize: rem(20), fontWeight: 600, color: brand.navy }}>PIP application</span>
+            <span style={{ fontSize: rem(14), lineHeight: rem(20), color: brand.muted }}>{cardSubtitle(state)}</span>
           </span>
         </span>
         {status.stage === "failed" ? (
-          <span data-part="failure-line" style={{ fontSize: 14, lineHeight: "20px", color: brand.error }}>
+          <span data-part="failure-line" style={{ fontSize: rem(14), lineHeight: rem(20), color: brand.error }}>
             {status.message}
           </span>
         ) : null}
         {status.stage === "in_progress" ? (
           <span style={{ display: "flex", flexDirection: "column", gap: 8 }}>
             <span style={{ display: "flex", justifyContent: "space-between", alignItems: "baseline" }}>
-              <span style={{ fontSize: 14, lineHeight: "20px", color: brand.muted }}>
+              <span style={{ fontSize: rem(14), lineHeight: rem(20), color: brand.muted }}>
                 {status.completed} of {status.total} topics covered
               </span>
-              <span style={{ fontSize: 14, fontWeight: 600, color: brand.navy }}>{percent}%</span>
+              <span style={{ fontSize: rem(14), fontWeight: 600, color: brand.navy }}>{percent}%</span>
             </span>
             <span style={{ display: "block", height: 8, borderRadius: 4, background: brand.paper, overflow: "hidden" }}>
               <span
@@ -153,7 +153,7 @@ export function PipTile({ state, onAction }: { state: PipStatus; onAction: () =>
             display: "flex",
             alignItems: "center",
             justifyContent: "center",
-            fontSize: 17,
+            fontSize: rem(17),
             fontWeight: 600,
             color: brand.white,
             opacity: loading ? 0.5 : 1,
@@ -171,8 +171,9 @@ export function PipTile({ state, onAction }: { state: PipStatus; onAction: () =>
   );
 }
 
+// Side by side while both fit; under large text each takes the whole row.
 const tile: CSSProperties = {
-  flex: 1,
+  flex: "1 1 10rem",
   minWidth: 0,
   minHeight: 172,
   padding: 20,
@@ -186,7 +187,7 @@ const tile: CSSProperties = {
 
 export function FeatureTiles({ onAccount }: { onAccount: () => void }) {
   return (
-    <div style={{ display: "flex", gap: 14 }}>
+    <div style={{ display: "flex", flexWrap: "wrap", gap: 14 }}>
       <div
         role="group"
         aria-label="My claims, coming soon"
@@ -196,10 +197,10 @@ export function FeatureTiles({ onAccount }: { onAccount: () => void }) {
           <SymbolView name="folder" size={24} color={brand.muted} />
         </span>
         <span aria-hidden style={{ display: "flex", flexDirection: "column", alignItems: "flex-start", gap: 6 }}>
-          <span style={{ fontSize: 20, fontWeight: 600, color: brand.muted }}>My claims</span>
+          <span style={{ fontSize: rem(20), fontWeight: 600, color: brand.muted }}>My claims</span>
           <span
             style={{
-              fontSize: 11,
+              fontSize: rem(11),
               fontWeight: 700,
               letterSpacing: 0.8,
               padding: "4px 8px",
@@ -226,8 +227,8 @@ export function FeatureTiles({ onAccount }: { onAccount: () => void }) {
           <SymbolView name="person" size={24} color={brand.navy} />
         </span>
         <span style={{ display: "flex", flexDirection: "column" }}>
-          <span style={{ fontSize: 20, fontWeight: 600, color: brand.navy }}>Account</span>
-          <span style={{ fontSize: 13, lineHeight: "18px", color: brand.muted }}>Details, password, sign out</span>
+          <span style={{ fontSize: rem(20), fontWeight: 600, color: brand.navy }}>Account</span>
+          <span style={{ fontSize: rem(13), lineHeight: rem(18), color: brand.muted }}>Details, password, sign out</span>
         </span>
       </Pressable>
     </div>
@@ -237,14 +238,14 @@ export function FeatureTiles({ onAccount }: { onAccount: () => void }) {
 export function HelpLine() {
   return (
     <div style={{ display: "flex", flexDirection: "column", alignItems: "center", gap: 2, padding: "16px 20px 0" }}>
-      <p style={{ margin: 0, fontSize: 13, color: brand.muted }}>Need help? Call us free</p>
+      <p style={{ margin: 0, fontSize: rem(13), color: brand.muted }}>Need help? Call us free</p>
       <Pressable
         onPress={() => {
           openUrl(HELP_PHONE_URL).catch(() => undefined);
         }}
         style={({ pressed }) => ({ minHeight: 44, alignItems: "center", justifyContent: "center", opacity: pressed ? 0.75 : 1 })}
       >
-        <span style={{ fontSize: 16, fontWeight: 600, color: brand.navy }}>{HELP_PHONE}</span>
+        <span style={{ fontSize: rem(16), fontWeight: 600, color: brand.navy }}>{HELP_PHONE}</span>
       </Pressable>
     </div>
   );

@@ -5,9 +5,20 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react
 import { brand } from "../foundation/brand";
 import { useRouter } from "../foundation/navigation";
 import { markTourSeen } from "../foundation/storage";
-import { Pressable } from "../foundation/ui";
+import { Pressable, rem, VISUALLY_HIDDEN } from "../foundation/ui";
 import { TOUR_PAGES, type TourPage } from "./tour-pages";
 import { TourSketch } from "./TourSketch";
+
+/** What a screen reader hears when a page comes into view. */
+export function pageAnnouncement(index: number): string {
+  const page = TOUR_PAGES[index];
+  return `Page ${index + 1} of ${TOUR_PAGES.length}. ${page.title}. ${page.text}`;
+}
+
+/** Whether the system asks for reduced motion, as it asks now. */
+function reducedMotion(): boolean {
+  return typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
+}
 
 /** The page a pager offset comes to rest on. */
 export function pageAtOffset(offset: number, width: number, count: number): number {
@@ -28,19 +39,26 @@ function useWindowWidth(): number {
 export interface TourSlideProps {
   page: TourPage;
   number: number;
-  width: number;
+  /** Whether this is the page in view; the others are out of the accessibility tree and of Tab's way. */
+  shown: boolean;
 }
 
-export function TourSlide({ page, number, width }: TourSlideProps) {
+export function TourSlide({ page, number, shown }: TourSlideProps) {
   return (
     <section
       aria-roledescription="slide"
       aria-label={`${number} of ${TOUR_PAGES.length}`}
+      aria-hidden={shown ? undefined : true}
+      inert={!shown}
       data-page={page.key}
       style={{
-        width,
+        // As wide as the pager, that is the window, in the layout itself: a window made wider never
+        // meets slides still as narrow as before, which would move the pager to another page.
+        width: "100%",
         flex: "none",
         height: "100%",
+        // Under large text in a small window the page's text may be taller than the pager: it scrolls.
+        overflowY: "auto",
         boxSizing: "border-box",
         padding: "0 26px",
         display: "flex",
@@ -52,12 +70,12 @@ export function TourSlide({ page, number, width }: TourSlideProps) {
       <div aria-hidden style={{ flex: 1, minHeight: 0, width: "100%", marginBottom: 12 }}>
         <TourSketch page={page.key} />
       </div>
-      <p style={{ margin: "0 0 8px", fontSize: 13, letterSpacing: 1.5, fontWeight: 700, color: brand.gold }}>
+      <p style={{ margin: "0 0 8px", fontSize: rem(13), letterSpacing: 1.5, fontWeight: 700, color: brand.gold }}>
         {number} OF {TOUR_PAGES.length}
       </p>
       {/* The page in view is the screen: its title is the screen's top heading. */}
-      <h1 style={{ margin: "0 0 10px", fontSize: 28, lineHeight: "33px", fontWeight: 600, color: brand.white }}>{page.title}</h1>
-      <p style={{ margin: 0, fontSize: 17, lineHeight: "25px", color: brand.rule, minHeight: 100 }}>{page.text}</p>
+      <h1 style={{ margin: "0 0 10px", fontSize: rem(28), lineHeight: rem(33), fontWeight: 600, color: brand.white }}>{page.title}</h1>
+      <p style={{ margin: 0, fontSize: rem(17), lineHeight: rem(25), color: brand.rule, minHeight: 100 }}>{page.text}</p>
     </section>
   );
 }
@@ -66,6 +84,16 @@ export default function TourScreen() {
   const router = useRouter();
   const width = useWindowWidth();
   const [index, setIndex] = useState(0);
+  // Each page that comes into view after the first is announced; the region is there, empty, from the start.
+  const [announced, setAnnounced] = useState("");
+  const firstShown = useRef(true);
+  useEffect(() => {
+    if (firstShown.current) {
+      firstShown.current = false;
+      return;
+    }
+    setAnnounced(pageAnnouncement(index));
+  }, [index]);
   const pager = useRef<HTMLDivElement>(null);
   const count = TOUR_PAGES.length;
   const last = index === count - 1;
@@ -90,23 +118,48 @@ export default function TourScreen() {
     scrollTo(indexRef.current, false);
   }, [width, scrollTo]);
 
-  // When a scroll comes to rest, the page in view becomes the current page.
+  // The glide that Next started, while it is on its way: its page, and when it is given up on.
+  const glide = useRef<{ page: number; until: number } | null>(null);
+
+  // When a scroll comes to rest, the page in view becomes the current page. Where the engine has no
+  // scroll-end event a rest is a pause in scrolling, and a glide may pause on its way: until it reaches
+  // its page (or the claimant takes the pager, or a second has passed) a pause is not a rest, so the
+  // page does not flick back and forth, nor is it announced twice.
   useEffect(() => {
     const el = pager.current;
     if (!el) return undefined;
     let settle: ReturnType<typeof setTimeout> | undefined;
-    const rest = () => setIndex(pageAtOffset(el.scrollLeft, el.clientWidth, count));
+    const rest = () => {
+      clearTimeout(settle);
+      const at = pageAtOffset(el.scrollLeft, el.clientWidth, count);
+      const going = glide.current;
+      if (going && at !== going.page && Date.now() < going.until) {
+        settle = setTimeout(rest, going.until - Date.now());
+        return;
+      }
+      glide.current = null;
+      setIndex(at);
+    };
     const onScroll = () => {
       clearTimeout(settle);
       settle = setTimeout(rest, 120);
     };
+    const takeOver = () => {
+      glide.current = null;
+    };
     const supportsScrollEnd = "onscrollend" in window;
     if (supportsScrollEnd) el.addEventListener("scrollend", rest);
     else el.addEventListener("scroll", onScroll, { passive: true });
+    el.addEventListener("pointerdown", takeOver);
+    el.addEventListener("wheel", takeOver, { passive: true });
+    el.addEventListener("keydown", takeOver);
     return () => {
       clearTimeout(settle);
       el.removeEventListener("scrollend", rest);
       el.removeEventListener("scroll", onScroll);
+      el.removeEventListener("pointerdown", takeOver);
+      el.removeEventListener("wheel", takeOver);
+      el.removeEventListener("keydown", takeOver);
     };
   }, [count]);
 
@@ -116,7 +169,10 @@ export default function TourScreen() {
       return;
     }
     setIndex(index + 1);
-    scrollTo(index + 1, true);
+    // The pager glides to the next page, unless the system asks for reduced motion.
+    const smooth = !reducedMotion();
+    glide.current = smooth ? { page: index + 1, until: Date.now() + 1000 } : null;
+    scrollTo(index + 1, smooth);
   };
 
   return (
@@ -137,7 +193,7 @@ export default function TourScreen() {
           onPress={finish}
           style={({ pressed }) => ({ padding: "8px 26px", opacity: pressed ? 0.75 : 1 })}
         >
-          <span style={{ fontSize: 16, fontWeight: 600, color: brand.rule }}>Skip</span>
+          <span style={{ fontSize: rem(16), fontWeight: 600, color: brand.rule }}>Skip</span>
         </Pressable>
       </div>
       <div
@@ -159,9 +215,12 @@ export default function TourScreen() {
         }}
       >
         {TOUR_PAGES.map((page, i) => (
-          <TourSlide key={page.key} page={page} number={i + 1} width={width} />
+          <TourSlide key={page.key} page={page} number={i + 1} shown={i === index} />
         ))}
       </div>
+      <p role="status" style={VISUALLY_HIDDEN}>
+        {announced}
+      </p>
       <div style={{ padding: "0 26px", display: "flex", flexDirection: "column", gap: 18 }}>
         <div
           role="img"
@@ -193,7 +252,7 @@ export default function TourScreen() {
             opacity: pressed ? 0.75 : 1,
           })}
         >
-          <span style={{ fontSize: 17, fontWeight: 700, color: brand.navy }}>{last ? "Let’s go" : "Next"}</span>
+          <span style={{ fontSize: rem(17), fontWeight: 700, color: brand.navy }}>{last ? "Let’s go" : "Next"}</span>
         </Pressable>
       </div>
     </div>

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { brand } from "../foundation/brand";
 import { useRouter } from "../foundation/navigation";
-import { Pressable } from "../foundation/ui";
+import { Pressable, rem } from "../foundation/ui";
 import { SymbolView } from "../foundation/symbol";
 import { CoverEyebrow, CoverRule, CoverScroll, CoverTitle, GoldButton } from "./cover";
 import { useDeclaration } from "./declaration";
@@ -76,7 +76,7 @@ export function PipDeclarationScreen() {
                 </span>
               ) : null}
             </span>
-            <span style={{ fontSize: 16, lineHeight: "24px", color: brand.navy }}>{text}</span>
+            <span style={{ fontSize: rem(16), lineHeight: rem(24), color: brand.navy }}>{text}</span>
           </Pressable>
         ))}
         <input
@@ -93,21 +93,21 @@ export function PipDeclarationScreen() {
             marginTop: 6,
             border: "none",
             borderBottom: `2px solid ${brand.navy}`,
-            fontSize: 24,
+            fontSize: rem(24),
             fontStyle: "italic",
             color: brand.navy,
             background: "transparent",
           }}
         />
-        <p style={{ margin: 0, fontSize: 13, color: brand.muted }}>Type your full name to sign</p>
+        <p style={{ margin: 0, fontSize: rem(13), color: brand.muted }}>Type your full name to sign</p>
       </div>
       <GoldButton label={busy ? "Signing…" : "Sign and go to submit"} onPress={() => void onSign()} disabled={!enabled} after dim={0.45} />
       {failure ? (
-        <p role="alert" style={{ margin: "14px 0 0", fontSize: 14, lineHeight: "20px", color: brand.white, background: brand.error, padding: "8px 12px", borderRadius: 8 }}>
+        <p role="alert" style={{ margin: "14px 0 0", fontSize: rem(14), lineHeight: rem(20), color: brand.white, background: brand.error, padding: "8px 12px", borderRadius: 8 }}>
           {failure}
         </p>
       ) : null}
-      <p style={{ margin: "14px 0 0", fontSize: 14, lineHeight: "20px", color: brand.rule, textAlign: "center" }}>
+      <p style={{ margin: "14px 0 0", fontSize: rem(14), lineHeight: rem(20), color: brand.rule, textAlign: "center" }}>
         Next, press Submit application on the GOV.UK form. Only you can send it.
       </p>
     </CoverScroll>

@@ -5,7 +5,7 @@ import { fetchAccount, requireSessionAccount } from "../foundation/account-api";
 import { brand } from "../foundation/brand";
 import { AccountButton } from "../foundation/form-kit";
 import { accountKey, deleteItemAsync, DWP_PREP_TICKS_KEY } from "../foundation/storage";
-import { ScrollView, Spinner } from "../foundation/ui";
+import { rem, ScrollView, Spinner } from "../foundation/ui";
 import { forgetDeclaration } from "./declaration";
 import { fillAnswerObject, resetPipProgress } from "./requests";
 import { useSharedPipRunner } from "../engine/pip-runner";
@@ -89,13 +89,13 @@ export default function DevScreen() {
             <AccountButton title="Fill" onPress={() => void fill()} disabled={busy} />
           </DevRow>
           {result ? (
-            <p data-part="dev-result" role="status" style={{ margin: 0, color: brand.navy, fontSize: 14, padding: "0 4px" }}>
+            <p data-part="dev-result" role="status" style={{ margin: 0, color: brand.navy, fontSize: rem(14), padding: "0 4px" }}>
               {result}
             </p>
           ) : null}
         </>
       ) : (
-        <p role="alert" style={{ margin: 0, color: brand.navy, fontSize: 16, padding: "0 4px" }}>
+        <p role="alert" style={{ margin: 0, color: brand.navy, fontSize: rem(16), padding: "0 4px" }}>
           {access.refused}
         </p>
       )}
@@ -107,8 +107,8 @@ export function DevRow({ title, note, children }: { title: string; note: string;
   return (
     <div style={{ display: "flex", flexDirection: "row", alignItems: "center", gap: 12, padding: 16, borderRadius: 12, border: `1px solid ${brand.rule}`, background: brand.white }}>
       <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column", gap: 4 }}>
-        <h2 style={{ margin: 0, color: brand.navy, fontSize: 17, fontWeight: 700 }}>{title}</h2>
-        <p style={{ margin: 0, color: brand.muted, fontSize: 14 }}>{note}</p>
+        <h2 style={{ margin: 0, color: brand.navy, fontSize: rem(17), fontWeight: 700 }}>{title}</h2>
+        <p style={{ margin: 0, color: brand.muted, fontSize: rem(14) }}>{note}</p>
       </div>
       {children}
     </div>

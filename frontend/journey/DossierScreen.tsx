@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState, type ComponentType, type CSSProperties } from "react";
 import { brand } from "../foundation/brand";
 import { useFocusEffect, useRouter } from "../foundation/navigation";
-import { Pressable, Spinner, VISUALLY_HIDDEN } from "../foundation/ui";
+import { Pressable, rem, Spinner, VISUALLY_HIDDEN } from "../foundation/ui";
 import { accessGate, TIDY_PAGE } from "../engine/page-scripts";
 import { useSharedPipRunner, windowStartUrl, type FormEvents, type FormViewHandle } from "../engine/pip-runner";
 import type { Claimant, Progress, RunState } from "../engine/types";
@@ -44,7 +44,7 @@ const lineClamp = (lines: number): CSSProperties => ({
   overflow: "hidden",
 });
 
-const statusText: CSSProperties = { margin: 0, fontSize: 14, lineHeight: "20px", color: brand.rule, textAlign: "center" };
+const statusText: CSSProperties = { margin: 0, fontSize: rem(14), lineHeight: rem(20), color: brand.rule, textAlign: "center" };
 
 function stamp(state: PipStatus, key: "dwpRegisteredAt" | "lastCallAt"): string | null {
   const value = (state as Record<string, unknown>)[key];
@@ -64,14 +64,14 @@ export function IntroCover({ claimant, pipState, onBegin }: { claimant: Claimant
       <CoverEyebrow>QUILLORY BENEFITS</CoverEyebrow>
       <CoverRule />
       <CoverTitle>Your Personal Independence Payment claim</CoverTitle>
-      <p style={{ margin: "12px 0 0", fontSize: 16, lineHeight: "24px", color: brand.rule }}>
+      <p style={{ margin: "12px 0 0", fontSize: rem(16), lineHeight: rem(24), color: brand.rule }}>
         Prepared from your call with Marlo. The first part asks about you: Marlo stops on each question only you can answer. Read every section before it goes to the DWP. Nothing is sent until you press submit.
       </p>
       <dl style={{ marginTop: "auto", paddingTop: 36, marginBottom: 0, display: "flex", flexDirection: "column", gap: 6 }}>
         {rows.map(([key, value]) => (
-          <div key={key} style={{ display: "flex", fontSize: 14, lineHeight: "20px", fontWeight: 600 }}>
-            <dt style={{ width: "32%", color: brand.rule }}>{key}</dt>
-            <dd style={{ width: "68%", margin: 0, color: brand.white }}>{value}</dd>
+          <div key={key} style={{ display: "flex", flexWrap: "wrap", columnGap: 8, fontSize: rem(14), lineHeight: rem(20), fontWeight: 600 }}>
+            <dt style={{ flex: "0 0 32%", minWidth: "fit-content", color: brand.rule }}>{key}</dt>
+            <dd style={{ flex: "1 1 12rem", margin: 0, color: brand.white }}>{value}</dd>
           </div>
         ))}
       </dl>
@@ -97,16 +97,16 @@ export function FillingCover({ progress }: { progress: Progress }) {
       }}
     >
       <Spinner color={brand.navy} size={36} />
-      <h3 role="heading" aria-level={3} style={{ margin: 0, fontSize: 22, lineHeight: "28px", fontWeight: 600, color: brand.navy, textAlign: "center" }}>
+      <h3 role="heading" aria-level={3} style={{ margin: 0, fontSize: rem(22), lineHeight: rem(28), fontWeight: 600, color: brand.navy, textAlign: "center" }}>
         Marlo is filling in your form
       </h3>
-      <p style={{ margin: 0, fontSize: 16, lineHeight: "24px", color: brand.muted, textAlign: "center" }}>
+      <p style={{ margin: 0, fontSize: rem(16), lineHeight: rem(24), color: brand.muted, textAlign: "center" }}>
         {progress.total > 0 ? `${progress.completed} of ${progress.total} sections done` : "Getting the form ready…"}
       </p>
       <div style={{ alignSelf: "stretch", height: 8, borderRadius: 4, background: brand.rule, overflow: "hidden" }}>
         <div style={{ width: `${progress.percent}%`, height: "100%", background: brand.gold, borderRadius: 4 }} />
       </div>
-      <p style={{ margin: 0, fontSize: 14, lineHeight: "20px", color: brand.muted, textAlign: "center" }}>We’ll show you the form when it needs you.</p>
+      <p style={{ margin: 0, fontSize: rem(14), lineHeight: rem(20), color: brand.muted, textAlign: "center" }}>We’ll show you the form when it needs you.</p>
     </div>
   );
 }
@@ -139,7 +139,7 @@ export function RunButton({ runState, canResume, onStart, onStop, style }: RunBu
         ...style,
       })}
     >
-      <span style={{ fontSize: 18, lineHeight: "26px", fontWeight: 600, textAlign: "center", color: active ? brand.navy : brand.white }}>{label}</span>
+      <span style={{ fontSize: rem(18), lineHeight: rem(26), fontWeight: 600, textAlign: "center", color: active ? brand.navy : brand.white }}>{label}</span>
     </Pressable>
   );
 }
@@ -207,10 +207,10 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
     <div style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column", background: brand.navy }}>
       <div style={{ padding: "4px 20px 0" }}>
         <div style={{ minHeight: 36, display: "flex", alignItems: "center", justifyContent: "space-between", gap: 12 }}>
-          <span data-testid="progress-strip" style={{ fontSize: 13, lineHeight: "18px", color: brand.rule, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis", minWidth: 0 }}>
+          <span data-testid="progress-strip" style={{ flex: 1, fontSize: rem(13), lineHeight: rem(18), color: brand.rule, minWidth: 0 }}>
             {stripText(progress, runState, readyToDeclare)}
           </span>
-          <span style={{ fontSize: 15, fontWeight: 700, color: brand.gold }}>{progress.percent}%</span>
+          <span style={{ fontSize: rem(15), fontWeight: 700, color: brand.gold }}>{progress.percent}%</span>
         </div>
       </div>
       <div

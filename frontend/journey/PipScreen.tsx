@@ -4,7 +4,7 @@ import type { RunState } from "../engine/types";
 import { brand } from "../foundation/brand";
 import { useRouter } from "../foundation/navigation";
 import { SymbolView } from "../foundation/symbol";
-import { Pressable, ScrollView } from "../foundation/ui";
+import { Pressable, rem, ScrollView } from "../foundation/ui";
 import { callCounts, checklistSteps, type ChecklistStep } from "./checklist";
 import { useAdditionalInformation, useNiNumber } from "./claim-details";
 import { useEvidence } from "./evidence-hook";
@@ -62,15 +62,15 @@ export function PipProgressHeader({ steps }: { steps: ChecklistStep[] }) {
         data-part="badge"
         aria-label={`${done} of ${steps.length} steps done`}
         role="img"
-        style={{ width: 84, height: 84, flex: "none", borderRadius: 42, border: `8px solid ${brand.gold}`, display: "flex", alignItems: "center", justifyContent: "center" }}
+        style={{ width: rem(84), height: rem(84), flex: "none", borderRadius: "50%", border: `8px solid ${brand.gold}`, display: "flex", alignItems: "center", justifyContent: "center" }}
       >
-        <span aria-hidden style={{ color: brand.white, fontSize: 20, fontWeight: 700 }}>
+        <span aria-hidden style={{ color: brand.white, fontSize: rem(20), fontWeight: 700 }}>
           {done}/{steps.length}
         </span>
       </div>
       <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column", gap: 4 }}>
-        <h2 style={{ margin: 0, fontSize: 22, lineHeight: "28px", fontWeight: 600, color: brand.white }}>{allDone ? "Claim submitted" : (current?.name ?? "")}</h2>
-        <p style={{ margin: 0, fontSize: 15, lineHeight: "22px", color: brand.rule }}>{allDone ? "Nothing more to do." : "Your next step. Tap any row to open it."}</p>
+        <h2 style={{ margin: 0, fontSize: rem(22), lineHeight: rem(28), fontWeight: 600, color: brand.white }}>{allDone ? "Claim submitted" : (current?.name ?? "")}</h2>
+        <p style={{ margin: 0, fontSize: rem(15), lineHeight: rem(22), color: brand.rule }}>{allDone ? "Nothing more to do." : "Your next step. Tap any row to open it."}</p>
       </div>
     </div>
   );
@@ -128,8 +128,8 @@ export function ChecklistRow({ step, first, open, onHeader, pipState, runState }
         style={({ pressed }) => ({ flexDirection: "row", gap: 14, minHeight: 56, alignItems: "center", width: "100%", opacity: pressed ? 0.75 : 1, textAlign: "left" })}
       >
         <StepMark state={step.state} />
-        <span style={{ flex: 1, minWidth: 0, fontSize: 16, color: locked ? brand.muted : brand.navy, fontWeight: isCurrent ? 600 : 400 }}>{step.name}</span>
-        <span data-part="note" style={{ fontSize: 13, color: isCurrent ? brand.navy : brand.muted, fontWeight: isCurrent ? 600 : 400 }}>
+        <span style={{ flex: 1, minWidth: 0, fontSize: rem(16), color: locked ? brand.muted : brand.navy, fontWeight: isCurrent ? 600 : 400 }}>{step.name}</span>
+        <span data-part="note" style={{ fontSize: rem(13), color: isCurrent ? brand.navy : brand.muted, fontWeight: isCurrent ? 600 : 400 }}>
           {step.note}
         </span>
       </Pressable>
@@ -150,7 +150,7 @@ export function ChecklistRow({ step, first, open, onHeader, pipState, runState }
   );
 }
 
-const bodyText: CSSProperties = { margin: 0, fontSize: 15, lineHeight: "22px", color: brand.muted };
+const bodyText: CSSProperties = { margin: 0, fontSize: rem(15), lineHeight: rem(22), color: brand.muted };
 
 export function StepMark({ state }: { state: ChecklistStep["state"] }) {
   const circle: CSSProperties = { width: 26, height: 26, flex: "none", borderRadius: 13, display: "flex", alignItems: "center", justifyContent: "center" };
@@ -182,7 +182,7 @@ export function StepButton({ label, to }: { label: string; to: string }) {
       onPress={() => router.push(to)}
       style={({ pressed }) => ({ background: brand.gold, minHeight: 52, borderRadius: 12, alignItems: "center", justifyContent: "center", padding: "8px 16px", opacity: pressed ? 0.75 : 1 })}
     >
-      <span style={{ fontSize: 17, fontWeight: 600, color: brand.navy }}>{label}</span>
+      <span style={{ fontSize: rem(17), fontWeight: 600, color: brand.navy }}>{label}</span>
     </Pressable>
   );
 }
@@ -208,7 +208,7 @@ export function CallStepBody({ step, pipState }: { step: ChecklistStep; pipState
           onPress={() => router.push("/call-marlo")}
           style={({ pressed }) => ({ alignSelf: "flex-start", margin: -8, padding: 8, opacity: pressed ? 0.75 : 1 })}
         >
-          <span style={{ fontSize: 15, fontWeight: 600, color: brand.navy, textDecoration: "underline" }}>Change my details</span>
+          <span style={{ fontSize: rem(15), fontWeight: 600, color: brand.navy, textDecoration: "underline" }}>Change my details</span>
         </Pressable>
       </>
     );

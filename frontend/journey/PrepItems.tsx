@@ -3,7 +3,7 @@ import { useEffect, useRef, useState, type CSSProperties, type RefObject } from 
 import type { EvidenceEntry } from "../engine/types";
 import { brand } from "../foundation/brand";
 import { SymbolView } from "../foundation/symbol";
-import { Pressable, Spinner } from "../foundation/ui";
+import { Pressable, rem, Spinner } from "../foundation/ui";
 import {
   failureText,
   SAVE_FAILED,
@@ -29,14 +29,14 @@ export const ADJUSTMENT_DETAILS_MAX = 5000;
 export const GP_SEARCH_PAUSE_MS = 350;
 
 export const itemStyles = {
-  link: { fontSize: 14, fontWeight: 600, color: brand.gold, textDecoration: "underline", marginTop: 4 },
+  link: { fontSize: rem(14), fontWeight: 600, color: brand.gold, textDecoration: "underline", marginTop: 4 },
   input: {
     marginTop: 8,
     minHeight: 52,
     padding: "0 14px",
     borderRadius: 12,
     background: brand.white,
-    fontSize: 20,
+    fontSize: rem(20),
     letterSpacing: 1,
     color: brand.navy,
     border: "2px solid transparent",
@@ -44,26 +44,26 @@ export const itemStyles = {
     fontFamily: "inherit",
   },
   invalid: { border: "2px solid #F2B8C0" },
-  field: { fontSize: 17, letterSpacing: 0 },
+  field: { fontSize: rem(17), letterSpacing: 0 },
   multiline: { minHeight: 96, paddingTop: 12, paddingBottom: 12, resize: "vertical" },
-  label: { marginTop: 12, fontSize: 14, fontWeight: 600, color: brand.white, display: "block" },
+  label: { marginTop: 12, fontSize: rem(14), fontWeight: 600, color: brand.white, display: "block" },
   // Nothing clips the list, so a result's focus ring shows whole.
   results: { marginTop: 8, borderRadius: 12, background: "#0F2050", display: "flex", flexDirection: "column" },
   result: { padding: "10px 14px", borderTop: "1px solid #27355C", flexDirection: "column", alignItems: "flex-start", textAlign: "left" },
-  resultName: { fontSize: 15, fontWeight: 600, color: brand.white },
+  resultName: { fontSize: rem(15), fontWeight: 600, color: brand.white },
   chosen: { marginTop: 8, padding: 14, borderRadius: 12, background: "#0F2050", display: "flex", flexDirection: "column", gap: 2 },
   choices: { display: "flex", flexDirection: "row", gap: 10, marginTop: 10 },
   choice: { flex: 1, minHeight: 48, borderRadius: 12, borderWidth: 1.5, borderStyle: "solid", borderColor: brand.rule, alignItems: "center", justifyContent: "center" },
   choiceOn: { background: brand.gold, borderColor: brand.gold },
-  choiceLabel: { fontSize: 17, fontWeight: 600, color: brand.white },
+  choiceLabel: { fontSize: rem(17), fontWeight: 600, color: brand.white },
   tight: { marginTop: 8, minHeight: 44 },
   file: { display: "flex", flexDirection: "row", alignItems: "center", gap: 10, paddingTop: 8 },
-  fileName: { fontSize: 15, fontWeight: 600, color: brand.white, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" },
+  fileName: { fontSize: rem(15), fontWeight: 600, color: brand.white },
   none: { flexDirection: "row", alignItems: "center", gap: 14, paddingTop: 10, textAlign: "left" },
 } satisfies Record<string, CSSProperties>;
 
 // Text that is read out but takes no room on screen.
-const visuallyHidden: CSSProperties = { fontSize: 0 };
+const visuallyHidden: CSSProperties = { fontSize: rem(0) };
 
 const pressedStyle = (pressed: boolean): CSSProperties => (pressed ? navy.pressed : {});
 

@@ -6,7 +6,7 @@ import { focusWithin, useRouter } from "../foundation/navigation";
 import { requireSessionAccount } from "../foundation/account-api";
 import { accountKey, DWP_PREP_TICKS_KEY, getItemAsync, setItemAsync } from "../foundation/storage";
 import { SymbolView } from "../foundation/symbol";
-import { Pressable, ScrollView, Spinner } from "../foundation/ui";
+import { Pressable, rem, remUpTo, ScrollView, Spinner } from "../foundation/ui";
 import { failureText, SAVE_FAILED } from "./claim-details";
 import { longDate } from "./dates";
 import { easeInOut, setStyle, springTo1, useFrames } from "./moment";
@@ -125,7 +125,7 @@ export default function RegisterDwpScreen() {
         </div>
         <p style={navy.line}>Ring the DWP to start your claim. Your payments are backdated to this call, so the sooner the better.</p>
         <div style={navy.panel}>
-          <p style={{ margin: 0, fontSize: 24, fontWeight: 700, color: brand.white, letterSpacing: 0.5 }}>{DWP_PIP_PHONE}</p>
+          <p style={{ margin: 0, fontSize: rem(24), fontWeight: 700, color: brand.white, letterSpacing: 0.5 }}>{DWP_PIP_PHONE}</p>
           <p style={navy.small}>Monday to Friday, 8am to 5pm.</p>
           <p style={navy.small}>
             Relay UK if you cannot hear or speak on the phone: <span style={navy.strong}>18001</span> then the number.
@@ -238,8 +238,8 @@ export function RegisteredMoment({ onNext }: { onNext: () => void }) {
             transform: "rotate(-12deg) scale(2.6)",
           }}
         >
-          <span style={{ fontSize: 30, fontWeight: 700, letterSpacing: 4, color: brand.gold }}>REGISTERED</span>
-          <span style={{ fontSize: 12, letterSpacing: 3, color: brand.gold, marginTop: 2 }}>{today}</span>
+          <span style={{ fontSize: remUpTo(30, 9), fontWeight: 700, letterSpacing: 4, color: brand.gold }}>REGISTERED</span>
+          <span style={{ fontSize: rem(12), letterSpacing: 3, color: brand.gold, marginTop: 2 }}>{today}</span>
         </div>
       </div>
       <div ref={sheet} data-part="sheet" style={{ ...navy.sheet, paddingBottom: "calc(env(safe-area-inset-bottom) + 26px)", transform: `translateY(${height}px)` }}>

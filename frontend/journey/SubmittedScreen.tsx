@@ -8,6 +8,7 @@ import { useSharedPipRunner } from "../engine/pip-runner";
 import { cover, CoverEyebrow, CoverRule, CoverTitle, GoldButton } from "./cover";
 import { longDate } from "./dates";
 import { usePipStatus } from "./pip-status";
+import { rem } from "../foundation/ui";
 
 /** The address the claimant can write to with questions. */
 export const CONTACT_EMAIL = "help@quillorybenefits.co.uk";
@@ -44,9 +45,9 @@ export function confettiFrame(progress: number, height: number): { y: number; tu
  * inside the ring.
  */
 const SEAL_DATE: CSSProperties = {
-  maxWidth: 88,
-  fontSize: 10,
-  lineHeight: "12px",
+  maxWidth: rem(88),
+  fontSize: rem(10),
+  lineHeight: rem(12),
   letterSpacing: 0.5,
   color: brand.gold,
   textAlign: "center",
@@ -59,8 +60,8 @@ function NextPoint({ title, text }: { title: string; text: string }) {
     <div style={{ display: "flex", gap: 12, alignItems: "flex-start" }}>
       <span aria-hidden style={{ width: 10, height: 10, borderRadius: 5, background: brand.gold, marginTop: 6, flex: "none" }} />
       <div>
-        <p style={{ margin: 0, fontSize: 15, fontWeight: 700, color: brand.navy }}>{title}</p>
-        <p style={{ margin: 0, fontSize: 14, lineHeight: "20px", color: brand.muted }}>{text}</p>
+        <p style={{ margin: 0, fontSize: rem(15), fontWeight: 700, color: brand.navy }}>{title}</p>
+        <p style={{ margin: 0, fontSize: rem(14), lineHeight: rem(20), color: brand.muted }}>{text}</p>
       </div>
     </div>
   );
@@ -119,7 +120,7 @@ export function PipSubmittedScreen() {
   const reference = claimant?.leadRef ? claimant.leadRef : "—";
 
   return (
-    <div aria-live="polite" style={{ flex: 1, minHeight: 0, background: brand.navy, overflow: "hidden", position: "relative", display: "flex", flexDirection: "column", paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
+    <div aria-live="polite" style={{ flex: 1, minHeight: 0, background: brand.navy, overflow: "hidden", position: "relative", display: "flex", flexDirection: "column" }}>
       {CONFETTI.map((p, i) => (
         <span
           key={i}
@@ -140,57 +141,60 @@ export function PipSubmittedScreen() {
           }}
         />
       ))}
-      <div style={{ ...cover.content, paddingTop: 0 }}>
-        <CoverEyebrow>SUBMITTED</CoverEyebrow>
-        <CoverRule />
-        <CoverTitle top>Your claim is with the DWP</CoverTitle>
-      </div>
-      <div style={{ flex: 1, minHeight: 0, display: "flex", alignItems: "center", justifyContent: "center" }}>
+      {/* The page scrolls when large text makes it taller than the window; the confetti fall over it. */}
+      <div className="q-scroll" style={{ paddingTop: "calc(env(safe-area-inset-top) + 16px)" }}>
+        <div style={{ ...cover.content, paddingTop: 0 }}>
+          <CoverEyebrow>SUBMITTED</CoverEyebrow>
+          <CoverRule />
+          <CoverTitle top>Your claim is with the DWP</CoverTitle>
+        </div>
+        <div style={{ flex: "1 0 auto", display: "flex", alignItems: "center", justifyContent: "center", padding: "16px 0" }}>
+          <div
+            ref={seal}
+            data-testid="seal"
+            style={{
+              width: rem(130),
+              height: rem(130),
+              borderRadius: "50%",
+              background: brand.navy,
+              border: `6px solid ${brand.gold}`,
+              display: "flex",
+              flexDirection: "column",
+              alignItems: "center",
+              justifyContent: "center",
+              opacity: 0,
+              transform: "scale(0.2)",
+              boxSizing: "border-box",
+            }}
+          >
+            <span style={{ fontSize: rem(56), lineHeight: rem(60), fontWeight: 700, color: brand.gold }}>Q</span>
+            <span data-part="seal-date" style={SEAL_DATE}>
+              {longDate(drawnAt)}
+            </span>
+          </div>
+        </div>
         <div
-          ref={seal}
-          data-testid="seal"
+          ref={sheet}
           style={{
-            width: 130,
-            height: 130,
-            borderRadius: 65,
-            background: brand.navy,
-            border: `6px solid ${brand.gold}`,
-            display: "flex",
-            flexDirection: "column",
-            alignItems: "center",
-            justifyContent: "center",
-            opacity: 0,
-            transform: "scale(0.2)",
-            boxSizing: "border-box",
+            background: brand.white,
+            borderTopLeftRadius: 20,
+            borderTopRightRadius: 20,
+            padding: "22px 24px calc(env(safe-area-inset-bottom) + 26px)",
+            transform: `translateY(${startHeight}px)`,
           }}
         >
-          <span style={{ fontSize: 56, lineHeight: "60px", fontWeight: 700, color: brand.gold }}>Q</span>
-          <span data-part="seal-date" style={SEAL_DATE}>
-            {longDate(drawnAt)}
-          </span>
+          <p style={{ margin: 0, fontSize: rem(12), letterSpacing: 2, fontWeight: 700, color: brand.muted }}>WHAT HAPPENS NEXT</p>
+          <h3 role="heading" aria-level={3} style={{ margin: "6px 0 0", fontSize: rem(22), lineHeight: rem(26), fontWeight: 600, color: brand.navy }}>
+            Well done. The hard part is over.
+          </h3>
+          <div style={{ margin: "12px 0 6px", display: "flex", flexDirection: "column", gap: 10 }}>
+            <NextPoint title={`Backdated to ${longDate(registered)}`} text="Everything you are awarded is paid from the day you registered, however long the decision takes." />
+            <NextPoint title="A decision in about 16 to 26 weeks" text="Quillory tracks your claim with the DWP and keeps you posted." />
+            <NextPoint title="You may be asked to an assessment" text="The DWP tells you by letter, email or text. Tell us straight away and we will get you ready for it." />
+            <NextPoint title={`Reference ${reference}`} text={`Questions any time: ${HELP_PHONE} or ${CONTACT_EMAIL}.`} />
+          </div>
+          <GoldButton label="Back to home" onPress={() => router.replace("/")} />
         </div>
-      </div>
-      <div
-        ref={sheet}
-        style={{
-          background: brand.white,
-          borderTopLeftRadius: 20,
-          borderTopRightRadius: 20,
-          padding: "22px 24px calc(env(safe-area-inset-bottom) + 26px)",
-          transform: `translateY(${startHeight}px)`,
-        }}
-      >
-        <p style={{ margin: 0, fontSize: 12, letterSpacing: 2, fontWeight: 700, color: brand.muted }}>WHAT HAPPENS NEXT</p>
-        <h3 role="heading" aria-level={3} style={{ margin: "6px 0 0", fontSize: 22, lineHeight: "26px", fontWeight: 600, color: brand.navy }}>
-          Well done. The hard part is over.
-        </h3>
-        <div style={{ margin: "12px 0 6px", display: "flex", flexDirection: "column", gap: 10 }}>
-          <NextPoint title={`Backdated to ${longDate(registered)}`} text="Everything you are awarded is paid from the day you registered, however long the decision takes." />
-          <NextPoint title="A decision in about 16 to 26 weeks" text="Quillory tracks your claim with the DWP and keeps you posted." />
-          <NextPoint title="You may be asked to an assessment" text="The DWP tells you by letter, email or text. Tell us straight away and we will get you ready for it." />
-          <NextPoint title={`Reference ${reference}`} text={`Questions any time: ${HELP_PHONE} or ${CONTACT_EMAIL}.`} />
-        </div>
-        <GoldButton label="Back to home" onPress={() => router.replace("/")} />
       </div>
     </div>
   );

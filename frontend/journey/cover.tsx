@@ -1,15 +1,15 @@
 // The navy cover look shared by the form screen's intro, the declaration and the submitted screens.
 import type { CSSProperties, ReactNode } from "react";
 import { brand } from "../foundation/brand";
-import { dimmed, Pressable, ScrollView } from "../foundation/ui";
+import { dimmed, Pressable, rem, remUpTo, ScrollView } from "../foundation/ui";
 
 export const cover = {
   page: { flex: 1, minHeight: 0, background: brand.navy, display: "flex", flexDirection: "column" },
   content: { paddingLeft: 26, paddingRight: 26, paddingTop: 32 },
   scrollContent: { paddingLeft: 26, paddingRight: 26, paddingTop: 32, paddingBottom: "calc(env(safe-area-inset-bottom) + 26px)", flexGrow: 1 },
-  eyebrow: { margin: 0, fontSize: 12, letterSpacing: 2, fontWeight: 700, color: brand.gold },
+  eyebrow: { margin: 0, fontSize: rem(12), letterSpacing: 2, fontWeight: 700, color: brand.gold },
   rule: { width: 46, height: 3, background: brand.gold, marginTop: 14, marginBottom: 20, flex: "none" },
-  title: { margin: 0, fontSize: 30, lineHeight: "34px", fontWeight: 600, color: brand.white },
+  title: { margin: 0, fontSize: remUpTo(30, 10), lineHeight: 34 / 30, fontWeight: 600, color: brand.white },
   goldButton: {
     width: "100%",
     minHeight: 56,
@@ -20,7 +20,7 @@ export const cover = {
     padding: "12px 20px",
   },
   goldButtonAfter: { marginTop: 28 },
-  goldLabel: { fontSize: 18, fontWeight: 700, color: brand.navy },
+  goldLabel: { fontSize: rem(18), fontWeight: 700, color: brand.navy },
 } satisfies Record<string, CSSProperties>;
 
 /** A navy page whose content scrolls, with the cover's padding. */

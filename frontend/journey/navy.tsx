@@ -2,22 +2,23 @@
 import type { CSSProperties } from "react";
 import { brand } from "../foundation/brand";
 import { HELP_PHONE } from "../foundation/help";
+import { rem } from "../foundation/ui";
 
 export const navy = {
   page: { flex: 1, minHeight: 0, background: brand.navy, display: "flex", flexDirection: "column", position: "relative" },
   content: { paddingLeft: 24, paddingRight: 24 },
   topRow: { display: "flex", flexDirection: "row", justifyContent: "space-between", alignItems: "center" },
-  eyebrow: { margin: 0, fontSize: 12, letterSpacing: 2, fontWeight: 700, color: brand.gold },
-  close: { fontSize: 16, fontWeight: 600, color: brand.rule },
+  eyebrow: { margin: 0, fontSize: rem(12), letterSpacing: 2, fontWeight: 700, color: brand.gold },
+  close: { fontSize: rem(16), fontWeight: 600, color: brand.rule },
   rule: { width: 46, height: 3, background: brand.gold, marginTop: 12, marginBottom: 18, flex: "none" },
-  title: { margin: 0, fontSize: 28, lineHeight: "32px", fontWeight: 600, color: brand.white },
-  line: { margin: "12px 0 0", fontSize: 16, lineHeight: "24px", color: brand.rule },
-  small: { margin: 0, fontSize: 13, lineHeight: "19px", color: brand.rule },
+  title: { margin: 0, fontSize: rem(28), lineHeight: rem(32), fontWeight: 600, color: brand.white },
+  line: { margin: "12px 0 0", fontSize: rem(16), lineHeight: rem(24), color: brand.rule },
+  small: { margin: 0, fontSize: rem(13), lineHeight: rem(19), color: brand.rule },
   strong: { fontWeight: 700, color: brand.white },
   panel: { marginTop: 18, background: "#0F2050", borderRadius: 14, padding: 16, display: "flex", flexDirection: "column", gap: 4 },
   sectionLead: { marginTop: 22, display: "flex", flexDirection: "row", justifyContent: "space-between", alignItems: "baseline" },
-  sectionTitle: { margin: 0, fontSize: 16, fontWeight: 700, color: brand.white },
-  sectionCount: { fontSize: 13, color: brand.gold, fontVariantNumeric: "tabular-nums" },
+  sectionTitle: { margin: 0, fontSize: rem(16), fontWeight: 700, color: brand.white },
+  sectionCount: { fontSize: rem(13), color: brand.gold, fontVariantNumeric: "tabular-nums" },
   item: { display: "flex", flexDirection: "row", alignItems: "flex-start", gap: 14, paddingTop: 12, paddingBottom: 12, textAlign: "left" },
   itemBorder: { borderTop: "1px solid #27355C" },
   box: {
@@ -35,10 +36,10 @@ export const navy = {
   },
   boxOn: { background: brand.gold, borderColor: brand.gold },
   itemText: { flex: 1, minWidth: 0, display: "flex", flexDirection: "column", gap: 2 },
-  itemName: { margin: 0, fontSize: 16, fontWeight: 600, color: brand.white },
+  itemName: { margin: 0, fontSize: rem(16), fontWeight: 600, color: brand.white },
   itemNameOn: { color: brand.rule },
-  itemHint: { margin: 0, fontSize: 13, lineHeight: "18px", color: brand.rule },
-  help: { margin: "16px 0 0", fontSize: 13, lineHeight: "19px", color: brand.rule },
+  itemHint: { margin: 0, fontSize: rem(13), lineHeight: rem(18), color: brand.rule },
+  help: { margin: "16px 0 0", fontSize: rem(13), lineHeight: rem(19), color: brand.rule },
   outlineButton: {
     marginTop: 16,
     minHeight: 52,
@@ -48,10 +49,10 @@ export const navy = {
     justifyContent: "center",
     padding: "8px 16px",
   },
-  outlineLabel: { fontSize: 17, fontWeight: 600, color: brand.white },
+  outlineLabel: { fontSize: rem(17), fontWeight: 600, color: brand.white },
   goldButton: { marginTop: 12, minHeight: 56, borderRadius: 12, background: brand.gold, alignItems: "center", justifyContent: "center", padding: "8px 16px" },
-  goldLabel: { fontSize: 18, fontWeight: 700, color: brand.navy },
-  error: { margin: "10px 0 0", fontSize: 15, lineHeight: "22px", color: "#F2B8C0" },
+  goldLabel: { fontSize: rem(18), fontWeight: 700, color: brand.navy },
+  error: { margin: "10px 0 0", fontSize: rem(15), lineHeight: rem(22), color: "#F2B8C0" },
   pressed: { opacity: 0.75 },
   busy: { opacity: 0.6 },
   disabled: { opacity: 0.45 },
@@ -64,12 +65,14 @@ export const navy = {
     background: brand.navy,
     paddingLeft: 24,
     paddingRight: 24,
-    overflow: "hidden",
+    // Under large text the moment is taller than the window: it scrolls, its drawing keeping its room.
+    overflowX: "hidden",
+    overflowY: "auto",
     display: "flex",
     flexDirection: "column",
     zIndex: 2,
   },
-  momentArea: { flex: 1, display: "flex", alignItems: "center", justifyContent: "center", minHeight: 0 },
+  momentArea: { flex: "1 0 auto", display: "flex", alignItems: "center", justifyContent: "center", padding: "28px 0" },
   sheet: {
     marginLeft: -24,
     marginRight: -24,
@@ -82,9 +85,9 @@ export const navy = {
     display: "flex",
     flexDirection: "column",
   },
-  sheetEyebrow: { margin: 0, fontSize: 12, letterSpacing: 2, fontWeight: 700, color: brand.muted },
-  sheetTitle: { margin: "6px 0 0", fontSize: 22, lineHeight: "26px", fontWeight: 600, color: brand.navy },
-  sheetText: { margin: "8px 0 0", fontSize: 15, lineHeight: "22px", color: brand.muted },
+  sheetEyebrow: { margin: 0, fontSize: rem(12), letterSpacing: 2, fontWeight: 700, color: brand.muted },
+  sheetTitle: { margin: "6px 0 0", fontSize: rem(22), lineHeight: rem(26), fontWeight: 600, color: brand.navy },
+  sheetText: { margin: "8px 0 0", fontSize: rem(15), lineHeight: rem(22), color: brand.muted },
 } satisfies Record<string, CSSProperties>;
 
 /** The page's content padding: the screen adds the safe-area insets at the top and bottom. */

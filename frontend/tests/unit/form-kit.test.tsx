@@ -3,14 +3,16 @@ import { describe, expect, test, vi } from "vitest";
 import { brand } from "../../foundation/brand";
 import { AccountButton, AccountInput, AccountText, revealName } from "../../foundation/form-kit";
 import { HELP_PHONE, HELP_PHONE_URL, HelpFooter, WEBSITE_URL } from "../../foundation/help";
+import { rem } from "../../foundation/ui";
 
 const rgb = (hex: string) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(", ")})`;
 
 describe("AccountText", () => {
   test.each([
-    [undefined, rgb(brand.muted), "17px"],
-    ["subtitle", rgb(brand.navy), "24px"],
-    ["title", rgb(brand.muted), "17px"],
+    // Sizes follow the claimant's text size: 17 and 24 at the default.
+    [undefined, rgb(brand.muted), rem(17)],
+    ["subtitle", rgb(brand.navy), rem(24)],
+    ["title", rgb(brand.muted), rem(17)],
   ])("type %s", (type, color, size) => {
     render(<AccountText type={type} role="alert" style={{ marginTop: 4 }}>Hello</AccountText>);
     const el = screen.getByRole("alert");

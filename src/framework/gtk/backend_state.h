@@ -68,6 +68,17 @@ struct Window {
   }
 };
 
+// What the backend keeps to follow the desktop's text scale (text_scale.h): each
+// window's zoom from the zoom keys, by label, so that a window opened again keeps
+// it; the handlers that hear the desktop's font resolution change; and the
+// pending pass that applies a change to every window.
+struct TextScaleState {
+  std::map<std::string, double, std::less<>> zoom;
+  gulong settings_handler = 0;
+  gulong screen_handler = 0;
+  guint pending = 0;
+};
+
 struct GtkBackend::Impl {
   GtkBackendOptions options;
   std::thread::id main_thread;
@@ -77,6 +88,7 @@ struct GtkBackend::Impl {
   std::atomic<bool> ended{false};
   bool automated = false;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
+  TextScaleState text_scale;
 
   Window* find(const std::string& label) {
     auto it = windows.find(label);

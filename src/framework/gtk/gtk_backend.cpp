@@ -26,6 +26,7 @@
 #include "load_failure.h"
 #include "own_scheme.h"
 #include "own_session.h"
+#include "text_scale.h"
 
 namespace quillory::framework {
 
@@ -473,6 +474,7 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : impl_(std::make_unique<Impl>
 
 GtkBackend::~GtkBackend() {
   impl_->ended = true;
+  stop_following_text_scale(impl_.get());
   for (auto& [label, window] : impl_->windows) {
     g_signal_handlers_disconnect_by_data(window->window, window.get());
     g_signal_handlers_disconnect_by_data(window->view, window.get());
@@ -572,6 +574,7 @@ std::optional<std::string> GtkBackend::create_window(App& app, const WindowBuild
   }
   gtk_container_add(GTK_CONTAINER(top), GTK_WIDGET(view));
   g_signal_connect(top, "destroy", G_CALLBACK(on_destroy), window.get());
+  follow_text_scale(impl_.get(), window.get());
 
   Window* raw = window.get();
   impl_->windows.emplace(builder.label, std::move(window));
