@@ -256,7 +256,9 @@ class Engine : public ::testing::Test {
   // beside the bridge, as the app's scripts run); its JSON result or "error: …".
   // The answer is kept in shared state, so one that comes after the wait has given up writes into
   // memory that is still alive rather than into this function's finished frame.
-  static std::string eval(const std::string& label, const std::string& body, World world = World::Page) {
+  // `limit` is a hang guard: past it the answer is "error: no answer within …".
+  static std::string eval(const std::string& label, const std::string& body, World world = World::Page,
+                          std::chrono::seconds limit = 60s) {
     struct Answer {
       bool done = false;
       std::string text;
@@ -266,7 +268,8 @@ class Engine : public ::testing::Test {
       answer->text = ok ? text : "error: " + text;
       answer->done = true;
     }, world);
-    if (!gtk_->pump_until([answer] { return answer->done; }, 60s)) return "error: no answer within 60 s";
+    if (!gtk_->pump_until([answer] { return answer->done; }, limit))
+      return "error: no answer within " + std::to_string(limit.count()) + " s";
     return answer->text;
   }
 
