@@ -29,7 +29,8 @@ const matches = (rule, method, path) =>
  * arm({method, path, fault, when, delayMs, times}):
  * - `path`: the exact path (without query), a RegExp, or a function (path, method) → boolean;
  * - `fault`: 'reset' (the connection is cut without an answer), 502 or 503 (a gateway's page with
- *   that status), or 'delay' (answered `delayMs` late);
+ *   that status), 'delay' (answered `delayMs` late), or 'hold' (never answered: the client waits until
+ *   it goes away);
  * - `when`: 'before' (the server never sees the request; the default) or 'after' (the server has
  *   answered it; that answer is lost);
  * - `times`: how many matching requests it applies to (1 by default).
@@ -76,6 +77,16 @@ export async function startFaultProxy({ port, target }) {
     const rule = take(req.method, path);
     try {
       if (rule?.fault === 'delay') await new Promise((r) => setTimeout(r, rule.delayMs ?? 0));
+      if (rule?.fault === 'hold') {
+        // Never answered: the request waits until its client goes (an app killed meanwhile).
+        if (rule.when === 'after') {
+          const answer = await forward(req);
+          answer.resume();
+        } else {
+          req.resume();
+        }
+        return;
+      }
       if (rule && rule.fault !== 'delay' && rule.when !== 'after') {
         // The server never hears of it; the request's body is read and dropped.
         req.resume();

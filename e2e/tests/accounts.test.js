@@ -208,7 +208,7 @@ test('an account deleted and made again with the same phone starts clean, on a n
       const records = () => driver.executeAsyncScript(RECORDS_SCRIPT, B.key);
 
       // B, with a letter, a "no evidence" choice taken back, a signed declaration, register ticks and
-      // a claim on the form from the test before, deletes the account.
+      // a claim on the form from the test before (kept on this computer too), deletes the account.
       await signInAs(driver, B);
       await driver.executeScript(
         `localStorage.setItem("pip_no_evidence:${B.key}", "false");
@@ -216,7 +216,7 @@ test('an account deleted and made again with the same phone starts clean, on a n
          localStorage.setItem("dwp_prep_ticks:${B.key}", '{"gp":true}');`,
       );
       assert.deepEqual(await records(), {
-        stored: [`dwp_prep_ticks:${B.key}`, `pip_declaration:${B.key}`, `pip_no_evidence:${B.key}`],
+        stored: [`dwp_prep_ticks:${B.key}`, `pip_declaration:${B.key}`, `pip_form_record:${B.key}`, `pip_no_evidence:${B.key}`],
         databases: [`quillory-evidence:${B.key}`],
       });
       const before = await sandbox.claim();

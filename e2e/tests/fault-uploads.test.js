@@ -19,6 +19,7 @@ import {
   claimantAnswers,
   evidenceShown,
   expectOneClaimAsTheClaimantHasIt,
+  PHONE_KEY,
   pickEvidence,
   signInToHome,
   startRunWithFaults,
@@ -48,6 +49,22 @@ before(async () => {
   await signInToHome(app.driver);
 }, { timeout: START_LIMIT_MS });
 after(() => stopAll(app, services), { timeout: STOP_LIMIT_MS + 10000 });
+
+// In `main`: the names of the files kept in an evidence store, or none when it was never made.
+const KEPT_SCRIPT = `
+  const [db, done] = arguments;
+  indexedDB.databases().then((dbs) => {
+    if (!dbs.some((d) => d.name === db)) return done([]);
+    const req = indexedDB.open(db);
+    req.onerror = () => done(String(req.error));
+    req.onsuccess = () => {
+      const store = req.result;
+      if (!store.objectStoreNames.contains('files')) { store.close(); return done([]); }
+      const keys = store.transaction('files').objectStore('files').getAllKeys();
+      keys.onsuccess = () => { store.close(); done(keys.result.map(String)); };
+      keys.onerror = () => done(String(keys.error));
+    };
+  }, (e) => done(String(e)));`;
 
 /** The evidence files the call step lists, by name. */
 const listed = async (driver) => (await evidenceShown(driver)).files.map((text) => FILES.find((f) => text.includes(f.name))?.name);
@@ -93,11 +110,15 @@ test('resets, 502s and 503s on uploads: each file goes up once, and only what th
   // The three files, kept by the test before (or here, when it failed on the way).
   await driver.get('quillory://localhost/call-marlo');
   await waitFor(async () => (await evidenceShown(driver)).text.includes('Add '), 20000, 'the evidence item');
+  // What is kept is read from the store itself: the item may show its files only a moment after it shows.
+  const kept = await driver.executeAsyncScript(KEPT_SCRIPT, `quillory-evidence:${PHONE_KEY}`);
+  assert.ok(Array.isArray(kept), String(kept));
   for (const file of FILES) {
-    if ((await listed(driver)).includes(file.name)) continue;
+    if (kept.includes(file.name)) continue;
     await pickEvidence(driver, [file]);
     await waitFor(async () => (await listed(driver)).includes(file.name), 30000, `${file.name} kept`);
   }
+  await waitFor(async () => (await listed(driver)).length === FILES.length, 30000, 'the files listed');
   await startRunWithFaults(driver, form, FAULTS);
   await driveRun(driver, { choices: {}, stallMs: 90000 });
   await visible(driver, button('Go to the declaration'), 'the declaration offered', 30000);

@@ -73,6 +73,8 @@ test('the form window passes the sandbox gate and its look reaches the window ma
     bulletListNames: [],
     dropdowns: {},
     tickboxes: [],
+    summaryRows: [],
+    controls: {},
   });
 
   // The key went to the sandbox's gate once, and the page after it is tidied.

@@ -147,11 +147,20 @@ async function find(driver, scope, kind, name, timeoutMs = 30000) {
   }
 }
 
+// Clicks the element found, first scrolled into view within its screen's scrolling region, as a claimant
+// scrolls to it: the web engine's own click leaves a control below the region's fold where it is, and
+// refuses it.
+async function clickFound(driver, scope, kind, name) {
+  const el = await driver.executeScript(FIND_SCRIPT, scope, kind, name);
+  await driver.executeScript("arguments[0].scrollIntoView({ block: 'nearest' })", el);
+  await el.click();
+}
+
 // Clicks once nothing lies over the element any more (the opening curtain, a screen sliding in).
 async function press(driver, scope, kind, name) {
   await waitFor(
     async () => {
-      await (await driver.executeScript(FIND_SCRIPT, scope, kind, name)).click();
+      await clickFound(driver, scope, kind, name);
       return true;
     },
     20000,
@@ -170,7 +179,7 @@ async function tick(driver, scope, name, kind = 'checkbox') {
   await waitFor(
     async () => {
       if (await ticked()) return true;
-      await (await driver.executeScript(FIND_SCRIPT, scope, kind, name)).click();
+      await clickFound(driver, scope, kind, name);
       return waitFor(ticked, 3000, `"${name}" ticked`);
     },
     20000,

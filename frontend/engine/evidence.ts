@@ -259,11 +259,26 @@ export function toBase64(bytes: Uint8Array): string {
   return btoa(text);
 }
 
-/** The stored files for a run, in key order; ready when files are stored or the claimant chose to add none. */
+/** The SHA-256 of a file's content in hexadecimal; null where the platform offers no digest. */
+export async function sha256Hex(bytes: Uint8Array): Promise<string | null> {
+  const subtle = globalThis.crypto?.subtle;
+  if (!subtle) return null;
+  const digest = new Uint8Array(await subtle.digest("SHA-256", bytes as Uint8Array<ArrayBuffer>));
+  return Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+/**
+ * The stored files for a run, in key order, each with its size and SHA-256 (so a file on the form can be
+ * told from another of the same name); ready when files are stored or the claimant chose to add none.
+ */
 export async function loadEvidenceForRun(): Promise<EvidenceForRun> {
   const files = await readAll(await requireSessionAccount());
   if (files.length === 0) return { ready: await readNoEvidence(), files: [] };
-  const uploads: EvidenceUpload[] = files.map((f) => ({ name: f.name, type: f.type, base64: toBase64(new Uint8Array(f.bytes)) }));
+  const uploads: EvidenceUpload[] = [];
+  for (const f of files) {
+    const bytes = new Uint8Array(f.bytes);
+    uploads.push({ name: f.name, type: f.type, base64: toBase64(bytes), size: bytes.byteLength, sha256: await sha256Hex(bytes) ?? undefined });
+  }
   return { ready: true, files: uploads };
 }
 

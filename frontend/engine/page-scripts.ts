@@ -3,7 +3,7 @@
 // once, with its data written after the code as JSON, and the text ends with "true;". So a script
 // declares no globals, can run any number of times in one page, and its first characters are always
 // the same code, never an answer, a page text or a key (the shell's log holds only a script's length).
-import type { Action, Look, LookHandle, PageMessage, TaskRow, Tickbox } from "./types";
+import type { Action, Look, LookHandle, PageMessage, SummaryRow, TaskRow, Tickbox } from "./types";
 
 declare global {
   interface Window {
@@ -168,6 +168,39 @@ function lookPage(limit: number, tooLong: string): void {
   const document = bridge.document;
   const squash = (s: string | null | undefined): string => (s || "").replace(/\s+/g, " ").trim();
   const rendered = (el: Element): string => (el as HTMLElement).innerText || "";
+  // What the read-back reads: each summary row's key and value as written (only trimmed, so a name or
+  // a text is compared exactly) with its action links, and what each named control of the page's
+  // forms holds (a checked radio's value, the ticked boxes' values, a select's chosen value).
+  const readSummaryRows = (): SummaryRow[] =>
+    Array.from(document.querySelectorAll("main .govuk-summary-list__row")).map((row) => {
+      const key = row.querySelector(".govuk-summary-list__key");
+      const value = row.querySelector(".govuk-summary-list__value");
+      const actions = Array.from(row.querySelectorAll(".govuk-summary-list__actions a")).map((a) => ({
+        text: squash(a.textContent),
+        href: a.getAttribute("href") || "",
+      }));
+      return { key: ((key && key.textContent) || "").trim(), value: ((value && value.textContent) || "").trim(), actions };
+    });
+  const readControls = (): Record<string, string | string[]> => {
+    const controls: Record<string, string | string[]> = Object.create(null);
+    document.querySelectorAll<HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement>("main form [name]").forEach((el) => {
+      const name = el.getAttribute("name") || "";
+      const tag = el.tagName.toLowerCase();
+      const type = tag === "input" ? (el.getAttribute("type") || "text").toLowerCase() : tag;
+      if (["hidden", "file", "submit", "button", "image", "reset", "password"].indexOf(type) >= 0 || tag === "button") return;
+      if (type === "checkbox") {
+        const ticked = Array.isArray(controls[name]) ? (controls[name] as string[]) : [];
+        if ((el as HTMLInputElement).checked) ticked.push(el.value);
+        controls[name] = ticked;
+      } else if (type === "radio") {
+        if ((el as HTMLInputElement).checked) controls[name] = el.value;
+        else if (!(name in controls)) controls[name] = "";
+      } else {
+        controls[name] = el.value;
+      }
+    });
+    return controls;
+  };
   const post = (message: PageMessage): void => {
     const text = JSON.stringify(message);
     // The shell refuses a call whose JSON text is over its limit: such a look is not sent, and the run
@@ -213,6 +246,8 @@ function lookPage(limit: number, tooLong: string): void {
       bulletListNames: Array.from(document.querySelectorAll("main ul.govuk-list li")).map((li) => (li.textContent || "").trim()),
       dropdowns,
       tickboxes,
+      summaryRows: readSummaryRows(),
+      controls: readControls(),
       handle,
     };
     post({ type: "look", look });

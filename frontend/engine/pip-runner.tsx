@@ -20,15 +20,23 @@ export interface PipRunner {
   stopRun: () => void;
   resetRun: () => void;
   canResume: boolean;
+  /** When this app began a claim on the form for the account (ISO 8601), from what this computer keeps; null for none. */
+  claimBegun: string | null;
+  /** The form no longer shows the claim begun: its session there ended. */
+  claimLost: boolean;
   formEvents: FormEvents;
   /** Every task-list section but the submit row is Completed, by the last task list seen. */
   formComplete: boolean;
-  /** The run is paused on the declaration page. */
+  /** The run is paused on the declaration page, and the form, read back, equals what the claimant has now. */
   atDeclaration: boolean;
   /** The path of the page of the form the run last read; null before any. */
   lastPage: string | null;
+  /** The form is being read back, or the answers and evidence taken again, before the declaration is offered. */
+  checking: boolean;
   /** Tells the controller that the form view has gone away. */
   viewClosed: () => void;
+  /** Takes the answers and evidence again at the declaration, withdrawing the offer when they changed. */
+  recheck: () => Promise<void>;
 }
 
 export interface PipRunnerOptions {
@@ -64,12 +72,16 @@ export function usePipRunner(options: PipRunnerOptions = {}): PipRunner {
       startRun: controller.startRun,
       stopRun: controller.stopRun,
       resetRun: controller.resetRun,
-      canResume: snap.runState !== "done" && snap.progress.total > 0,
+      canResume: snap.runState !== "done" && (snap.progress.total > 0 || snap.claimBegun !== null),
+      claimBegun: snap.claimBegun,
+      claimLost: snap.claimLost,
       formEvents: controller.formEvents,
       formComplete: snap.formComplete,
       atDeclaration: snap.atDeclaration,
       lastPage: snap.lastPage,
+      checking: snap.checking,
       viewClosed: controller.viewClosed,
+      recheck: controller.recheck,
     }),
     [controller, snap],
   );

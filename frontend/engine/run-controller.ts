@@ -1,13 +1,14 @@
 // The run controller's state machine, kept apart from React so that it can be driven directly: it
 // loads the form target, starts, resumes, stops and forgets runs, reads every page of the window
 // `form` through the form view's handle and carries out each decision of the engine.
-import { shownMessage } from "../foundation/brix";
-import { serviceTrouble } from "./decide/engine";
+import { BrixError, BrixUnreachable, shownMessage } from "../foundation/brix";
+import { serviceTrouble } from "./decide/looks";
 import { TASK_LIST_PATH, withoutFragment } from "./decide/pages";
 import { GATE_PATH, GATE_REFUSED, LOOK_TOO_LONG } from "./page-scripts";
 import { EMPTY_PROGRESS, progressFromTaskRows } from "./progress";
+import { emptyRecord, type ClaimRecord } from "./decide/record";
 import type { RunServices, DecisionRunner } from "./run-services";
-import type { Claimant, Decision, FormTarget, Look, PageMessage, Progress, RunState, TaskRow } from "./types";
+import type { AnswerObject, Claimant, Decision, EvidenceUpload, FormTarget, Look, PageMessage, Progress, RunState, TaskRow } from "./types";
 
 export interface FormViewHandle {
   /** Runs a script in the form's page; with `document` (a look's), only in that document. */
@@ -44,10 +45,22 @@ export interface RunSnapshot {
   status: string;
   /** Every task-list section except the submit row is Completed, by the last task list seen. */
   formComplete: boolean;
-  /** The run is paused on the declaration page: the page the claimant signs and sends from. */
+  /**
+   * The run is paused on the declaration page, and the form, read back, equals the answers and evidence
+   * as they are now: the declaration may be offered.
+   */
   atDeclaration: boolean;
   /** The path of the page of the form a look was last decided for; null before any, and after a reset. */
   lastPage: string | null;
+  /** The form is being read back, or the answers and evidence read again, before the declaration is offered. */
+  checking: boolean;
+  /**
+   * When this app began a claim on the form for the signed-in account (an ISO 8601 time, from what
+   * this computer keeps of it); null when it has begun none.
+   */
+  claimBegun: string | null;
+  /** The form no longer shows the claim begun: its session there ended. */
+  claimLost: boolean;
 }
 
 export { EMPTY_PROGRESS };
@@ -73,6 +86,7 @@ export const TEXTS = {
   scriptFailed: " — fill in this page and press its button, filling carries on after",
   stopped: "Stopped",
   answersNotReady: "Your answers aren’t ready yet",
+  answersOutOfReach: "[PIP] Quillory can’t connect just now to fetch your answers again: filling carries on with your answers as they were last fetched",
   noTarget: "Your form isn’t set up yet — call Quillory",
   badTarget: "Your form’s address isn’t one Quillory can open — call Quillory",
   submittedSandbox: "Submitted — the sandbox has the application",
@@ -99,9 +113,29 @@ export const TEXTS = {
     `The form couldn’t be reached: ${reason}. Nothing on your page was lost: press its button again when you’re ready — filling carries on after`,
   unreachableIdle: (reason: string) => `The form couldn’t be reached: ${reason}. Nothing on your page was lost: press its button again when you’re ready`,
   unreachableFirst: (reason: string) => `The form couldn’t be reached: ${reason}. Check your internet connection, then try again with the button below`,
+  carryOn: (begun: string) =>
+    `You began filling in your form on ${shortDate(begun)}. Marlo carries on with that claim where it stopped`,
+  claimLost: (begun: string) =>
+    `A claim was already begun for you on the form on ${shortDate(begun)}, but the form no longer shows it: its session there has ended, and that claim can’t be reached from here. Nothing more was sent. Call the DWP’s PIP new claims line to carry on with it. Quillory won’t begin a second claim; if you choose to make a new one, start it on the form yourself, then press Carry on`,
+  newClaimReady: "You started a new claim on the form. Press Carry on filling my form and Marlo fills in the new one",
+  newClaimChosen: "You started a new claim on the form. Marlo fills in this one from here",
   serviceTroubleOwn: (status: number | undefined) =>
     `The form’s service had a problem${status === undefined ? "" : ` (error ${status})`} and may not have your answers from this page. Your page is back as you left it: press its button again — filling carries on after`,
 } as const;
+
+/** A day as "14 December 2026", from an ISO 8601 time (the text as it stands when it is not one). */
+export function shortDate(iso: string): string {
+  const day = new Date(iso);
+  if (Number.isNaN(day.getTime())) return iso;
+  return day.toLocaleDateString("en-GB", { day: "numeric", month: "long", year: "numeric" });
+}
+
+/** The progress a kept record of the claim says the task list last showed; empty when it says none. */
+export function progressOfRecord(record: ClaimRecord | null): Progress {
+  const p = record?.progress;
+  if (!p || p.total === 0) return EMPTY_PROGRESS;
+  return { completed: p.completed, total: p.total, percent: Math.min(99, Math.round((p.completed / p.total) * 100)), sections: [] };
+}
 
 function targetAddress(target: FormTarget, path: string): string {
   const key = target.accessKey;
@@ -217,10 +251,25 @@ function parseMessage(data: unknown): PageMessage | null {
   return null;
 }
 
+/** A back end that could not be reached, or whose gateway failed: the request may go through later. */
+function outOfReach(err: unknown): boolean {
+  return err instanceof BrixUnreachable || (err instanceof BrixError && err.status >= 500);
+}
+
+/** The answers and the evidence files' names and bytes, as one text: when it changes, the inputs changed. */
+function digestOfInputs(inputs: { answers: AnswerObject; evidence: EvidenceUpload[] }): string {
+  return JSON.stringify([inputs.answers, inputs.evidence.map((f) => [f.name, f.sha256 ?? f.base64])]);
+}
+
 /** Every section the progress counts is Completed (and there is at least one): the strip's own rule. */
 export function sectionsComplete(rows: TaskRow[]): boolean {
   const progress = progressFromTaskRows(rows);
   return progress !== null && progress.completed === progress.total;
+}
+
+/** Whether a kept record says the claim has reached the form: a page of it read, or a file put on it. */
+function onTheForm(claim: ClaimRecord): boolean {
+  return claim.lastPage !== undefined || claim.progress !== undefined || claim.files.length > 0;
 }
 
 export class RunController {
@@ -236,6 +285,9 @@ export class RunController {
     formComplete: false,
     atDeclaration: false,
     lastPage: null,
+    checking: false,
+    claimBegun: null,
+    claimLost: false,
   };
   private readonly listeners = new Set<() => void>();
 
@@ -277,8 +329,23 @@ export class RunController {
   private retryTimer: ReturnType<typeof setTimeout> | null = null;
   /** What the claimant was told when their page was brought back; said again over the pause that page gives. */
   private ownPageNote: string | null = null;
-  /** What this account's runs have put on the form, by section: each run's engine reads and adds to it. */
-  private filledFrom = new Map<string, string>();
+  /**
+   * The answers and evidence may have changed since the run last took them: set whenever the run
+   * pauses, so that it takes them again before it goes on. A look that comes meanwhile waits for them.
+   */
+  private inputsStale = false;
+  private refreshing: Promise<void> | null = null;
+  private pendingLook: { look: Look; load: number } | null = null;
+  /** Page loads started in the window, counted: a look older than the latest load is not decided. */
+  private loads = 0;
+  /** What the run last took of the answers and evidence, to tell whether they changed since. */
+  private inputsDigest: string | null = null;
+  /** The answers the run last took: what it goes on with while the back end cannot be reached. */
+  private lastAnswers: AnswerObject | null = null;
+  /** What this computer keeps of the claim the run fills, and the form origin it is kept for. */
+  private record: { origin: string; claim: ClaimRecord } | null = null;
+  /** Looks the run has decided on since it started: the first one shows whether the claim carries on. */
+  private looksThisRun = 0;
 
   constructor(private readonly services: RunServices) {
     this.formEvents = {
@@ -301,6 +368,12 @@ export class RunController {
   getSnapshot = (): RunSnapshot => this.snapshot;
 
   private set(changes: Partial<RunSnapshot>): void {
+    // A pause (the window closed, a page that failed to load, the screen left) ends a read-back too: the
+    // strip then says the form needs the claimant, not that it is being checked.
+    if (changes.runState === "paused") {
+      this.inputsStale = true;
+      if (changes.checking === undefined) changes = { ...changes, checking: false };
+    }
     this.snapshot = { ...this.snapshot, ...changes };
     if (this.snapshot.runState !== "running") this.clearWindowCheck();
     else if (this.windowCheckTimer === null) this.armWindowCheck();
@@ -314,7 +387,7 @@ export class RunController {
   };
 
   get canResume(): boolean {
-    return this.snapshot.runState !== "done" && this.snapshot.progress.total > 0;
+    return this.snapshot.runState !== "done" && (this.snapshot.progress.total > 0 || this.snapshot.claimBegun !== null);
   }
 
   get live(): boolean {
@@ -346,10 +419,21 @@ export class RunController {
       };
       const raw = account.pipForm;
       const form = usableTarget(raw);
+      // A claim this app began on the form carries on: its progress and the page it was at come from
+      // what this computer keeps of it, so the window opens where the claim stands, not at the start.
+      const record = form ? await this.findRecord(form.origin) : null;
+      if (epoch !== this.accountEpoch) return;
       // An earlier failure's line goes once the account has been read.
       const failed = this.loadFailure !== null && this.snapshot.status === this.loadFailure;
       this.loadFailure = null;
-      this.set(failed ? { claimant, form, status: "" } : { claimant, form });
+      const changes: Partial<RunSnapshot> = failed ? { claimant, form, status: "" } : { claimant, form };
+      if (record !== null && this.snapshot.runState === "idle" && this.runner === null) {
+        changes.claimBegun = record.begun;
+        if (this.snapshot.progress.total === 0) changes.progress = progressOfRecord(record);
+        if (this.snapshot.lastPage === null && record.lastPage !== undefined) changes.lastPage = record.lastPage;
+        if (this.snapshot.status === "" || failed) changes.status = TEXTS.carryOn(record.begun);
+      }
+      this.set(changes);
       if (!form) this.log(raw && typeof raw === "object" && "origin" in raw && raw.origin ? TEXTS.badTarget : TEXTS.noTarget);
     } catch (err) {
       if (epoch !== this.accountEpoch) return;
@@ -357,6 +441,46 @@ export class RunController {
       this.loadFailure = text;
       this.log(text);
     }
+  }
+
+  /** The kept record of the account's claim on the form at `origin`; null when there is none or it can't be read. */
+  private async findRecord(origin: string): Promise<ClaimRecord | null> {
+    try {
+      return (await this.services.findClaimRecord?.(origin)) ?? null;
+    } catch {
+      return null;
+    }
+  }
+
+  /** Notes in the kept record what the run last read of the form: the page, and the task list's progress. */
+  private noteOnRecord(path: string | null, progress: Progress | null): void {
+    const kept = this.record;
+    if (!kept) return;
+    const { claim } = kept;
+    let changed = false;
+    if (path !== null && claim.lastPage !== path) {
+      claim.lastPage = path;
+      changed = true;
+    }
+    if (progress && (claim.progress?.completed !== progress.completed || claim.progress?.total !== progress.total)) {
+      claim.progress = { completed: progress.completed, total: progress.total };
+      changed = true;
+    }
+    if (changed) void this.services.keepClaimRecord?.(kept.origin, claim).catch((err) => console.error(messageOf(err)));
+  }
+
+  /**
+   * Whether the first page a run reads shows that the form no longer holds the claim it carries on: a
+   * page of the form's origin that is no page of the form (the service's note that the session ended,
+   * a sign-in), or, for a claim that reached the task list, the form's start page. (Later in a run, a
+   * page that is not the form's is one the claimant may have to see to, such as the service's sign-in.)
+   */
+  private claimGone(look: Look): boolean {
+    const kept = this.record;
+    const form = this.snapshot.form;
+    if (!kept || !form || this.looksThisRun > 0 || !onTheForm(kept.claim)) return false;
+    if (!this.services.isFormPage(look.url, form.origin)) return true;
+    return kept.claim.progress !== undefined && pathOf(look.url)?.path === START_PATH;
   }
 
   startRun = async (): Promise<void> => {
@@ -374,52 +498,66 @@ export class RunController {
       // A load of the run's that failed is loaded again (never sent again); a page the claimant could not
       // send stays as it is and is read as it stands.
       const again = this.loadAgainAt(form);
-      const resume = this.snapshot.runState !== "done" && (again !== null || this.services.isFormPage(this.currentUrl, form.origin));
+      let resume = this.snapshot.runState !== "done" && (again !== null || this.services.isFormPage(this.currentUrl, form.origin));
+      // Told that the form no longer shows the claim begun, the claimant started a new one on the form
+      // with their own click: the run fills that one, and this computer's record starts afresh.
+      const newClaim = this.snapshot.claimLost && !this.pageByRun && pathOf(this.currentUrl)?.path === START_PATH;
       void this.services.sendPendingReports?.().catch(() => undefined);
-      if (!resume) this.set({ progress: EMPTY_PROGRESS, formComplete: false, atDeclaration: false });
+      // A claim this app began (and the form still holds, as far as it knows) carries on where it stands.
+      const begun = this.snapshot.runState !== "done" && !newClaim && (this.snapshot.claimBegun !== null || this.snapshot.progress.total > 0);
+      if (!resume && !begun) this.set({ progress: EMPTY_PROGRESS, formComplete: false, atDeclaration: false });
       this.log(TEXTS.fetching);
-      let evidence;
-      let answers: unknown;
+      let inputs: { answers: AnswerObject; evidence: EvidenceUpload[] } | string;
+      let record: ClaimRecord | undefined;
       try {
-        evidence = await this.services.loadEvidenceForRun();
+        inputs = await this.loadInputs();
         if (generation !== this.generation) return;
-        if (!evidence.ready) {
-          this.log(TEXTS.evidenceNotReady);
+        if (typeof inputs === "string") {
+          this.log(inputs);
           return;
         }
-        answers = await this.services.fetchAnswerObject();
+        if (newClaim) await this.services.keepClaimRecord?.(form.origin, emptyRecord());
+        record = await this.services.openClaimRecord?.(form.origin);
         if (generation !== this.generation) return;
       } catch (err) {
         if (generation === this.generation) this.log(shownMessage(err));
         return;
       }
-      if (!isRecord(answers)) {
-        this.log(TEXTS.answersNotReady);
-        return;
-      }
-      const files = evidence.files;
-      const amended = {
-        ...answers,
-        supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) },
-      };
       // A run, also one that carries on after a stop, is built from the answers and evidence as they
-      // stand now; what is already on the form the engine reads from the form's own lists.
+      // stand now, and takes them again whenever it goes on; what is on the form the engine reads from
+      // the form's own pages.
       let runner: DecisionRunner;
+      const origin = form.origin;
+      const kept = record;
+      this.record = kept ? { origin, claim: kept } : null;
+      // Not on a page of the form, a run that carries on a begun claim opens it where it stands.
+      const carryOnAt = !resume && begun && kept && (kept.progress !== undefined || kept.lastPage !== undefined)
+        ? windowStartUrl(form, { runState: "idle", progress: progressOfRecord(kept), lastPage: kept.lastPage ?? null })
+        : null;
+      if (carryOnAt !== null) resume = true;
+      const recordChanged = kept ? () => void this.services.keepClaimRecord?.(origin, kept).catch((err) => console.error(messageOf(err))) : undefined;
       try {
-        runner = this.services.createRunner({ answers: amended, origin: form.origin, log: this.log, evidence: files, carriedOn: resume, filledFrom: this.filledFrom });
+        runner = this.services.createRunner({ ...inputs, origin, log: this.log, carriedOn: resume, record: kept, recordChanged });
       } catch (err) {
         this.log(messageOf(err));
         return;
       }
+      this.inputsStale = false;
+      this.pendingLook = null;
+      this.inputsDigest = digestOfInputs(inputs);
+      this.lastAnswers = inputs.answers;
       this.runner = runner;
       this.awaitingNavigation = false;
       this.filledReported = false;
       this.navigationTimeouts = 0;
+      this.looksThisRun = 0;
       this.clearTimers();
-      this.set({ runState: "running" });
+      this.set({ runState: "running", claimBegun: kept?.begun ?? this.snapshot.claimBegun, claimLost: false });
+      if (newClaim) this.log(TEXTS.newClaimChosen);
       const view = this.webView.current;
       if (!view) return;
       if (again !== null) this.sendWindow(again);
+      else if (carryOnAt !== null) this.sendWindow(carryOnAt);
       else if (resume) view.injectJavaScript(this.services.look);
       else this.sendWindow(formUrl(form));
       this.watchLoad();
@@ -433,7 +571,8 @@ export class RunController {
     this.startingToken = null;
     this.runner = null;
     this.clearTimers();
-    this.set({ runState: "idle", status: TEXTS.stopped, atDeclaration: false });
+    this.pendingLook = null;
+    this.set({ runState: "idle", status: TEXTS.stopped, atDeclaration: false, checking: false });
   };
 
   resetRun = (): void => {
@@ -443,10 +582,12 @@ export class RunController {
     this.awaitingNavigation = false;
     this.currentUrl = "";
     this.filledReported = false;
-    this.filledFrom = new Map();
     this.failedLoad = null;
+    this.pendingLook = null;
+    this.lastAnswers = null;
+    this.record = null;
     this.clearTimers();
-    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false, lastPage: null });
+    this.set({ runState: "idle", progress: EMPTY_PROGRESS, status: "", formComplete: false, atDeclaration: false, checking: false, lastPage: null, claimBegun: null, claimLost: false });
   };
 
   /** Sends the reports the back end has not had yet (kept from an earlier run or an earlier start). */
@@ -466,9 +607,32 @@ export class RunController {
   /** The form view went away (the form screen was left): a running run waits instead of going on unseen. */
   viewClosed = (): void => {
     this.clearTimers();
+    this.inputsStale = true;
     if (this.runner && this.snapshot.runState === "running") {
       this.set({ runState: "paused", status: TEXTS.screenLeft });
     }
+  };
+
+  /**
+   * The form screen came into view again (from the declaration screen, or from another screen): a run
+   * paused at the declaration takes the answers and evidence again before the declaration is shown as
+   * offered or signed; when they changed, the offer is withdrawn and the form read back again.
+   */
+  recheck = async (): Promise<void> => {
+    const runner = this.runner;
+    if (!runner || !this.snapshot.atDeclaration) return;
+    this.set({ checking: true });
+    const changed = await this.takeInputs(runner).catch((err) => {
+      this.log(shownMessage(err));
+      return null;
+    });
+    if (this.runner !== runner) return;
+    if (changed === false) {
+      this.set({ checking: false });
+      return;
+    }
+    this.set({ atDeclaration: false, checking: false });
+    if (changed === true) this.webView.current?.injectJavaScript(this.services.look);
   };
 
   // -------------------------------------------------------------------------------------------------
@@ -480,6 +644,7 @@ export class RunController {
     // otherwise it is the claimant's own.
     this.loadByRun = this.runner !== null && this.snapshot.runState === "running";
     this.loadFrom = this.pageUrl;
+    this.loads++;
     this.currentUrl = nativeEvent.url;
     this.awaitingNavigation = false;
     this.navigationTimeouts = 0;
@@ -550,13 +715,103 @@ export class RunController {
     if (this.awaitingNavigation) return;
     if (!this.pageByRun && this.backToOwnPage(look)) return;
     this.loadFailures = 0;
+    if (this.snapshot.claimLost && !this.pageByRun && pathOf(look.url)?.path === START_PATH) {
+      // Told, the claimant started a new claim on the form themselves: the run ends, and the next start
+      // fills the new claim from its first page, with a record of its own.
+      this.clearTimers();
+      this.generation++;
+      this.runner = null;
+      this.set({ runState: "idle", status: TEXTS.newClaimReady });
+      return;
+    }
+    if (this.claimGone(look)) {
+      // Nothing is filled on a page that is not the claim: a second claim is begun only by the claimant.
+      this.clearTimers();
+      this.set({ claimLost: true });
+      this.pause(TEXTS.claimLost(this.record?.claim.begun ?? this.snapshot.claimBegun ?? ""));
+      return;
+    }
+    this.looksThisRun += 1;
     if (this.services.isFormPage(look.url, this.snapshot.form?.origin ?? "")) {
       const path = pathOf(look.url)?.path ?? null;
       if (path !== this.snapshot.lastPage) this.set({ lastPage: path });
+      this.noteOnRecord(path, null);
     }
+    if (this.inputsStale || this.refreshing) {
+      // The run goes on, with the answers and evidence as they are now: from this look, not once they
+      // have come, it is running (a pause left standing meanwhile would be taken for one on this page).
+      this.pendingLook = { look, load: this.loads };
+      if (!this.refreshing) {
+        if (this.snapshot.runState === "paused") this.set({ runState: "running" });
+        void this.refresh(runner);
+      }
+      return;
+    }
+    this.decideLook(runner, look);
+  }
 
+  /**
+   * Loads the answers and evidence for a run; a text when the evidence is not settled. Given the answers
+   * a run took before, a back end out of reach (no connection, or a gateway in front of it failing) is
+   * not a stop: the evidence is read from this computer again and the answers last taken stand, the
+   * latest there are, until the run next goes on.
+   */
+  private async loadInputs(before: AnswerObject | null = null): Promise<{ answers: AnswerObject; evidence: EvidenceUpload[] } | string> {
+    const evidence = await this.services.loadEvidenceForRun();
+    if (!evidence.ready) return TEXTS.evidenceNotReady;
+    let answers: unknown;
+    try {
+      answers = await this.services.fetchAnswerObject();
+    } catch (err) {
+      if (before === null || !outOfReach(err)) throw err;
+      this.log(TEXTS.answersOutOfReach);
+      answers = before;
+    }
+    if (!isRecord(answers)) return TEXTS.answersNotReady;
+    const files = evidence.files;
+    return { answers: { ...answers, supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) } }, evidence: files };
+  }
+
+  /** Hands the runner the answers and evidence as they are now; whether they changed (null when they could not be taken). */
+  private async takeInputs(runner: DecisionRunner): Promise<boolean | null> {
+    const inputs = await this.loadInputs(this.lastAnswers);
+    if (this.runner !== runner) return null;
+    if (typeof inputs === "string") {
+      this.pause(inputs);
+      return null;
+    }
+    this.inputsStale = false;
+    this.lastAnswers = inputs.answers;
+    const before = this.inputsDigest;
+    this.inputsDigest = digestOfInputs(inputs);
+    runner.update?.(inputs);
+    return before !== null && before !== this.inputsDigest;
+  }
+
+  /** Takes the inputs again, then decides the look that waited for them, unless a later page has begun loading. */
+  private refresh(runner: DecisionRunner): Promise<void> {
+    const done = this.takeInputs(runner)
+      .catch((err) => {
+        if (this.runner === runner) this.pause(shownMessage(err));
+        return null;
+      })
+      .then((taken) => {
+        this.refreshing = null;
+        const pending = this.pendingLook;
+        this.pendingLook = null;
+        if (taken === null || this.runner !== runner || !pending || pending.load !== this.loads || this.awaitingNavigation) return;
+        this.decideLook(runner, pending.look);
+      });
+    this.refreshing = done;
+    return done;
+  }
+
+  private decideLook(runner: DecisionRunner, look: Look): void {
     const progress = this.services.progressFromTaskRows(look.taskRows);
-    if (progress) this.set({ progress, formComplete: sectionsComplete(look.taskRows) });
+    if (progress) {
+      this.set({ progress, formComplete: sectionsComplete(look.taskRows) });
+      this.noteOnRecord(null, progress);
+    }
 
     let decision: Decision;
     try {
@@ -594,7 +849,7 @@ export class RunController {
     // Only the declaration decision carries `filled`; it always pauses. A form not filled, or one the
     // run knows differs from the answers, is not one to sign.
     const atDeclaration = decision.filled === true && decision.stop !== undefined;
-    this.set({ runState: decision.stop !== undefined ? "paused" : "running", atDeclaration });
+    this.set({ runState: decision.stop !== undefined ? "paused" : "running", atDeclaration, checking: decision.checking === true });
     if (decision.reloadIn !== undefined) {
       // A fresh request of the address without its fragment: never a form's submission sent again,
       // and never a jump within the page, which would load nothing.

@@ -4,7 +4,8 @@ import { fetchAccount } from "../foundation/account-api";
 import { cancelReviewReminders, loadEvidenceForRun, scheduleReviewReminders } from "./evidence";
 import { progressFromTaskRows } from "./progress";
 import { fetchAnswerObject, pendingReports } from "./reports";
-import { createRunner, isFormPage, isSandbox } from "./decide";
+import { createRunner, isFormPage, isSandbox, type ClaimRecord } from "./decide";
+import { findClaimRecord, keepClaimRecord, openClaimRecord } from "./form-record";
 import { doScript, LOOK } from "./page-scripts";
 import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, LookHandle, Progress, TaskRow, Action } from "./types";
 
@@ -13,6 +14,8 @@ export interface DecisionRunner {
   decide(look: Look): Decision;
   /** The answer of the last decision never reached the form: the run's own load of the next page failed. */
   answerNotTaken?(): void;
+  /** Hands the engine the answers and evidence as they are now. */
+  update?(inputs: { answers: AnswerObject; evidence: EvidenceUpload[] }): void;
 }
 
 export interface RunnerInput {
@@ -22,8 +25,9 @@ export interface RunnerInput {
   evidence: EvidenceUpload[];
   /** The run carries on after a stop on the page the form window shows. */
   carriedOn?: boolean;
-  /** What earlier runs of this account put on the form, by section; the engine adds to it. */
-  filledFrom?: Map<string, string>;
+  /** What this computer keeps of the claim; the engine adds to it and says so through `recordChanged`. */
+  record?: ClaimRecord;
+  recordChanged?: () => void;
 }
 
 /** The account as far as the run controller reads it. */
@@ -54,6 +58,11 @@ export interface RunServices {
   doScript(actions: Action[], handle: LookHandle | null, origin: string): string;
   /** The page script that reads the current page and posts a look. */
   look: string;
+  /** The signed-in account's record of its claim on the form at an origin (a new one, kept, when none). */
+  openClaimRecord?(origin: string): Promise<ClaimRecord>;
+  keepClaimRecord?(origin: string, record: ClaimRecord): Promise<void>;
+  /** The signed-in account's record of its claim on the form at an origin; null when it has none. */
+  findClaimRecord?(origin: string): Promise<ClaimRecord | null>;
 }
 
 /** The pieces the running app uses. */
@@ -72,4 +81,7 @@ export const appServices: RunServices = {
   progressFromTaskRows,
   doScript,
   look: LOOK,
+  openClaimRecord,
+  keepClaimRecord,
+  findClaimRecord,
 };

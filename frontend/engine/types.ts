@@ -39,6 +39,17 @@ export interface Look {
    * the window's load of the page (absent when the load did not say).
    */
   status?: number;
+  /** The page's summary-list rows, with each row's links (Change, Remove): read by the read-back. */
+  summaryRows?: SummaryRow[];
+  /** The values the page's form controls hold, by name: read by the read-back. */
+  controls?: Record<string, string | string[]>;
+}
+
+/** One row of a summary list: its key and value as written (trimmed), and the links of its actions. */
+export interface SummaryRow {
+  key: string;
+  value: string;
+  actions: { text: string; href: string }[];
 }
 
 /**
@@ -81,6 +92,8 @@ export interface Decision {
   reloadUrl?: string;
   /** An address of the form to load in place of acting on the page (a page the run must read first). */
   goTo?: string;
+  /** The run is reading the form back: nothing is filled until it has compared what it read. */
+  checking?: true;
 }
 
 /** The claimant's answers as the back end keeps them, addressed by dotted paths. */
@@ -117,6 +130,9 @@ export interface EvidenceUpload {
   name: string;
   type: string;
   base64: string;
+  /** The content's length in bytes and its SHA-256 in hexadecimal, when known. */
+  size?: number;
+  sha256?: string;
 }
 
 export interface EvidenceForRun {

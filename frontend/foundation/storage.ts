@@ -1,6 +1,6 @@
 /**
- * Every local-storage key of the front end. The "no evidence" choice, the declaration and the register
- * step's ticks are kept per account, under their key followed by ":" and the account (`accountKey`); the
+ * Every local-storage key of the front end. The "no evidence" choice, the declaration, the register
+ * step's ticks and the record of the account's claims on the form are kept per account, under their key followed by ":" and the account (`accountKey`); the
  * rest per device.
  */
 export const SESSION_TOKEN_KEY = "brix_session_token";
@@ -10,8 +10,10 @@ export const TOUR_SEEN_KEY = "tour_seen";
 export const PIP_NO_EVIDENCE_KEY = "pip_no_evidence";
 export const PIP_DECLARATION_KEY = "pip_declaration";
 export const DWP_PREP_TICKS_KEY = "dwp_prep_ticks";
+/** What this computer keeps of each claim an account began on the form (engine/form-record.ts), per account. */
+export const PIP_FORM_RECORD_KEY = "pip_form_record";
 
-export const STORAGE_KEYS = [SESSION_TOKEN_KEY, SESSION_ACCOUNT_KEY, TOUR_SEEN_KEY, PIP_NO_EVIDENCE_KEY, PIP_DECLARATION_KEY, DWP_PREP_TICKS_KEY] as const;
+export const STORAGE_KEYS = [SESSION_TOKEN_KEY, SESSION_ACCOUNT_KEY, TOUR_SEEN_KEY, PIP_NO_EVIDENCE_KEY, PIP_DECLARATION_KEY, DWP_PREP_TICKS_KEY, PIP_FORM_RECORD_KEY] as const;
 
 /**
  * The key of one account's record. Records stored before they were kept per account (under the bare

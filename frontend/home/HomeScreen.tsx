@@ -6,6 +6,7 @@ import { HELP_PHONE, HELP_PHONE_URL, openUrl } from "../foundation/help";
 import { useRouter } from "../foundation/navigation";
 import { SymbolView } from "../foundation/symbol";
 import { Pressable, rem, VISUALLY_HIDDEN } from "../foundation/ui";
+import { useFormBegun } from "../journey/form-begun";
 import { usePipStatus, type PipStatus } from "../journey/pip-status";
 import { cardButton, cardSubtitle, greeting, headerLine, homeStatus, percentDone } from "./home-status";
 
@@ -88,8 +89,8 @@ const iconBox = (background: string): CSSProperties => ({
   flex: "none",
 });
 
-export function PipTile({ state, onAction }: { state: PipStatus; onAction: () => void }) {
-  const status = homeStatus(state);
+export function PipTile({ state, formBegun = false, onAction }: { state: PipStatus; formBegun?: boolean; onAction: () => void }) {
+  const status = homeStatus(state, formBegun);
   const loading = status.stage === "loading";
   const percent = percentDone(state);
   const failure = status.stage === "failed" ? status.message : "";
@@ -121,7 +122,7 @@ export function PipTile({ state, onAction }: { state: PipStatus; onAction: () =>
           </span>
           <span style={{ display: "flex", flexDirection: "column" }}>
             <span style={{ fontSize: rem(20), fontWeight: 600, color: brand.navy }}>PIP application</span>
-            <span style={{ fontSize: rem(14), lineHeight: rem(20), color: brand.muted }}>{cardSubtitle(state)}</span>
+            <span style={{ fontSize: rem(14), lineHeight: rem(20), color: brand.muted }}>{cardSubtitle(state, formBegun)}</span>
           </span>
         </span>
         {status.stage === "failed" ? (
@@ -159,7 +160,7 @@ export function PipTile({ state, onAction }: { state: PipStatus; onAction: () =>
             opacity: loading ? 0.5 : 1,
           }}
         >
-          {cardButton(state)}
+          {cardButton(state, formBegun)}
         </span>
       </Pressable>
       {/* The failure is announced from a live region outside the card's button (a button's content is
@@ -254,6 +255,7 @@ export function HelpLine() {
 export default function HomeScreen() {
   const router = useRouter();
   const { state, refresh } = usePipStatus();
+  const formBegun = useFormBegun();
   const [hello] = useState(() => greeting());
   const openAccount = () => router.push("/manage-account");
 
@@ -269,9 +271,9 @@ export default function HomeScreen() {
     // The screen sits inside the stack's main landmark already: this is a plain scrolling column.
     <div style={{ flex: 1, minHeight: 0, overflowY: "auto", background: brand.paper, display: "flex", flexDirection: "column" }}>
       <div style={{ flexGrow: 1, paddingBottom: "calc(env(safe-area-inset-bottom) + 16px)" }}>
-        <HomeHeader greeting={hello} line={headerLine(state)} onAccount={openAccount} />
+        <HomeHeader greeting={hello} line={headerLine(state, formBegun)} onAccount={openAccount} />
         <div style={{ display: "flex", flexDirection: "column", gap: 14, padding: "0 20px", marginTop: -64 }}>
-          <PipTile state={state} onAction={onAction} />
+          <PipTile state={state} formBegun={formBegun} onAction={onAction} />
           <FeatureTiles onAccount={openAccount} />
         </div>
         <HelpLine />

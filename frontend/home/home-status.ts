@@ -8,7 +8,8 @@ export type HomeStage =
   | "not_registered"
   | "not_started"
   | "in_progress"
-  | "ready";
+  | "ready"
+  | "form_begun";
 
 interface StageTexts {
   header: string;
@@ -34,6 +35,7 @@ const STAGE_TEXTS: Record<Exclude<HomeStage, "in_progress">, StageTexts> & {
   not_started: { header: "Let’s get your PIP claim started.", subtitle: "Not started yet", button: "Start PIP claim" },
   in_progress: { subtitle: "Personal Independence Payment", button: "Continue my claim" },
   ready: { header: "Your answers are ready for the form.", subtitle: "Your answers are ready", button: "Fill in my form" },
+  form_begun: { header: "Your form is part-way filled in.", subtitle: "Your form is begun", button: "Carry on with my form" },
 };
 
 /** The status as the home screen shows it: a stage it has no texts for reads as a failed check. */
@@ -47,13 +49,18 @@ function count(value: unknown): number {
   return typeof value === "number" && Number.isFinite(value) ? value : 0;
 }
 
-export function homeStatus(state: PipStatus): HomeStatus {
+/**
+ * The status as the home screen shows it. `formBegun`: this computer keeps a claim begun on the form for
+ * the account, so answers that are ready have already gone on to the form.
+ */
+export function homeStatus(state: PipStatus, formBegun = false): HomeStatus {
   switch (state.stage) {
+    case "ready":
+      return { stage: formBegun ? "form_begun" : "ready" };
     case "loading":
     case "signed_out":
     case "not_registered":
     case "not_started":
-    case "ready":
       return { stage: state.stage };
     case "failed": {
       const message = (state as { message?: unknown }).message;
@@ -76,18 +83,18 @@ export function percentDone(state: PipStatus): number {
   return Math.min(100, Math.max(0, percent));
 }
 
-export function headerLine(state: PipStatus): string {
-  const status = homeStatus(state);
+export function headerLine(state: PipStatus, formBegun = false): string {
+  const status = homeStatus(state, formBegun);
   if (status.stage === "in_progress") return `Your PIP application is ${percentDone(state)}% done.`;
   return STAGE_TEXTS[status.stage].header;
 }
 
-export function cardSubtitle(state: PipStatus): string {
-  return STAGE_TEXTS[homeStatus(state).stage].subtitle;
+export function cardSubtitle(state: PipStatus, formBegun = false): string {
+  return STAGE_TEXTS[homeStatus(state, formBegun).stage].subtitle;
 }
 
-export function cardButton(state: PipStatus): string {
-  return STAGE_TEXTS[homeStatus(state).stage].button;
+export function cardButton(state: PipStatus, formBegun = false): string {
+  return STAGE_TEXTS[homeStatus(state, formBegun).stage].button;
 }
 
 /** "Good morning" before noon, "Good afternoon" until six, then "Good evening" (local time). */

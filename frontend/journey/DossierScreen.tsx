@@ -27,14 +27,19 @@ export interface FormViewProps {
   formEvents: FormEvents;
 }
 
+/** The strip's words while the form is read back before the declaration, and once it is found to hold what the claimant has. */
+export const CHECKING_TEXT = "Marlo is checking the form against your answers";
+export const CHECKED_TEXT = "The form holds your answers";
+
 /**
- * The strip's words: the section count, when a task list has been seen, before the run state's text;
- * while the declaration is offered the form needs nothing more, so the count stands alone.
+ * The strip's words: the section count, when a task list has been seen, before the run state's text
+ * (or, while the form is read back, the checking text); while the declaration is offered the form needs
+ * nothing more, and the strip says the form was found to hold the claimant's answers.
  */
-export function stripText(progress: Progress, runState: RunState, readyToDeclare = false): string {
-  if (progress.total === 0) return STRIP_TEXT[runState];
-  const count = `${progress.completed} of ${progress.total} sections`;
-  return readyToDeclare ? count : `${count} · ${STRIP_TEXT[runState]}`;
+export function stripText(progress: Progress, runState: RunState, readyToDeclare = false, checking = false): string {
+  const state = readyToDeclare ? CHECKED_TEXT : checking ? CHECKING_TEXT : STRIP_TEXT[runState];
+  if (progress.total === 0) return state;
+  return `${progress.completed} of ${progress.total} sections · ${state}`;
 }
 
 const lineClamp = (lines: number): CSSProperties => ({
@@ -164,7 +169,7 @@ function useStoredDeclaration(): Declaration | null {
 
 export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewProps> }) {
   const runner = useSharedPipRunner();
-  const { webView, form, claimant, loadForm, runState, progress, status, startRun, stopRun, canResume, formEvents, formComplete, atDeclaration, viewClosed } = runner;
+  const { webView, form, claimant, loadForm, runState, progress, status, startRun, stopRun, canResume, formEvents, formComplete, atDeclaration, checking, viewClosed, recheck } = runner;
   const router = useRouter();
   const { state: pipState } = usePipStatus();
   const declaration = useStoredDeclaration();
@@ -189,6 +194,14 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
     if (runState === "done") router.replace("/pip-submitted");
   }, [runState, router]);
 
+  // Back in view (after signing, or from another screen): a run at the declaration takes the answers and
+  // evidence again, and the declaration shows as offered or signed only while they are what the form holds.
+  useFocusEffect(
+    useCallback(() => {
+      void recheck();
+    }, [recheck]),
+  );
+
   // Leaving the screen closes the form window: a running run then waits for the claimant.
   const closed = useRef(viewClosed);
   closed.current = viewClosed;
@@ -198,9 +211,10 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
     return <IntroCover claimant={claimant} pipState={pipState} onBegin={() => setBegun(true)} />;
   }
 
-  // Only a run paused on the declaration page with every section Completed leads there: any other
-  // pause (an upload not made, a page to answer) keeps its status line and the run button.
-  const readyToDeclare = progress.total > 0 && formComplete && runState === "paused" && atDeclaration;
+  // Only a run paused on the declaration page with every section Completed, the form read back and found
+  // to hold what the claimant has now, leads there: any other pause (an upload not made, a page to
+  // answer, a difference the form still holds) keeps its status line and the run button.
+  const readyToDeclare = progress.total > 0 && formComplete && runState === "paused" && atDeclaration && !checking;
   const injectedJavaScript = form ? accessGate(form.accessKey ?? null, form.origin) + TIDY_PAGE : TIDY_PAGE;
 
   return (
@@ -208,7 +222,7 @@ export function DossierScreen({ FormView }: { FormView: ComponentType<FormViewPr
       <div style={{ padding: "4px 20px 0" }}>
         <div style={{ minHeight: 36, display: "flex", alignItems: "center", justifyContent: "space-between", gap: 12 }}>
           <span data-testid="progress-strip" style={{ flex: 1, fontSize: rem(13), lineHeight: rem(18), color: brand.rule, minWidth: 0 }}>
-            {stripText(progress, runState, readyToDeclare)}
+            {stripText(progress, runState, readyToDeclare, checking)}
           </span>
           <span style={{ fontSize: rem(15), fontWeight: 700, color: brand.gold }}>{progress.percent}%</span>
         </div>

@@ -10,6 +10,7 @@ import { useAdditionalInformation, useNiNumber } from "./claim-details";
 import { useEvidence } from "./evidence-hook";
 import { usePipStatus, type PipStatus } from "./pip-status";
 import { useSharedPipRunner } from "../engine/pip-runner";
+import { useFormBegun } from "./form-begun";
 
 export const FORM_STEP_TEXT: Record<RunState, string> = {
   idle: "Your answers are ready. Marlo types them into the GOV.UK form and stops on the questions about you that only you can answer. Read every section, then sign and submit it yourself.",
@@ -17,6 +18,11 @@ export const FORM_STEP_TEXT: Record<RunState, string> = {
   paused: "The form needs you. Open it to carry on.",
   done: "Submitted. The DWP has your claim.",
 };
+
+/** The form step while no run goes on, once this app has begun the claim on the form. */
+export const FORM_BEGUN_TEXT =
+  "Marlo has begun filling in your form. She carries on with that claim where it stopped, and stops on the questions about you that only you can answer. Read every section, then sign and submit it yourself.";
+export const FORM_BEGUN_BUTTON = "Carry on with my form";
 
 export const FORM_STEP_BUTTON: Record<RunState, string> = {
   idle: "Check and submit my form",
@@ -27,6 +33,7 @@ export const FORM_STEP_BUTTON: Record<RunState, string> = {
 
 export default function PipScreen() {
   const { runState } = useSharedPipRunner();
+  const formBegun = useFormBegun();
   const { state: pipState } = usePipStatus();
   const { niNumber } = useNiNumber();
   const { gp, adjustments } = useAdditionalInformation();
@@ -41,13 +48,14 @@ export default function PipScreen() {
         evidenceCount: evidence.files.length,
         noEvidence: evidence.noEvidence,
         runState,
+        formBegun,
       }),
-    [pipState, niNumber, gp, adjustments, evidence.files.length, evidence.noEvidence, runState],
+    [pipState, niNumber, gp, adjustments, evidence.files.length, evidence.noEvidence, runState, formBegun],
   );
   return (
     <ScrollView style={{ background: brand.paper }} contentStyle={{ paddingBottom: "calc(env(safe-area-inset-bottom) + 24px)" }}>
       <PipProgressHeader steps={steps} />
-      <PipChecklist steps={steps} pipState={pipState} runState={runState} />
+      <PipChecklist steps={steps} pipState={pipState} runState={runState} formBegun={formBegun} />
     </ScrollView>
   );
 }
@@ -76,7 +84,7 @@ export function PipProgressHeader({ steps }: { steps: ChecklistStep[] }) {
   );
 }
 
-export function PipChecklist({ steps, pipState, runState }: { steps: ChecklistStep[]; pipState: PipStatus; runState: RunState }) {
+export function PipChecklist({ steps, pipState, runState, formBegun = false }: { steps: ChecklistStep[]; pipState: PipStatus; runState: RunState; formBegun?: boolean }) {
   const [choice, setChoice] = useState<string | null>(null);
   const current = steps.find((s) => s.state === "current")?.key ?? null;
   const open = choice ?? current;
@@ -100,7 +108,7 @@ export function PipChecklist({ steps, pipState, runState }: { steps: ChecklistSt
       }}
     >
       {steps.map((step, i) => (
-        <ChecklistRow key={step.key} step={step} first={i === 0} open={open === step.key} onHeader={() => onHeader(step.key)} pipState={pipState} runState={runState} />
+        <ChecklistRow key={step.key} step={step} first={i === 0} open={open === step.key} onHeader={() => onHeader(step.key)} pipState={pipState} runState={runState} formBegun={formBegun} />
       ))}
     </div>
   );
@@ -113,9 +121,10 @@ interface RowProps {
   onHeader: () => void;
   pipState: PipStatus;
   runState: RunState;
+  formBegun?: boolean;
 }
 
-export function ChecklistRow({ step, first, open, onHeader, pipState, runState }: RowProps) {
+export function ChecklistRow({ step, first, open, onHeader, pipState, runState, formBegun = false }: RowProps) {
   const isCurrent = step.state === "current";
   const locked = step.state === "locked";
   const bodyId = `step-body-${step.key}`;
@@ -142,7 +151,7 @@ export function ChecklistRow({ step, first, open, onHeader, pipState, runState }
           ) : step.key === "call" ? (
             <CallStepBody step={step} pipState={pipState} />
           ) : (
-            <FormStepBody runState={runState} />
+            <FormStepBody runState={runState} formBegun={formBegun} />
           )}
         </div>
       ) : null}
@@ -227,11 +236,12 @@ export function CallStepBody({ step, pipState }: { step: ChecklistStep; pipState
   );
 }
 
-export function FormStepBody({ runState }: { runState: RunState }) {
+export function FormStepBody({ runState, formBegun = false }: { runState: RunState; formBegun?: boolean }) {
+  const begun = formBegun && runState === "idle";
   return (
     <>
-      <p style={bodyText}>{FORM_STEP_TEXT[runState]}</p>
-      <StepButton label={FORM_STEP_BUTTON[runState]} to="/pip-form" />
+      <p style={bodyText}>{begun ? FORM_BEGUN_TEXT : FORM_STEP_TEXT[runState]}</p>
+      <StepButton label={begun ? FORM_BEGUN_BUTTON : FORM_STEP_BUTTON[runState]} to="/pip-form" />
     </>
   );
 }

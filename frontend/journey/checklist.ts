@@ -22,6 +22,8 @@ export interface ChecklistInput {
   evidenceCount: number;
   noEvidence: boolean;
   runState: RunState;
+  /** This computer keeps a claim begun on the form for the account. */
+  formBegun?: boolean;
 }
 
 const REGISTERED_STAGES = new Set(["not_started", "in_progress", "ready"]);
@@ -64,7 +66,7 @@ export function checklistSteps(input: ChecklistInput): ChecklistStep[] {
       : ready === 4
         ? "Ready to call"
         : `${ready} of 4 ready`;
-  const formNote = formDone ? "Submitted" : runState === "running" || runState === "paused" ? "In progress" : "";
+  const formNote = formDone ? "Submitted" : runState === "running" || runState === "paused" || input.formBegun ? "In progress" : "";
 
   const rows: { key: StepKey; name: string; done: boolean; lockedBecause: string; note: string }[] = [
     { key: "register", name: "Register with the DWP", done: registered, lockedBecause: "", note: loading ? "Checking…" : registered ? "Done" : "Ring them" },

@@ -1,21 +1,26 @@
-// Compares what a claim service recorded with an answer object, field by field. The expected values
-// are not kept by hand: each page of the claim form map is put to the decision engine, and the values
-// its actions would type, choose, select or tick are what the recorded claim must hold.
-import { answerAt, answerText, createRunner, yesNoAnswer, type Runner } from "../engine/decide";
-import { Engine } from "../engine/decide/engine";
-import type { Action, AnswerObject, Look } from "../engine/types";
-import { ELIGIBILITY_WIZARD, PIP_FORM_MAP } from "../formmap";
-import type { FormMapEntry } from "../formmap/types";
+// Compares what a claim service recorded with an answer object, field by field, by the one rule the
+// read-back of the form uses (engine/decide/expected.ts): the values the engine's own actions would put
+// on each page of the claim form map are what the recorded claim must hold.
+import {
+  CONDITION_PAGES,
+  CONDITIONS_SUMMARY,
+  conditionItems,
+  expectedFields,
+  ONLY_FIELD,
+  PROFESSIONAL,
+  PROFESSIONALS_QUESTION,
+  professionalItems,
+  REGISTRATION_PROFESSIONAL,
+  REGISTRATION_PROFESSIONALS_QUESTION,
+  sameValue,
+  type ExpectedField,
+  type FieldValue,
+  type LoopItem,
+} from "../engine/decide/expected";
+import { identityOf, pairItems, type Identity } from "../engine/decide/items";
+import type { AnswerObject } from "../engine/types";
 
-export type FieldValue = string | string[];
-
-export interface ExpectedField {
-  /** The answer-object path behind the field, or "(fixed)" for an answer the map fixes. */
-  path: string;
-  page: string;
-  field: string;
-  value: FieldValue;
-}
+export { expectedFields, expectedItemFields, LOOP_PAGES, ONLY_FIELD, type ExpectedField, type FieldValue } from "../engine/decide/expected";
 
 export interface Difference extends ExpectedField {
   recorded: FieldValue | undefined;
@@ -29,186 +34,31 @@ export interface Difference extends ExpectedField {
 export interface RecordedAnswers {
   answers: Record<string, Record<string, FieldValue>>;
   visits?: Record<string, { id: string | null; values: Record<string, FieldValue> }[]>;
-}
-
-// Any origin but the live one: the engine is only asked for its actions, never pointed at a page.
-const ORIGIN = "http://127.0.0.1:1";
-const SKIPPED_TYPES = new Set(["repeat", "upload", "button"]);
-/**
- * The field of a page of one question whose name the map does not give: the one field the service
- * recorded for that page.
- */
-export const ONLY_FIELD = "(the page's one field)";
-
-const REGISTRATION_PROFESSIONAL = "/registration/about-your-health-health-professional-details";
-const REGISTRATION_PROFESSIONALS_QUESTION = "/registration/about-your-health-your-health-care-professionals";
-const PROFESSIONALS_QUESTION = "/health-information/health-professionals/health-care-professionals";
-const PROFESSIONAL = "/health-information/add-health-professional/<id>/details";
-const WHAT_TO_UPLOAD = "/health-information/submit-application/what-to-upload";
-const UPLOADED_FILES = "/health-information/submit-application/uploaded-files";
-const CONDITIONS_SUMMARY = "/health-information/your-health/check-your-conditions";
-const CONDITION_PAGES = ["/health-information/add-condition/<id>/what-condition", "/health-information/add-condition/<id>/about-condition"];
-// An identifier as the service hands them out, for the looks of a loop's pages.
-const ITEM_ID = "00000000-0000-4000-8000-000000000000";
-
-/**
- * Whether the service asks the entry's question for these answers. A yes/no condition reads the
- * answer as the engine reads yes/no answers (true, "yes", "True"… all count as yes).
- */
-function when(entry: FormMapEntry, answers: AnswerObject): boolean {
-  if (!entry.when) return true;
-  const value = answerAt(answers, entry.when.path);
-  const is = entry.when.is;
-  if (typeof is === "boolean") return yesNoAnswer(value) === (is ? "yes" : "no");
-  const text = answerText(value);
-  return Array.isArray(is) ? is.includes(text) : text === is;
-}
-
-function pagesOf(entries: readonly FormMapEntry[]): Map<string, FormMapEntry[]> {
-  const pages = new Map<string, FormMapEntry[]>();
-  for (const entry of entries) {
-    // A loop's pages are filled once per item: compared item by item (compareLoops).
-    if (entry.url.includes("<id>") || entry.url === REGISTRATION_PROFESSIONAL || SKIPPED_TYPES.has(entry.type)) continue;
-    const list = pages.get(entry.url) ?? [];
-    list.push(entry);
-    pages.set(entry.url, list);
-  }
-  return pages;
-}
-
-function unescapeCss(text: string): string {
-  return text.replace(/\\([0-9a-f]{1,6}) ?|\\(.)/gi, (_m, hex: string | undefined, ch: string | undefined) =>
-    hex ? String.fromCodePoint(parseInt(hex, 16)) : (ch ?? ""),
-  );
-}
-
-function attribute(selector: string, name: string): string | undefined {
-  const m = new RegExp(`\\[${name}="((?:[^"\\\\]|\\\\.)*)"\\]`).exec(selector);
-  return m ? unescapeCss(m[1]) : undefined;
-}
-
-function syntheticLook(url: string, entries: readonly FormMapEntry[], answers: AnswerObject): Look {
-  const dropdowns: Record<string, string[]> = {};
-  for (const e of entries) {
-    if (e.type === "select" && e.field && e.path) dropdowns[e.field] = [answerText(answerAt(answers, e.path))];
-  }
-  const tickboxes = entries
-    .filter((e) => e.type === "checkbox" && e.values?.true !== undefined)
-    .map((e) => ({ value: e.values!.true, ticked: false }));
-  if (tickboxes.length > 0) tickboxes.push({ value: "none", ticked: false });
-  return { url: ORIGIN + url.replace("<id>", ITEM_ID), title: "", error: null, taskRows: [], summaryListNames: [], bulletListNames: [], dropdowns, tickboxes };
-}
-
-function entryForField(entries: readonly FormMapEntry[], field: string): FormMapEntry | undefined {
-  return entries.find((e) => e.field === field) ?? entries.find((e) => e.field !== undefined && field.startsWith(e.field + "["));
-}
-
-/**
- * The fields one page's actions set, by field name. An action that names no field (a page of one
- * question) sets the field of the page's last map entry, the one the engine answers there.
- */
-function fieldsFromActions(actions: readonly Action[], entries: readonly FormMapEntry[], last: FormMapEntry | undefined): Map<string, FieldValue> {
-  const single = last?.field ?? ONLY_FIELD;
-  const fields = new Map<string, FieldValue>();
-  const ticked: string[] = [];
-  for (const a of actions) {
-    const name = attribute(a.selector, "name");
-    if (a.do === "fill") {
-      const field = name ?? single;
-      if (field !== undefined) fields.set(field, a.value ?? "");
-    } else if (a.do === "choose") {
-      const field = name ?? single;
-      const value = attribute(a.selector, "value");
-      if (field !== undefined && value !== undefined) fields.set(field, value);
-    } else if (a.do === "select") {
-      if (name !== undefined) fields.set(name, a.option ?? "");
-    } else if (a.do === "tick" && a.ticked) {
-      const value = attribute(a.selector, "value");
-      if (value !== undefined) ticked.push(value);
-    }
-  }
-  const box = entries.find((e) => e.type === "checkbox" && e.field);
-  if (box && ticked.length > 0) fields.set(box.field!, ticked);
-  return fields;
-}
-
-/** The fields the runner's decision on one page sets, given the page's map entries that are asked. */
-function decidedFields(runner: Runner, url: string, asked: readonly FormMapEntry[], answers: AnswerObject, last = asked.at(-1)): Map<string, FieldValue> {
-  // The engine answers whether to upload only once it has read the form's list of uploaded files.
-  if (url === WHAT_TO_UPLOAD) runner.decide(syntheticLook(UPLOADED_FILES, [], answers));
-  return fieldsFromActions(runner.decide(syntheticLook(url, asked, answers)).actions, asked, last);
-}
-
-const newRunner = (answers: AnswerObject): Runner => createRunner({ answers, origin: ORIGIN, log: () => undefined });
-
-/** Every field the engine would fill for these answers, on every simple page of the map. */
-export function expectedFields(answers: AnswerObject): ExpectedField[] {
-  const expected: ExpectedField[] = [];
-  for (const [url, entries] of pagesOf([...ELIGIBILITY_WIZARD, ...PIP_FORM_MAP])) {
-    const asked = entries.filter((e) => when(e, answers));
-    if (asked.length === 0) continue;
-    for (const [field, value] of decidedFields(newRunner(answers), url, asked, answers, entries.at(-1))) {
-      const entry = field === ONLY_FIELD ? entries.at(-1) : entryForField(entries, field);
-      expected.push({ path: entry?.path ?? "(fixed)", page: url, field, value });
-    }
-  }
-  return expected;
-}
-
-/** The items of a loop the engine fills, one after the other, each with the fields of its pages. */
-interface LoopItem {
-  label: string;
-  fields(page: string): Map<string, FieldValue>;
-}
-
-const mapEntries = (url: string) => PIP_FORM_MAP.filter((e) => e.url === url);
-
-/**
- * The professionals the engine adds, in its own order (its own reader of the answers): each one's
- * fields as the engine fills them on the registration page or the health-information page, decided
- * for answers that hold that professional alone.
- */
-function professionalItems(answers: AnswerObject): LoopItem[] {
-  const engine = new Engine({ answers, origin: ORIGIN, log: () => undefined });
-  const question = decidedFields(newRunner(answers), REGISTRATION_PROFESSIONALS_QUESTION, mapEntries(REGISTRATION_PROFESSIONALS_QUESTION), answers);
-  // The engine adds them only after answering yes to the question.
-  if (question.get("tellus") !== "yes") return [];
-  const whole = answerAt(answers, "health_professionals");
-  return engine.answerProfessionals().map((professional, i) => {
-    const alone = { ...answers, health_professionals: { ...(whole as object), main: professional, further: [] } };
-    return {
-      label: `health_professionals: professional ${i + 1} ("${answerText(professional.name)}")`,
-      fields: (page) => decidedFields(newRunner(alone), page, page === REGISTRATION_PROFESSIONAL ? mapEntries(page) : [], alone),
-    };
-  });
-}
-
-/** The conditions the engine adds (its own reader: a record's name, else its condition_name), in order. */
-function conditionItems(answers: AnswerObject): LoopItem[] {
-  const engine = new Engine({ answers, origin: ORIGIN, log: () => undefined });
-  return engine.answerConditions().map((condition, i) => {
-    const alone = {
-      ...answers,
-      conditions_medication_treatment: {
-        ...(answerAt(answers, "conditions_medication_treatment") as object),
-        conditions: [{ name: condition.name, approximate_start_date: condition.start, about: condition.about }],
-      },
-    };
-    return {
-      label: `conditions_medication_treatment.conditions: condition ${i + 1} ("${condition.name}")`,
-      fields: (page) => {
-        // The pages of one condition follow each other: the about page is for the condition just named.
-        const runner = newRunner(alone);
-        if (page !== CONDITION_PAGES[0]) decidedFields(runner, CONDITION_PAGES[0], [], alone);
-        return decidedFields(runner, page, [], alone);
-      },
-    };
-  });
+  /** The conditions and professionals the claim holds now, where the service says (removed ones gone, changed ones as changed). */
+  conditions?: { id: string; conditionName?: string; approximateStartDate?: string; aboutCondition?: string }[];
+  professionals?: { id: string; from: "registration" | "health-information"; name: string; fields: Record<string, FieldValue> }[];
 }
 
 /** A recorded loop item: the page it was given on and its fields, in the order the items were added. */
 interface RecordedItem {
   pages: Map<string, Record<string, FieldValue>>;
+}
+
+/** The conditions the claim holds now, each with the fields of its two pages. */
+function heldConditions(list: NonNullable<RecordedAnswers["conditions"]>): RecordedItem[] {
+  return list
+    .filter((c) => c.conditionName)
+    .map((c) => ({
+      pages: new Map<string, Record<string, FieldValue>>([
+        [CONDITION_PAGES[0], { conditionName: c.conditionName ?? "", approximateStartDate: c.approximateStartDate ?? "" }],
+        [CONDITION_PAGES[1], { aboutCondition: c.aboutCondition ?? "" }],
+      ]),
+    }));
+}
+
+/** The professionals the claim holds now, each with the fields of the page it was given on. */
+function heldProfessionals(list: NonNullable<RecordedAnswers["professionals"]>): RecordedItem[] {
+  return list.map((p) => ({ pages: new Map([[p.from === "registration" ? REGISTRATION_PROFESSIONAL : PROFESSIONAL, p.fields]]) }));
 }
 
 function recordedItems(recorded: RecordedAnswers, pages: readonly string[]): RecordedItem[] {
@@ -228,43 +78,39 @@ function recordedItems(recorded: RecordedAnswers, pages: readonly string[]): Rec
   return items;
 }
 
+/** What identifies an item, from the fields of its first page: a condition's name and start, a professional's name and profession. */
+function identityOfFields(fields: Map<string, FieldValue> | Record<string, FieldValue>): Identity {
+  const get = (name: string) => (fields instanceof Map ? fields.get(name) : fields[name]);
+  const name = get("conditionName") ?? get("name");
+  const second = get("approximateStartDate") ?? get("profession") ?? "";
+  return identityOf(name, second);
+}
+
 /**
- * Compares a loop item by item, in order: every field of every page of each item, and no item more or
- * fewer than the engine adds. `pages` are the loop's pages; an item given on one page of a choice
- * (registration or health information) is compared on that page.
+ * Compares a loop item by item, each item of the claim paired with the answers' item it is by what
+ * identifies it (the rule the read-back of the form uses): every field of every page of each item, and
+ * no item more or fewer than the engine adds. An item given on one page of a choice (registration or
+ * health information) is compared on that page.
  */
-function compareLoop(recorded: RecordedItem[], expected: LoopItem[], pagesOfItem: (item: RecordedItem) => string[], what: string): { checked: number; differences: Difference[] } {
+function compareLoop(recorded: RecordedItem[], expected: LoopItem[], firstPage: string, what: string): { checked: number; differences: Difference[] } {
   const differences: Difference[] = [];
   let checked = 0;
-  expected.forEach((item, i) => {
-    const got = recorded[i];
-    if (!got) {
-      differences.push({ path: item.label, page: what, field: "(the item)", value: "(added)", recorded: undefined });
-      return;
-    }
-    for (const page of pagesOfItem(got)) {
-      const values = got.pages.get(page) ?? {};
+  const recordedId = (item: RecordedItem) => identityOfFields([...item.pages.values()][0] ?? {});
+  const { pairs, missing, extra } = pairItems(expected, recorded, (item) => identityOfFields(item.fields(firstPage)), recordedId);
+  for (const item of missing) differences.push({ path: item.label, page: what, field: "(the item)", value: "(added)", recorded: undefined });
+  for (const { answer: item, form: got } of pairs) {
+    for (const [page, values] of got.pages) {
       for (const [field, value] of item.fields(page)) {
         checked++;
-        if (!same(values[field], value)) differences.push({ path: item.label, page, field, value, recorded: values[field] });
+        if (!sameValue(values[field], value)) differences.push({ path: item.label, page, field, value, recorded: values[field] });
       }
     }
-  });
-  for (const extra of recorded.slice(expected.length)) {
-    const [page, values] = [...extra.pages][0];
+  }
+  for (const item of extra) {
+    const [page, values] = [...item.pages][0];
     differences.push({ path: `${what}: one more than the answers give`, page, field: "(the item)", value: "(none)", recorded: JSON.stringify(values) });
   }
   return { checked, differences };
-}
-
-function same(a: FieldValue | undefined, b: FieldValue): boolean {
-  if (Array.isArray(b)) {
-    const left = Array.isArray(a) ? [...a].sort() : a === undefined ? [] : [a];
-    return JSON.stringify(left) === JSON.stringify([...b].sort());
-  }
-  const text = Array.isArray(a) && a.length === 1 ? a[0] : a;
-  // A browser sends a text area's line breaks as CR LF.
-  return typeof text === "string" && text.replace(/\r\n/g, "\n") === b;
 }
 
 /** Each expected field that the recorded claim lacks or holds differently. */
@@ -291,16 +137,19 @@ export function compareClaim(
       if (names.length === 1) field = names[0];
     }
     const got = page?.[field];
-    if (!same(got, e.value)) differences.push({ ...e, field, recorded: got });
+    if (!sameValue(got, e.value)) differences.push({ ...e, field, recorded: got });
   }
-  // The loops, item by item and in order, where the claim's road reached them.
+  // The loops, item by item, where the claim's road reached them: the items the claim holds now where the
+  // service says, else every item a visit of the loop's pages gave.
   if (recorded.answers[REGISTRATION_PROFESSIONALS_QUESTION] || recorded.answers[PROFESSIONALS_QUESTION]) {
-    const loop = compareLoop(recordedItems(recorded, [REGISTRATION_PROFESSIONAL, PROFESSIONAL]), professionalItems(answers), (item) => [...item.pages.keys()], "health professionals");
+    const held = recorded.professionals ? heldProfessionals(recorded.professionals) : recordedItems(recorded, [REGISTRATION_PROFESSIONAL, PROFESSIONAL]);
+    const loop = compareLoop(held, professionalItems(answers), PROFESSIONAL, "health professionals");
     checked += loop.checked;
     differences.push(...loop.differences);
   } else notVisited.add(REGISTRATION_PROFESSIONALS_QUESTION);
   if (recorded.answers[CONDITIONS_SUMMARY]) {
-    const loop = compareLoop(recordedItems(recorded, CONDITION_PAGES), conditionItems(answers), () => CONDITION_PAGES, "conditions");
+    const held = recorded.conditions ? heldConditions(recorded.conditions) : recordedItems(recorded, CONDITION_PAGES);
+    const loop = compareLoop(held, conditionItems(answers), CONDITION_PAGES[0], "conditions");
     checked += loop.checked;
     differences.push(...loop.differences);
   } else notVisited.add(CONDITIONS_SUMMARY);
@@ -313,12 +162,3 @@ export function describeDifference(d: Difference): string {
   return `${d.path}: ${d.page} field "${d.field}" expected ${shown(d.value)}, recorded ${shown(d.recorded)}`;
 }
 
-/**
- * The fields the engine fills on `page` for each item of a loop, in order: for a record that a
- * faithful service would keep, and for checks of single values.
- */
-export function expectedItemFields(answers: AnswerObject, loop: "professionals" | "conditions", page: string): Map<string, FieldValue>[] {
-  return (loop === "professionals" ? professionalItems(answers) : conditionItems(answers)).map((item) => item.fields(page));
-}
-
-export const LOOP_PAGES = { registrationProfessional: REGISTRATION_PROFESSIONAL, professional: PROFESSIONAL, conditions: CONDITION_PAGES } as const;

@@ -48,7 +48,7 @@ interface ViewModel {
   errorList: { text: string; href: string }[];
   paragraphs: string[];
   bullets?: string[];
-  summary?: { key: { text: string }; value: { text: string } }[];
+  summary?: { key: { text: string }; value: { text: string }; actions?: { items: { href: string; text: string; visuallyHiddenText: string }[] } }[];
   taskList?: unknown[];
   panel?: { title: string; text: string };
   startLink?: { href: string; text: string };
@@ -157,7 +157,11 @@ export function renderPage(page: PageDef, ctx: Ctx, options: RenderOptions = {})
     errorList,
     paragraphs: typeof page.paragraphs === "function" ? page.paragraphs(ctx) : page.paragraphs ?? [],
     bullets: page.bullets?.(ctx),
-    summary: page.summary?.(ctx).map((r) => ({ key: { text: r.key }, value: { text: r.value } })),
+    summary: page.summary?.(ctx).map((r) => ({
+      key: { text: r.key },
+      value: { text: r.value },
+      ...(r.actions && r.actions.length > 0 ? { actions: { items: r.actions.map((a) => ({ href: a.href, text: a.text, visuallyHiddenText: a.hidden })) } } : {}),
+    })),
     taskList: page.taskList ? taskRows(ctx) : undefined,
     panel: page.panel?.(ctx),
     startLink: page.startLink,

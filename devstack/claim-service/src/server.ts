@@ -14,6 +14,8 @@ export const DEFAULT_PORT = 4100;
 export const COOKIE = "sandbox_claim";
 export const GATE_PATH = "/sandbox-access";
 export const DEFAULT_NEXT = "/eligibility/check-if-eligible";
+/** Where a request of a session that has ended is sent: the service's note, with a way to begin a new claim. */
+export const SESSION_ENDED_PATH = "/session-ended";
 /** Largest URL-encoded form body accepted. */
 export const FORM_LIMIT = 1024 * 1024;
 /** Largest multipart body accepted: room for a file just under the upload limit. */
@@ -54,10 +56,12 @@ interface State {
   serviceErrors: ServiceErrorFault[];
   validationErrors: ValidationFault[];
   gate: { accepted: number; refused: number };
+  /** Cookies whose session has ended: their claims are kept (and listed), but no page of them is shown. */
+  endedSessions: Set<string>;
 }
 
 function freshState(): State {
-  return { claims: new Map(), latest: null, config: defaultConfig(), serviceErrors: [], validationErrors: [], gate: { accepted: 0, refused: 0 } };
+  return { claims: new Map(), latest: null, config: defaultConfig(), serviceErrors: [], validationErrors: [], gate: { accepted: 0, refused: 0 }, endedSessions: new Set() };
 }
 
 const TYPES: Record<string, string> = {
@@ -211,6 +215,29 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
     res.end();
   }
 
+  /**
+   * The service's note that the session ended: the claim begun can't be reached from here. Its button
+   * (a POST) begins a new claim, with a cookie of its own, at the start page.
+   */
+  function sessionEnded(req: IncomingMessage, res: ServerResponse): void {
+    if (req.method !== "POST") {
+      return send(
+        res,
+        200,
+        renderMessage({
+          title: "Your session has ended",
+          paragraphs: ["You have not used this service for a while, so your session has ended.", "You cannot get back to a claim you started from here."],
+          form: { fields: [], buttons: [{ text: "Start a new claim", id: "start-new-claim" }] },
+        }),
+      );
+    }
+    const id = randomBytes(24).toString("base64url");
+    state.claims.set(id, newClaim(id, now()));
+    state.latest = id;
+    res.setHeader("Set-Cookie", `${COOKIE}=${id}; Path=/; HttpOnly; SameSite=Strict`);
+    redirect(res, DEFAULT_NEXT);
+  }
+
   function noAccess(res: ServerResponse): void {
     send(
       res,
@@ -266,6 +293,12 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
       case "POST /__sandbox/reset":
         await readJson();
         state = freshState();
+        res.writeHead(204).end();
+        return;
+      case "POST /__sandbox/end-sessions":
+        // Every session known now ends, as a service's session does after a while: the claims stay.
+        await readJson();
+        for (const id of state.claims.keys()) state.endedSessions.add(id);
         res.writeHead(204).end();
         return;
       case "GET /__sandbox/config":
@@ -358,7 +391,7 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
       if (takeServiceError(p, "GET")) return serviceError(res);
       const to = page.redirect?.(ctx);
       if (to) return redirect(res, to);
-      ctx.values = page.noPrefill ? {} : claim.answers[p] ?? {};
+      ctx.values = page.noPrefill ? {} : claim.answers[p] ?? page.prefill?.(ctx) ?? {};
       return send(res, 200, renderPage(page, ctx, { enhancedUpload: state.config.enhancedFileUpload }));
     }
     if (page.noForm) {
@@ -432,6 +465,11 @@ export function startSandbox(options: SandboxOptions): Promise<Sandbox> {
       if (p.startsWith("/__sandbox/")) return await control(req, res, p);
       if (p === GATE_PATH) return await gate(req, res);
       const id = cookieOf(req);
+      if (id !== null && state.endedSessions.has(id)) {
+        if (req.method === "POST") await readBody(req, MULTIPART_LIMIT).catch(() => undefined);
+        if (p === SESSION_ENDED_PATH) return sessionEnded(req, res);
+        return redirect(res, SESSION_ENDED_PATH);
+      }
       const claim = id ? state.claims.get(id) : undefined;
       if (!claim) {
         if (req.method === "POST") await readBody(req, MULTIPART_LIMIT).catch(() => undefined);

@@ -56,6 +56,8 @@ export interface RunningSandbox {
   accessKey: string;
   pid: number;
   reset(): Promise<void>;
+  /** Ends every session known now: their claims stay, but their pages lead to "Your session has ended". */
+  endSessions(): Promise<void>;
   config(settings: SandboxConfig): Promise<Required<SandboxConfig>>;
   faults(settings: FaultSettings): Promise<unknown>;
   claim(cookie?: string): Promise<RecordedClaim>;

@@ -107,6 +107,8 @@ export async function startSandbox(options = {}) {
     pid: child.pid,
     /** Forgets every claim, setting and fault. */
     reset: () => json(origin, 'POST', '/__sandbox/reset', {}),
+    /** Ends every session known now: their claims stay, but their pages lead to "Your session has ended". */
+    endSessions: () => json(origin, 'POST', '/__sandbox/end-sessions', {}),
     /** Changes settings: onlineDistricts, ninosWithAccount, failingAccountNumbers, upperCaseIds, enhancedFileUpload. */
     config: (settings) => json(origin, 'POST', '/__sandbox/config', settings),
     /** Arms faults: { serviceError: { path, count, method } } and/or { validationError: { path, message, field, count } }. */

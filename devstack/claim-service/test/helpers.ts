@@ -1,6 +1,7 @@
 // A sandbox on a free port with a fixed clock, and a plain-HTTP client with one access cookie that
 // sends exactly what it is given and follows nothing by itself.
 import { request, type IncomingHttpHeaders } from "node:http";
+import { after, before } from "node:test";
 import { parse, type HTMLElement } from "node-html-parser";
 import { startSandbox, type Sandbox } from "../src/server";
 
@@ -114,6 +115,24 @@ export async function client(origin: string): Promise<Client> {
 
 export async function sandbox(): Promise<Sandbox> {
   return startSandbox({ port: 0, accessKey: KEY, now: () => TODAY });
+}
+
+/** A sandbox for the tests of a suite and one client of it, started before them and stopped after. */
+export function sandboxWithClient(): { readonly client: Client } {
+  let sb: Sandbox | undefined;
+  let c: Client | undefined;
+  before(async () => {
+    sb = await sandbox();
+    c = await client(sb.origin);
+  });
+  after(async () => {
+    await sb?.close();
+  });
+  return {
+    get client() {
+      return c!;
+    },
+  };
 }
 
 /** The error summary's entries: link target and text. */

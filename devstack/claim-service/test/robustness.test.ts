@@ -43,6 +43,32 @@ describe("the access gate", () => {
     assert.equal((await raw(sb.origin, "POST", "/sandbox-access", FORM, `key=${encodeURIComponent(KEY)}`)).status, 204);
   });
 
+  test("an ended session: its claim stays, the gate keeps its cookie, its pages lead to the note, whose button alone begins a new claim", async () => {
+    const c = await client(sb.origin);
+    await c.answer("/eligibility/check-if-eligible", { continue: "" }).catch(() => undefined);
+    const before = JSON.parse((await c.control("GET", "/__sandbox/claims")).text).claims.length;
+    assert.equal((await c.control("POST", "/__sandbox/end-sessions")).status, 204);
+    // Passing the gate again with the ended cookie begins nothing.
+    const again = await raw(sb.origin, "POST", "/sandbox-access", { ...FORM, Cookie: c.cookie }, `key=${encodeURIComponent(KEY)}`);
+    assert.equal(again.status, 204);
+    assert.equal(String(again.headers["set-cookie"]).split(";")[0], c.cookie);
+    for (const [method, path] of [["GET", `${HI}/task-list`], ["GET", "/eligibility/check-if-eligible"], ["POST", "/eligibility/check-if-eligible"]] as const) {
+      const r = method === "GET" ? await c.get(path) : await c.post(path, {});
+      assert.deepEqual([r.status, r.location], [303, "/session-ended"], `${method} ${path}`);
+    }
+    const note = await c.get("/session-ended");
+    assert.equal(note.status, 200);
+    assert.equal(note.doc.querySelector("h1")!.text.trim(), "Your session has ended");
+    assert.equal(JSON.parse((await c.control("GET", "/__sandbox/claims")).text).claims.length, before, "no claim was begun");
+    // The note's own button begins a new claim, with a cookie of its own, at the start page.
+    const started = await c.post("/session-ended", {});
+    assert.deepEqual([started.status, started.location], [303, "/eligibility/check-if-eligible"]);
+    const cookie = String(started.headers["set-cookie"]).split(";")[0];
+    assert.notEqual(cookie, c.cookie);
+    assert.equal((await raw(sb.origin, "GET", "/eligibility/check-if-eligible", { Cookie: cookie })).status, 200);
+    assert.equal(JSON.parse((await c.control("GET", "/__sandbox/claims")).text).claims.length, before + 1);
+  });
+
   test("the hand form goes on to its next path on this origin only", async () => {
     const cases: [string, string][] = [
       ["/health-information/task-list", "/health-information/task-list"],

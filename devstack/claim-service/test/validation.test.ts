@@ -240,7 +240,7 @@ describe("uploads", () => {
     assert.deepEqual(claim.uploads.map((u: any) => [u.name, u.type, u.size, u.sha256]), [
       ["sandbox-evidence.pdf", "application/pdf", 16, createHash("sha256").update(PDF).digest("hex")],
     ]);
-    const listed = (await c.get(to!)).doc.querySelectorAll("main ul.govuk-list li").map((l) => l.text.trim());
+    const listed = (await c.get(to!)).doc.querySelectorAll("main .govuk-summary-list__key").map((l) => l.text.trim());
     assert.deepEqual(listed, ["sandbox-evidence.pdf"]);
     assert.equal((await c.get(uploadPath)).status, 404);
   });
@@ -250,7 +250,7 @@ describe("uploads", () => {
     const to = (await c.postMultipart(next, [file("cafe\u0301 letter.pdf ", PDF)])).location;
     assert.equal(to, `${HI}/submit-application/uploaded-files`);
     assert.deepEqual((await c.claim()).uploads.map((u: any) => u.name), ["sandbox-evidence.pdf", "caf\u00e9 letter.pdf"]);
-    const listed = (await c.get(to!)).doc.querySelectorAll("main ul.govuk-list li").map((l) => l.text.trim());
+    const listed = (await c.get(to!)).doc.querySelectorAll("main .govuk-summary-list__key").map((l) => l.text.trim());
     assert.deepEqual(listed, ["sandbox-evidence.pdf", "caf\u00e9 letter.pdf"]);
   });
 

@@ -4,7 +4,9 @@ import { deadEndReason, STAGE_ONE_TABLE, type FormMapEntry } from "../../formmap
 import { cssString } from "../page-scripts";
 import type { Action, Look } from "../types";
 import { answerText, isRecord, normalisedText, type AnswerRecord } from "./answers";
-import { stringsOf, type Engine, type Handler } from "./engine";
+import type { Engine, FormItem, Handler } from "./engine";
+import { identityOf, itemKey, pairItems, professionalIdentity, type Identity, type ItemKind } from "./items";
+import { stringsOf } from "./looks";
 import { checkField, countryFromPostcode, FIELD_NORMALISERS, normaliseFor, parseDate, splitAddress } from "./values";
 
 export const CLAIMANT_ONLY_PAGES: ReadonlySet<string> = new Set([
@@ -206,33 +208,47 @@ export const professionalsQuestion: Handler = (engine) => {
   engine.clickContinue();
 };
 
+/** An item as a list on the form shows it: by name only, or with its second mark. */
+export const formIdentity = (item: FormItem): Identity => (item.second === undefined ? identityOf(item.name) : identityOf(item.name, item.second));
+
 /**
  * The professional a details page is for: the one being added, else the first the form does not
- * list yet (when a list has been seen), else the first of all.
+ * hold yet (when a list has been seen), else the first of all.
  */
 export function professionalForDetails(engine: Engine): AnswerRecord {
   if (engine.currentProfessional) return engine.currentProfessional;
   engine.pauseMidwayOnCarryOn("a health professional");
   const all = engine.answerProfessionals();
   const listed = engine.professionalsListed;
-  const unlisted = listed ? all.filter((p) => !listed.has(normalisedText(p.name)) && !engine.professionalsAdded.has(normalisedText(p.name))) : all;
-  if (listed && all.length > 0 && unlisted.length === 0) {
+  if (!listed) return all[0] ?? {};
+  const unlisted = pairItems(all, listed, professionalIdentity, formIdentity).missing.filter((p) => !engine.itemsAdded.has(itemKey("professional", professionalIdentity(p))));
+  if (all.length > 0 && unlisted.length === 0) {
     engine.stop("Every health professional in the answers is on the form already. Fill this page yourself, or go back");
   }
   return unlisted[0] ?? {};
 }
 
 /**
- * Which answered items the form does not list yet; the first becomes the one to add. An item this
- * run has already added that is still not listed pauses the run instead of being added again.
+ * Which answered items the form does not hold yet; the first becomes the one to add. An item this run
+ * has already added that is still not listed pauses the run instead of being added again.
  */
-export function nextMissing<T>(engine: Engine, items: readonly T[], nameOf: (item: T) => string, listed: ReadonlySet<string>, added: ReadonlySet<string>, what: string): T | undefined {
-  const missing = items.filter((item) => !listed.has(normalisedText(nameOf(item))));
+export function nextMissing<T>(engine: Engine, kind: ItemKind, missing: readonly T[], id: (item: T) => Identity, nameOf: (item: T) => string): T | undefined {
   const first = missing[0];
-  if (first !== undefined && added.has(normalisedText(nameOf(first)))) {
-    engine.stop(`${what} "${nameOf(first)}" was added but the page doesn't list it. Check it on the form, then continue`);
+  if (first !== undefined && engine.itemsAdded.has(itemKey(kind, id(first)))) {
+    engine.stop(`${kind === "condition" ? "Condition" : "Professional"} "${nameOf(first)}" was added but the page doesn't list it. Check it on the form, then continue`);
   }
   return first;
+}
+
+/** Items on the form that are not among the answers now, named: `the condition "X", which is not among your answers now`. */
+export function extrasClause(kind: ItemKind, names: readonly string[]): string {
+  const one = names.length === 1;
+  return `the ${kind}${one ? "" : "s"} ${names.map((n) => `"${n}"`).join(", ")}, which ${one ? "is" : "are"} not among your answers now`;
+}
+
+/** The pause naming items on the form that are not among the answers now, where the form offers no way to remove them. */
+export function extrasText(kind: ItemKind, names: readonly string[]): string {
+  return `The form has ${extrasClause(kind, names)}. Remove ${names.length === 1 ? "it" : "them"} on the form, then continue`;
 }
 
 const professionalDetails: Handler = (engine, key, look) => {
@@ -240,24 +256,25 @@ const professionalDetails: Handler = (engine, key, look) => {
   const lookup: Lookup = (path) =>
     path.startsWith("health_professionals.main.") ? professional[path.slice(path.lastIndexOf(".") + 1)] : engine.answerAt(path);
   const entries = STAGE_ONE_TABLE.get(key) ?? [];
+  const id = professionalIdentity(professional);
   try {
     fillStage1Page(engine, look, entries, lookup, true);
   } finally {
-    const name = answerText(professional.name);
-    if (name) engine.professionalsAdded.add(normalisedText(name));
+    if (id.name) engine.itemsAdded.add(itemKey("professional", id));
   }
-  engine.itemFilled("professional", answerText(professional.name), professional);
+  engine.itemFilled("professional", id, professional);
 };
 
 const anotherProfessional: Handler = (engine, _key, look) => {
-  const names = stringsOf(look.bulletListNames);
-  const listed = new Set(names.map(normalisedText));
+  // The page lists the names given so far: two professionals of one name are two entries.
+  const listed: FormItem[] = stringsOf(look.bulletListNames).map((name) => ({ name, fields: new Map() }));
   engine.professionalsListed = listed;
   const professionals = engine.answerProfessionals();
-  const next = nextMissing(engine, professionals, (p) => answerText(p.name), listed, engine.professionalsAdded, "Professional");
+  const { missing, extra } = pairItems(professionals, listed, professionalIdentity, formIdentity);
+  const next = nextMissing(engine, "professional", missing, professionalIdentity, (p) => answerText(p.name));
   engine.currentProfessional = next ?? null;
   if (next) engine.log(`[PIP] Adding professional "${answerText(next.name)}"`);
-  else engine.reportExtras("professional", names, professionals.map((p) => ({ name: answerText(p.name), item: p })));
+  else if (extra.length > 0) engine.stop(extrasText("professional", extra.map((e) => e.name)));
   engine.chooseRadio(next ? "yes" : "no", "Any other health or care professionals", "another");
   engine.clickContinue();
 };

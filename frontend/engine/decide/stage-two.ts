@@ -2,11 +2,17 @@
 import { STAGE_TWO_PREFIX, STAGE_TWO_TABLE } from "../../formmap";
 import { cssString } from "../page-scripts";
 import { isSubmitRow } from "../progress";
-import type { EvidenceUpload, TaskRow } from "../types";
-import { answerText, composedName, isRecord, normalisedText } from "./answers";
-import { UPLOAD_PAGE_KEY, fingerprint, stringsOf, taskRowsOf, type Engine, type Handler } from "./engine";
-import { nextMissing, professionalForDetails, professionalsQuestion } from "./stage-one";
+import type { EvidenceUpload, Look, TaskRow } from "../types";
+import { answerText, isRecord, type AnswerRecord } from "./answers";
+import { UPLOAD_PAGE_KEY, UPLOADED_FILES_KEY, type Engine, type FormItem, type Handler } from "./engine";
+import { conditionIdentity, itemKey, pairItems, professionalIdentity, type Condition, type Identity, type ItemKind } from "./items";
+import { actionLink, pathOf, stringsOf, summaryRowsOf, taskRowsOf } from "./looks";
+import { digest } from "./record";
+import { extrasClause, formIdentity, nextMissing, professionalForDetails, professionalsQuestion } from "./stage-one";
+import { quoted, shownName, type ListedFile, type UploadedList } from "./uploads";
 import { splitAddressSimple } from "./values";
+
+export { readUploadedList, shownName, type UploadedList } from "./uploads";
 
 export const PLACEHOLDER_DOCUMENT: EvidenceUpload = {
   name: "sandbox-evidence.pdf",
@@ -28,17 +34,19 @@ export function explanationText(engine: Engine, path: string, label: string): st
 }
 
 /** The section a task-list link or a stage 2 page key belongs to: the first part of its path. */
-function sectionOf(path: string): string {
+export function sectionOf(path: string): string {
   const rest = path.startsWith(STAGE_TWO_PREFIX) ? path.slice(STAGE_TWO_PREFIX.length) : path.replace(/^\//, "");
   return rest.split("/")[0];
 }
 
-const SUBMIT_SECTION = "submit-application";
+export const SUBMIT_SECTION = "submit-application";
+export const CONDITIONS_SECTION = "your-health";
+export const PROFESSIONALS_SECTION = "health-professionals";
 
-/** The answers a section is filled from, as one text: when it differs, the section on the form is out of date. */
+/** A digest of the answers a section is filled from: when it differs, the section on the form is out of date. */
 function sectionAnswers(engine: Engine, section: string): string {
-  if (section === "your-health") return fingerprint(engine.answerConditions());
-  if (section === "health-professionals") return fingerprint([engine.answerAt("health_professionals.any_to_tell_us_about"), engine.answerProfessionals()]);
+  if (section === CONDITIONS_SECTION) return digest(engine.answerConditions());
+  if (section === PROFESSIONALS_SECTION) return digest([engine.answerAt("health_professionals.any_to_tell_us_about"), engine.answerProfessionals()]);
   const values = [...STAGE_TWO_TABLE.entries()]
     .filter(([key]) => sectionOf(key) === section)
     .map(([, entry]) => {
@@ -46,18 +54,19 @@ function sectionAnswers(engine: Engine, section: string): string {
       // An explanation falls back on the activity's other answers: the whole record counts.
       return engine.answerAt(path.endsWith(".explanation") ? path.slice(0, -".explanation".length) : path);
     });
-  return fingerprint(values);
+  return digest(values);
 }
 
 /**
- * A Completed row whose section this app has not filled from the answers as they are now (they
- * changed since, or the section was filled outside this app's runs): the run opens it once more.
- * The submit row, told by the rule the progress strip uses, is no section and never out of date.
+ * A Completed row to open again: its section was filled by this app from answers that have changed
+ * since, or the last read-back of the form found it different. The submit row, told by the rule the
+ * progress strip uses, is no section and never out of date.
  */
 function outOfDate(engine: Engine, row: TaskRow): boolean {
   if (isSubmitRow(row)) return false;
   const section = sectionOf(row.href ?? "");
-  return engine.filledFrom.get(section) !== sectionAnswers(engine, section);
+  const was = engine.record.sections[section];
+  return engine.fixSections.has(section) || (was !== undefined && was !== sectionAnswers(engine, section));
 }
 
 const taskList: Handler = (engine, _key, look) => {
@@ -77,29 +86,112 @@ const taskList: Handler = (engine, _key, look) => {
   engine.actions.push({ do: "click", selector: `main a[href=${cssString(row.href!)}]` });
 };
 
-const conditionsSummary: Handler = (engine, _key, look) => {
-  const names = stringsOf(look.summaryListNames);
-  const listed = new Set(names.map(normalisedText));
-  engine.conditionsListed = listed;
-  const conditions = engine.answerConditions();
-  const next = nextMissing(engine, conditions, (c) => c.name, listed, engine.conditionsAdded, "Condition");
+/**
+ * The items a summary page lists: from its rows (the key the name, the value the second mark, and the
+ * rows' Change and Remove links) or, when the look gives no rows, by the names alone.
+ */
+export function listedItems(look: Look): FormItem[] {
+  const rows = summaryRowsOf(look);
+  if (rows && rows.length > 0) {
+    return rows.map((row) => ({ name: row.key, second: row.value, fields: new Map(), change: actionLink(row, "Change"), remove: actionLink(row, "Remove") }));
+  }
+  return stringsOf(look.summaryListNames).map((name) => ({ name, fields: new Map() }));
+}
+
+interface Loop<T> {
+  kind: ItemKind;
+  items: T[];
+  id: (item: T) => Identity;
+  name: (item: T) => string;
+  /** Makes the item the one the item's pages fill. */
+  choose: (item: T) => void;
+}
+
+/**
+ * The address of a link on the form, for the run to go to: only a link to a page of the run's own
+ * origin is followed (null for any other, or one that is no address).
+ */
+function linkAddress(engine: Engine, href: string | undefined): string | null {
+  if (!href || pathOf(href, engine.origin) === null) return null;
+  return new URL(href, engine.origin + "/").toString();
+}
+
+/**
+ * A loop's summary: the form's list read against the answers. An item on the form that none of the
+ * answers' is goes through its Remove link; an item held from other answers (its second mark, or what
+ * this app filled it from, differs; or the last read-back found it different) through its Change link,
+ * filled again from the answers now; then the first missing item is added. What the form offers no link
+ * for is named in a pause. With nothing left, the summary is continued.
+ */
+function loopSummary<T>(engine: Engine, look: Look, loop: Loop<T>, setListed: (items: FormItem[]) => void, clearCurrent: () => void): void {
+  const listed = listedItems(look);
+  setListed(listed);
+  const { pairs, missing, extra } = pairItems(loop.items, listed, loop.id, formIdentity);
+  const removable = extra.find((item) => linkAddress(engine, item.remove));
+  if (removable) {
+    engine.removing = pathOf(removable.remove!, engine.origin);
+    engine.log(`[PIP] Removing the ${loop.kind} "${removable.name}" from the form: it is not among your answers now`);
+    engine.goTo = linkAddress(engine, removable.remove);
+    return;
+  }
+  const keyOf = (answer: T) => itemKey(loop.kind, loop.id(answer));
+  const changed = pairs.filter(({ answer, form }) => {
+    const id = loop.id(answer);
+    const second = form.second !== undefined && formIdentity(form).second !== id.second;
+    return second || engine.fixItems.has(keyOf(answer)) || engine.filledFromOther(loop.kind, id, answer);
+  });
+  // Changed once through its link and still different: left for the claimant, named below.
+  const changeable = changed.find((p) => linkAddress(engine, p.form.change) && !engine.itemsChanged.has(keyOf(p.answer)));
+  if (changeable) {
+    engine.itemsChanged.add(keyOf(changeable.answer));
+    engine.fixItems.delete(keyOf(changeable.answer));
+    loop.choose(changeable.answer);
+    engine.log(`[PIP] Changing the ${loop.kind} "${changeable.form.name}" on the form to your answers as they are now`);
+    engine.goTo = linkAddress(engine, changeable.form.change);
+    return;
+  }
+  const next = nextMissing(engine, loop.kind, missing, loop.id, loop.name);
   if (next) {
-    engine.currentCondition = next;
-    engine.log(`[PIP] Adding condition "${next.name}"`);
+    loop.choose(next);
+    engine.log(`[PIP] Adding ${loop.kind} "${loop.name(next)}"`);
     engine.actions.push({ do: "click", selector: "main #add-another-button" });
     return;
   }
-  engine.currentCondition = null;
-  engine.reportExtras("condition", names, conditions.map((c) => ({ name: c.name, item: c })));
+  clearCurrent();
+  const clauses: string[] = [];
+  if (extra.length > 0) clauses.push(extrasClause(loop.kind, extra.map((e) => e.name)));
+  if (changed.length > 0) {
+    const one = changed.length === 1;
+    clauses.push(`the ${loop.kind}${one ? "" : "s"} ${quoted(changed.map((p) => p.form.name))} as ${one ? "it was" : "they were"} before your answers changed`);
+  }
+  if (clauses.length > 0) {
+    engine.listDiffers.add(loop.kind);
+    const text = clauses.join(", and ");
+    const one = extra.length + changed.length === 1;
+    const fix = changed.length === 0 ? "Remove" : extra.length === 0 ? "Change" : "Remove or change";
+    engine.stop(`The form has ${text}. ${fix} ${one ? "it" : "them"} on the form, then continue`);
+  }
+  engine.listDiffers.delete(loop.kind);
   engine.clickContinue();
-};
+}
+
+const conditionsSummary: Handler = (engine, _key, look) =>
+  loopSummary<Condition>(
+    engine,
+    look,
+    { kind: "condition", items: engine.answerConditions(), id: conditionIdentity, name: (c) => c.name, choose: (c) => (engine.currentCondition = c) },
+    (items) => (engine.conditionsListed = items),
+    () => (engine.currentCondition = null),
+  );
 
 const conditionName: Handler = (engine) => {
   if (!engine.currentCondition) {
     engine.pauseMidwayOnCarryOn("a condition");
     const conditions = engine.answerConditions();
     const listed = engine.conditionsListed;
-    const unlisted = listed ? conditions.filter((c) => !listed.has(normalisedText(c.name)) && !engine.conditionsAdded.has(normalisedText(c.name))) : conditions;
+    const unlisted = (listed ? pairItems(conditions, listed, conditionIdentity, formIdentity).missing : conditions).filter(
+      (c) => !engine.itemsAdded.has(itemKey("condition", conditionIdentity(c))),
+    );
     if (listed && conditions.length > 0 && unlisted.length === 0) {
       engine.stop("Every condition in the answers is on the form already. Fill this page yourself, or go back");
     }
@@ -121,30 +213,29 @@ const conditionAbout: Handler = (engine) => {
   const label = `About "${condition.name || "this condition"}"`;
   const text = answerText(engine.requireAnswer(engine.text(condition.about, label), label, "Sandbox answer: the AO keeps condition names only."));
   engine.actions.push({ do: "fill", selector: `main textarea[name="aboutCondition"]`, value: engine.cutText(text, "aboutCondition") });
-  if (condition.name) engine.conditionsAdded.add(normalisedText(condition.name));
-  engine.itemFilled("condition", condition.name, condition);
+  const id = conditionIdentity(condition);
+  if (id.name) engine.itemsAdded.add(itemKey("condition", id));
+  engine.itemFilled("condition", id, condition);
   engine.clickContinue();
 };
 
-const professionalsSummary: Handler = (engine, _key, look) => {
-  const names = stringsOf(look.summaryListNames);
-  const listed = new Set(names.map(normalisedText));
-  engine.professionalsListed = listed;
-  const professionals = engine.answerProfessionals();
-  const next = nextMissing(engine, professionals, (p) => answerText(p.name), listed, engine.professionalsAdded, "Professional");
-  if (next) {
-    engine.currentProfessional = next;
-    engine.log(`[PIP] Adding professional "${answerText(next.name)}"`);
-    engine.actions.push({ do: "click", selector: "main #add-another-button" });
-    return;
-  }
-  engine.currentProfessional = null;
-  engine.reportExtras("professional", names, professionals.map((p) => ({ name: answerText(p.name), item: p })));
-  engine.clickContinue();
-};
+const professionalsSummary: Handler = (engine, _key, look) =>
+  loopSummary<AnswerRecord>(
+    engine,
+    look,
+    {
+      kind: "professional",
+      items: engine.answerProfessionals(),
+      id: professionalIdentity,
+      name: (p) => answerText(p.name),
+      choose: (p) => (engine.currentProfessional = p),
+    },
+    (items) => (engine.professionalsListed = items),
+    () => (engine.currentProfessional = null),
+  );
 
-const professionalDetails: Handler = (engine) => {
-  const professional = professionalForDetails(engine);
+/** A professional's details as the health-information page takes them: field, value and label. */
+export function professionalFields(engine: Engine, professional: AnswerRecord): [string, string, string][] {
   const name = engine.text(professional.name, "Professional's name (health_professionals.main.name)");
   const who = name || "the professional";
   const address = splitAddressSimple(engine.text(professional.address, `Address of ${who}`), engine.text(professional.postcode, `Postcode of ${who}`));
@@ -161,58 +252,18 @@ const professionalDetails: Handler = (engine) => {
     ["lastSpokeToThem", professional.last_spoke_to_them, `When the claimant last spoke to ${who}`, "About a month ago"],
   ];
   // Every answer is settled before anything is filled: a missing one pauses with the page untouched.
-  const values = fields.map(([field, value, label, placeholder]) => [field, placeholder === null ? answerText(value) : need(value, label, placeholder), label] as const);
-  for (const [field, value, label] of values) engine.fillField(field, value, label);
-  if (name) engine.professionalsAdded.add(normalisedText(name));
-  engine.itemFilled("professional", name, professional);
+  return fields.map(([field, value, label, placeholder]) => [field, placeholder === null ? answerText(value) : need(value, label, placeholder), label]);
+}
+
+const professionalDetails: Handler = (engine) => {
+  const professional = professionalForDetails(engine);
+  for (const [field, value, label] of professionalFields(engine, professional)) engine.fillField(field, value, label);
+  const id = professionalIdentity(professional);
+  if (id.name) engine.itemsAdded.add(itemKey("professional", id));
+  engine.itemFilled("professional", id, professional);
   engine.clickContinue();
 };
 
-/**
- * The name the service shows for an uploaded file: the name a form sends with the file (line breaks and
- * double quotes written as %0D, %0A and %22, as browsers send them), trimmed as a list entry is read,
- * in Unicode's composed form (NFC), in which the service lists it. Letter case and the spaces inside
- * the name are kept: files that differ only there are different files.
- */
-export function shownName(name: string): string {
-  return composedName(name.replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22"));
-}
-
-/** What the service's list of uploaded files says about the run's evidence files. */
-export interface UploadedList {
-  /** Files the list does not show. */
-  missing: EvidenceUpload[];
-  /** Listed names that are none of the files' (a file removed since it went up, or one added by hand). */
-  extras: string[];
-  /** Listed names that stand for more than one file, with those files' names. */
-  ambiguous: { shown: string; files: string[] }[];
-  /** Files the list shows more than once, with how often. */
-  doubled: { name: string; times: number }[];
-}
-
-/** Ties each entry of the service's list to the one file whose shown name it is, by exact comparison. */
-export function readUploadedList(entries: readonly string[], files: readonly EvidenceUpload[]): UploadedList {
-  const byShown = new Map<string, EvidenceUpload[]>();
-  for (const file of files) {
-    const shown = shownName(file.name);
-    byShown.set(shown, [...(byShown.get(shown) ?? []), file]);
-  }
-  const counts = new Map<string, number>();
-  for (const entry of entries.map(composedName)) counts.set(entry, (counts.get(entry) ?? 0) + 1);
-  const result: UploadedList = { missing: [], extras: [], ambiguous: [], doubled: [] };
-  for (const [entry, times] of counts) {
-    const owners = byShown.get(entry) ?? [];
-    if (owners.length === 0) result.extras.push(entry);
-    else if (owners.length > 1) result.ambiguous.push({ shown: entry, files: owners.map((f) => f.name) });
-    else if (times > 1) result.doubled.push({ name: owners[0].name, times });
-  }
-  result.missing = files.filter((file) => !counts.has(shownName(file.name)));
-  return result;
-}
-
-const quoted = (names: readonly string[]) => names.map((name) => `"${name}"`).join(", ");
-
-const UPLOADED_FILES_KEY = "submit-application/uploaded-files";
 const UPLOADED_FILES_PATH = STAGE_TWO_PREFIX + UPLOADED_FILES_KEY;
 const WHAT_TO_UPLOAD_KEY = "submit-application/what-to-upload";
 
@@ -223,52 +274,97 @@ function readUploadedFilesFirst(engine: Engine, from: string | null): void {
   engine.goTo = engine.origin + UPLOADED_FILES_PATH;
 }
 
-const doubledText = (list: UploadedList) => list.doubled.map((d) => `"${d.name}" ${d.times} times`).join(", ");
-
-/**
- * Remembers for the declaration what the service's list holds that the evidence does not: files that
- * are not among it now, and files listed twice; forgotten once a list shows none.
- */
-function noteListDifferences(engine: Engine, list: UploadedList): void {
-  const clauses: string[] = [];
-  const one = list.extras.length === 1;
-  if (list.extras.length > 0) clauses.push(`the file${one ? "" : "s"} ${quoted(list.extras)}, which ${one ? "is" : "are"} not among your evidence files now`);
-  if (list.doubled.length > 0) clauses.push(doubledText(list));
-  if (clauses.length > 0) engine.differences.set("files", clauses.join("; "));
-  else engine.differences.delete("files");
+/** The entries of the list of uploaded files: the rows of its summary list (with their Remove links), or its bullets. */
+function listedEntries(look: Look): ListedFile[] {
+  const rows = summaryRowsOf(look);
+  if (rows && rows.length > 0) return rows.map((row) => ({ name: row.key, remove: actionLink(row, "Remove") }));
+  return [...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)].map((name) => ({ name }));
 }
 
+/** What to take off the form: files not among the evidence, second copies, and files replaced by a same-named file since. */
+function toRemove(list: UploadedList): { listed: ListedFile; why: string }[] {
+  return [
+    ...list.extras.map((listed) => ({ listed, why: "it is not among your evidence files now" })),
+    ...list.doubled.flatMap((d) => d.copies.slice(1).map((listed) => ({ listed, why: "the form holds it twice" }))),
+    ...list.replaced.map(({ listed }) => ({ listed, why: "the file of that name on this computer is another one now" })),
+  ];
+}
+
+/** Goes through the form's Remove link of the first file to take off, coming back to `back` after; false when there is none to follow. */
+function removeFromForm(engine: Engine, list: UploadedList, back: string | null): boolean {
+  const first = toRemove(list).find((r) => linkAddress(engine, r.listed.remove));
+  if (!first) return false;
+  engine.removing = pathOf(first.listed.remove!, engine.origin);
+  engine.returnTo = back;
+  engine.log(`[PIP] Removing "${first.listed.name}" from the form: ${first.why}`);
+  engine.goTo = linkAddress(engine, first.listed.remove);
+  return true;
+}
+
+const doubledText = (list: UploadedList) => list.doubled.map((d) => `"${d.name}" ${d.copies.length} times`).join(", ");
+
 /**
- * Pauses, naming the files, when the service's list has an entry that could be more than one file, a
- * file that is not among the evidence now (removed since it went up, or every file removed for "no
- * evidence"), or a file twice.
+ * Pauses, naming the files, when the service's list has an entry that could be more than one file, or
+ * holds what the form offers no way to remove: a file that is not among the evidence now (removed since
+ * it went up, or every file removed for "no evidence"), a file twice, or a file replaced since by another
+ * of the same name.
  */
 function checkUploadedList(engine: Engine, list: UploadedList): void {
   if (list.ambiguous.length > 0) {
     const which = list.ambiguous.map((a) => `"${a.shown}" could be any of ${quoted(a.files)}`).join("; ");
     engine.stop(`The form lists files the runner can't tell apart: ${which}. Check the uploaded files, upload what is missing yourself, then continue`);
   }
-  noteListDifferences(engine, list);
   if (list.extras.length > 0) {
     const one = list.extras.length === 1;
     engine.stop(
-      `The form has ${quoted(list.extras)}, which ${one ? "is" : "are"} not among your evidence files now. If you removed ${one ? "it" : "them"}, remove ${one ? "it" : "them"} on the form too, then continue`,
+      `The form has ${quoted(list.extras.map((e) => e.name))}, which ${one ? "is" : "are"} not among your evidence files now. If you removed ${one ? "it" : "them"}, remove ${one ? "it" : "them"} on the form too, then continue`,
     );
   }
   if (list.doubled.length > 0) engine.stop(`The form has ${doubledText(list)}. Remove the extra copies on the form, then continue`);
+  if (list.replaced.length > 0) {
+    const names = quoted(list.replaced.map((r) => r.file.name));
+    const one = list.replaced.length === 1;
+    engine.stop(
+      `The form has ${names} as ${one ? "it was" : "they were"} when uploaded, but the file${one ? "" : "s"} of that name on this computer ${one ? "is" : "are"} another one now. Remove ${one ? "it" : "them"} on the form, then continue — the new ${one ? "one goes" : "ones go"} up after`,
+    );
+  }
 }
 
 /**
  * "Do you want to upload any supporting evidence now?", answered only once the run knows what the form
  * lists now: a run that has not read the list of uploaded files goes there first and comes back. Files
- * on the form that are not among the evidence (all of them, after "no evidence") pause the run.
+ * on the form that are not among the evidence (all of them, after "no evidence") are removed through the
+ * form's own links first, or named in a pause where it has none.
  */
 const whatToUpload: Handler = (engine, key, look) => {
+  const here = engine.origin + STAGE_TWO_PREFIX + key;
   const list = engine.uploadedList;
-  if (!list) return readUploadedFilesFirst(engine, engine.origin + STAGE_TWO_PREFIX + key);
+  if (!list) return readUploadedFilesFirst(engine, here);
+  if (removeFromForm(engine, list, here)) return;
   checkUploadedList(engine, list);
   singleQuestion(engine, key, look);
 };
+
+/** Notes that a file is on its way to the form, with its size and digest as sent. */
+function noteSending(engine: Engine, file: EvidenceUpload): void {
+  const shown = shownName(file.name);
+  engine.record.files = engine.record.files.filter((f) => shownName(f.name) !== shown);
+  engine.record.files.push({ name: file.name, size: file.size ?? null, sha256: file.sha256 ?? null, state: "sending" });
+  engine.noteRecord();
+}
+
+/**
+ * The record after the form's list was read: a file this app was sending that the list shows reached the
+ * form (also one whose answer never came, or came as a page of trouble); one the list does not show is
+ * not on the form (never sent, or removed since).
+ */
+function noteListed(engine: Engine, entries: readonly ListedFile[]): void {
+  const listed = new Set(entries.map((e) => shownName(e.name)));
+  for (const name of [...engine.filesNotSent]) if (listed.has(shownName(name))) engine.filesNotSent.delete(name);
+  const before = JSON.stringify(engine.record.files);
+  engine.record.files = engine.record.files.filter((f) => listed.has(shownName(f.name))).map((f) => ({ ...f, state: "sent" as const }));
+  if (JSON.stringify(engine.record.files) !== before) engine.noteRecord();
+}
 
 const uploadPage: Handler = (engine) => {
   const files = engine.evidence;
@@ -277,12 +373,13 @@ const uploadPage: Handler = (engine) => {
     engine.pauseMidwayOnCarryOn("an evidence file");
     return readUploadedFilesFirst(engine, null);
   }
-  const unlisted = list.missing;
-  const index = files.findIndex((file) => !engine.filesTried.has(file.name) && unlisted.includes(file));
+  // The next file the form does not hold yet, and has not refused in this run, goes up.
+  const index = files.findIndex((file) => list.missing.includes(file) && !engine.filesRefused.has(file.name));
   if (index >= 0) {
     const file = files[index];
-    engine.filesTried.add(file.name);
-    engine.uploadSent = file.name;
+    engine.uploadSent = file;
+    engine.filesNotSent.delete(file.name);
+    noteSending(engine, file);
     engine.log(`[PIP] Uploading ${file.name} (${index + 1} of ${files.length})`);
     engine.actions.push({ do: "upload", selector: `main input[type="file"]`, name: file.name, type: file.type, base64: file.base64 });
     engine.clickContinue();
@@ -297,71 +394,65 @@ const uploadPage: Handler = (engine) => {
     return;
   }
   if (files.length === 0) engine.stop("Upload page: no evidence on this phone — add it under Supporting information, or upload a file yourself");
-  if (unlisted.length === 0) {
-    // Nothing is left to upload: on to the list, which moves on from the uploads.
-    engine.log(`[PIP] All ${files.length} evidence files are on the form`);
-    engine.goTo = engine.origin + UPLOADED_FILES_PATH;
-    return;
-  }
-  engine.stop(`Upload page, but ${quoted(unlisted.map((f) => f.name))} already went up without showing as uploaded. Check the uploaded files, add any that are missing yourself, or go back`);
+  // Nothing is left to upload here: on to the list, which moves on from the uploads.
+  if (list.missing.length === 0 && list.replaced.length === 0) engine.log(`[PIP] All ${files.length} evidence files are on the form`);
+  engine.goTo = engine.origin + UPLOADED_FILES_PATH;
 };
 
 /**
  * The pause once the form has refused files and every other file has gone up: each refused file with
- * the form's reason, any other file sent but not listed, and anything on the form that is not evidence.
+ * the form's reason, and anything on the form that is not evidence.
  */
-function refusedText(engine: Engine, refused: EvidenceUpload[], missing: EvidenceUpload[], extras: string[]): string {
+function refusedText(engine: Engine, refused: EvidenceUpload[], extras: ListedFile[]): string {
   const parts = refused.map((file) => `The form refused "${file.name}": ${engine.filesRefused.get(file.name)}`);
-  const lost = missing.filter((file) => !refused.includes(file));
-  if (lost.length > 0) parts.push(`${quoted(lost.map((file) => file.name))} went up but the page doesn't list ${lost.length === 1 ? "it" : "them"}`);
   if (extras.length > 0) {
     const one = extras.length === 1;
-    parts.push(`The form also has ${quoted(extras)}, which ${one ? "is" : "are"} not among your evidence files now: remove ${one ? "it" : "them"} on the form`);
+    parts.push(`The form also has ${quoted(extras.map((e) => e.name))}, which ${one ? "is" : "are"} not among your evidence files now: remove ${one ? "it" : "them"} on the form`);
   }
   return `${parts.join(". ")}. Check the uploaded files: upload a copy the form takes of each refused file yourself, or remove it from your evidence in the app, then continue`;
 }
 
 /**
- * The list of uploaded files. Each entry is tied to the one evidence file whose shown name it is;
- * files not listed yet go up one by one through the service's "upload another" control (a link or a
- * button). The run pauses, naming the files, when an entry stands for two files, when a file sent is
- * still not listed, and, before moving on, when the form holds a file that is not among the evidence
- * now (removed since it went up) or holds one twice. A run that came to read the list goes back to
- * the page it came from.
+ * The list of uploaded files. Each entry is tied to the one evidence file whose shown name it is. A file
+ * this app sent is on the form once the list after it shows it; the list after an upload that does not
+ * show it pauses the run. What the form holds that the evidence does not (removed files, second copies,
+ * files replaced by a same-named one) goes through the form's Remove links, or is named where it has
+ * none; files not listed yet go up one by one through the service's "upload another" control (a link or
+ * a button). A run that came to read the list goes back to the page it came from.
  */
 const uploadedFiles: Handler = (engine, _key, look) => {
-  const list = readUploadedList([...stringsOf(look.summaryListNames), ...stringsOf(look.bulletListNames)], engine.evidence);
-  engine.uploadedList = list;
-  const back = engine.returnTo;
-  engine.returnTo = null;
-  engine.filesUnlisted = list.missing.map((file) => file.name);
-  // A refused file the list shows now (a copy the claimant uploaded) no longer holds back the declaration.
+  const entries = listedEntries(look);
+  engine.listedFiles = entries;
+  noteListed(engine, entries);
+  const answered = engine.uploadAnswered;
+  if (answered && !entries.some((e) => shownName(e.name) === shownName(answered.name))) {
+    engine.stop(`"${answered.name}" went up but the page doesn't list it. Check the uploaded files, upload it yourself if it is missing, then continue`);
+  }
+  const list = engine.uploadedList!;
+  // A refused file the list shows now (a copy the claimant uploaded) no longer holds back the run.
   for (const name of [...engine.filesRefused.keys()]) {
     if (!list.missing.some((file) => file.name === name)) engine.filesRefused.delete(name);
   }
+  const back = engine.returnTo;
+  engine.returnTo = null;
+  if (list.ambiguous.length > 0) checkUploadedList(engine, list);
+  if (removeFromForm(engine, list, back)) return;
   if (back !== null) {
     checkUploadedList(engine, list);
     engine.goTo = back;
     return;
   }
-  if (list.ambiguous.length > 0) checkUploadedList(engine, list);
-  const missing = list.missing;
+  const missing = list.missing.filter((file) => !engine.filesRefused.has(file.name));
   if (missing.length > 0) {
     const names = quoted(missing.map((file) => file.name));
-    if (missing.every((file) => engine.filesTried.has(file.name))) {
-      const refused = missing.filter((file) => engine.filesRefused.has(file.name));
-      if (refused.length > 0) {
-        noteListDifferences(engine, list);
-        engine.stop(refusedText(engine, refused, missing, list.extras));
-      }
-      engine.stop(`${names} went up but the page doesn't list ${missing.length === 1 ? "it" : "them"}. Check the uploaded files, upload what is missing yourself, then continue`);
-    }
     return engine.clickContinue({
       selector: "main a, main button",
       text: "upload another",
       missing: `Evidence not on the form yet: ${names}. Upload ${missing.length === 1 ? "it" : "them"} yourself, then continue`,
     });
   }
+  const refused = engine.evidence.filter((file) => engine.filesRefused.has(file.name));
+  if (refused.length > 0) engine.stop(refusedText(engine, refused, list.extras));
   checkUploadedList(engine, list);
   engine.clickContinue();
 };
@@ -409,7 +500,7 @@ const singleQuestion: Handler = (engine, key) => {
 
 const passThrough: Handler = (engine) => engine.clickContinue();
 
-const LIST_OF_SECTION: Record<string, string> = { "your-health": "condition", "health-professionals": "professional" };
+const KIND_OF_SECTION: Record<string, ItemKind> = { [CONDITIONS_SECTION]: "condition", [PROFESSIONALS_SECTION]: "professional" };
 
 /**
  * A section's last page. A section this run filled from its first page, with nothing known to differ
@@ -417,8 +508,11 @@ const LIST_OF_SECTION: Record<string, string> = { "your-health": "condition", "h
  */
 const sectionEnd: Handler = (engine, key) => {
   const section = sectionOf(key);
-  if (engine.sectionsOpened.has(section) && !engine.differences.has(LIST_OF_SECTION[section] ?? "")) {
-    engine.filledFrom.set(section, sectionAnswers(engine, section));
+  const kind = KIND_OF_SECTION[section];
+  if (engine.sectionsOpened.has(section) && !(kind && engine.listDiffers.has(kind))) {
+    engine.record.sections[section] = sectionAnswers(engine, section);
+    engine.noteRecord();
+    engine.fixSections.delete(section);
   }
   engine.clickContinue();
 };
@@ -431,4 +525,3 @@ export function stageTwoHandler(key: string): Handler | undefined {
   if (key === "check-your-answers" || key === "submit-application/supporting-evidence") return passThrough;
   return undefined;
 }
-

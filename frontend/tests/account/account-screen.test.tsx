@@ -113,7 +113,7 @@ describe("signed-in account", () => {
 
   // What this computer keeps for the signed-in account and for another one, by key.
   const OTHER = "07700900222";
-  const records = (phone: string) => [`pip_no_evidence:${phone}`, `pip_declaration:${phone}`, `dwp_prep_ticks:${phone}`];
+  const records = (phone: string) => [`pip_no_evidence:${phone}`, `pip_declaration:${phone}`, `dwp_prep_ticks:${phone}`, `pip_form_record:${phone}`];
   const storedEvidence = async (phone: string) => {
     const { evidenceDbName } = await import("../../engine/evidence");
     return (await indexedDB.databases()).some((d) => d.name === evidenceDbName(phone));

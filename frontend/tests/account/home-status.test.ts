@@ -48,6 +48,15 @@ describe("texts by stage", () => {
     expect([headerLine(status), cardSubtitle(status), cardButton(status)]).toEqual([header, subtitle, button]);
   });
 
+  // With a claim begun on the form, answers that are ready have gone on to it: only that stage reads otherwise.
+  it.each<[PipStatus, string, string, string]>([
+    [{ stage: "ready" }, "Your form is part-way filled in.", "Your form is begun", "Carry on with my form"],
+    [progress(3, 12), "Your PIP application is 25% done.", "Personal Independence Payment", "Continue my claim"],
+    [{ stage: "signed_out" }, "Sign in to pick up your claim.", "Sign in to see your claim", "Sign in"],
+  ])("a claim begun on the form: %j", (status, header, subtitle, button) => {
+    expect([headerLine(status, true), cardSubtitle(status, true), cardButton(status, true)]).toEqual([header, subtitle, button]);
+  });
+
   it("reads a stage it does not know as a failed check", () => {
     const odd = { stage: "submitted" } as unknown as PipStatus;
     expect(homeStatus(odd)).toEqual({ stage: "failed", message: "We couldn't check your claim" });

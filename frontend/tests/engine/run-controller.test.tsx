@@ -20,7 +20,9 @@ import {
 } from "../../engine/run-controller";
 import type { DecisionRunner, RunServices, AccountForRun } from "../../engine/run-services";
 import type { Action, Decision, EvidenceForRun, Look, TaskRow } from "../../engine/types";
+import { emptyRecord, type ClaimRecord } from "../../engine/decide/record";
 import { GATE_FAILED, GATE_REFUSED, LOOK_TOO_LONG } from "../../engine/page-scripts";
+import { BrixError, BrixUnreachable } from "../../foundation/brix";
 
 const ORIGIN = "http://127.0.0.1:4100";
 const KEY = "k3y";
@@ -47,6 +49,7 @@ class FakeEngine implements DecisionRunner {
   seen: Look[] = [];
   queue: Decision[] = [];
   notTaken = 0;
+  updates: unknown[] = [];
   decide(l: Look): Decision {
     this.seen.push(l);
     return this.queue.shift() ?? { actions: [fill, click] };
@@ -54,7 +57,13 @@ class FakeEngine implements DecisionRunner {
   answerNotTaken(): void {
     this.notTaken++;
   }
+  update(inputs: unknown): void {
+    this.updates.push(inputs);
+  }
 }
+
+/** Lets the controller's waits on the back end and the evidence store finish. */
+const settle = () => vi.advanceTimersByTimeAsync(0);
 
 interface Fixture {
   controller: RunController;
@@ -301,7 +310,7 @@ describe("starting a run", () => {
     ["evidence store failing", (f: Fixture) => (f.services.loadEvidenceForRun = () => Promise.reject(new Error("db broke"))), "db broke", 0],
     ["answers failing", (f: Fixture) => (f.services.fetchAnswerObject = () => Promise.reject(new Error("Sign in first"))), "Sign in first", 0],
     ["answers not a record", (f: Fixture) => (f.answers = null), TEXTS.answersNotReady, 1],
-  ])("%s: no run, the status says why, the progress of a fresh start is emptied", async (_n, arrange, text, fetches) => {
+  ])("%s: no run, the status says why, the progress of the claim the run began stays", async (_n, arrange, text, fetches) => {
     const f = await started();
     visit(f, look("/health-information/task-list", rows(1, 3)));
     f.controller.stopRun();
@@ -311,7 +320,7 @@ describe("starting a run", () => {
     await f.controller.startRun();
     expect(state(f).status).toBe(text);
     expect(state(f).runState).toBe("idle");
-    expect(state(f).progress.total).toBe(0);
+    expect(state(f).progress.total).toBe(4);
     expect(f.calls.fetchAnswerObject).toBe(fetches);
     expect(f.inputs).toHaveLength(1);
   });
@@ -369,6 +378,121 @@ describe("starting a run", () => {
     expect(state(f).runState).toBe("idle");
     expect(f.inputs).toHaveLength(0);
     expect(f.injected).toHaveLength(0);
+  });
+});
+
+describe("a claim begun before the app last ended", () => {
+  const BEGUN = "2026-12-14T10:00:00.000Z";
+  /** A fixture whose computer keeps `claim` (when given) as the account's record of its claim on the form. */
+  function keeping(claim: Partial<ClaimRecord> | null) {
+    const f = fixture();
+    const records = new Map<string, ClaimRecord>();
+    if (claim) records.set(ORIGIN, { ...emptyRecord(new Date(BEGUN)), ...claim });
+    const kept: ClaimRecord[] = [];
+    f.services.findClaimRecord = async (origin) => records.get(origin) ?? null;
+    f.services.openClaimRecord = async (origin) => records.get(origin) ?? records.set(origin, emptyRecord()).get(origin)!;
+    f.services.keepClaimRecord = async (origin, record) => {
+      records.set(origin, record);
+      kept.push(structuredClone(record));
+    };
+    return { f, records, kept };
+  }
+
+  test.each([
+    ["one that reached the task list", { progress: { completed: 5, total: 17 }, lastPage: "/health-information/upload/x/file" }, taskListUrl({ origin: ORIGIN, accessKey: KEY }), 5, 17],
+    ["one in its first part", { lastPage: "/about-you/name" }, `${ORIGIN}/sandbox-access#/about-you/name`, 0, 0],
+    ["one with nothing read of the form yet", {}, formUrl({ origin: ORIGIN, accessKey: KEY }), 0, 0],
+  ])("%s: the form screen says so, offers to carry on, and opens the window where the claim stands", async (_n, claim, opensAt, completed, total) => {
+    const { f } = keeping(claim);
+    await f.controller.loadForm();
+    const snap = state(f);
+    expect(snap.claimBegun).toBe(BEGUN);
+    expect(f.controller.canResume).toBe(true);
+    expect([snap.progress.completed, snap.progress.total]).toEqual([completed, total]);
+    expect(snap.status).toBe(TEXTS.carryOn(BEGUN));
+    expect(snap.status).toContain("14 December 2026");
+    expect(windowStartUrl(snap.form!, snap)).toBe(opensAt);
+  });
+
+  test("without a kept claim nothing is said to be begun, and the window opens at the start page", async () => {
+    const { f } = keeping(null);
+    await f.controller.loadForm();
+    expect([state(f).claimBegun, state(f).status, f.controller.canResume]).toEqual([null, "", false]);
+    expect(windowStartUrl(state(f).form!, state(f))).toBe(formUrl({ origin: ORIGIN, accessKey: KEY }));
+  });
+
+  test("a start with the window on no page of the form carries on at the task list, never at the start page", async () => {
+    const { f } = keeping({ progress: { completed: 5, total: 17 } });
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    expect(f.injected.at(-1)).toBe(loadScript(taskListUrl({ origin: ORIGIN, accessKey: KEY })));
+    expect((f.inputs[0] as { carriedOn: boolean }).carriedOn).toBe(true);
+    expect(state(f).progress.total).toBe(17);
+  });
+
+  test("the page last read and the task list's progress are kept with the claim as the run reads them", async () => {
+    const { f, kept } = keeping(null);
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    visit(f, look("/eligibility/check-if-eligible"));
+    visit(f, look("/health-information/task-list", rows(2, 4)));
+    await settle();
+    expect(kept.at(-1)).toMatchObject({ lastPage: "/health-information/task-list", progress: { completed: 2, total: 5 } });
+  });
+
+  test.each([
+    ["the form's start page as the first page read", "/eligibility/check-if-eligible"],
+    ["the service's note that the session ended", "/session-ended"],
+    ["a sign-in page of the service", "/sign-in"],
+  ])("the form shows %s instead of the claim: the run pauses and says a claim was begun and can't be reached, and fills nothing", async (_n, path) => {
+    const { f } = keeping({ progress: { completed: 5, total: 17 } });
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    visit(f, look(path));
+    expect(f.engines[0].seen).toEqual([]);
+    expect(state(f)).toMatchObject({ runState: "paused", claimLost: true, status: TEXTS.claimLost(BEGUN) });
+    expect(state(f).status).toMatch(/already begun for you on the form on 14 December 2026.*can’t be reached from here.*won’t begin a second claim/);
+  });
+
+  test("told, the claimant starts a new claim on the form themselves: the run ends, and the next start fills the new claim with a record of its own", async () => {
+    const { f, records } = keeping({ progress: { completed: 5, total: 17 }, files: [{ name: "a.pdf", size: 1, sha256: "aa", state: "sent" }] });
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    visit(f, look("/session-ended"));
+    expect(state(f).claimLost).toBe(true);
+    // The note's button is the claimant's own press: a new claim's start page.
+    f.controller.stopRun();
+    visit(f, look("/eligibility/check-if-eligible"));
+    await f.controller.startRun();
+    expect(state(f).status).toBe(TEXTS.newClaimChosen);
+    expect(records.get(ORIGIN)!.files).toEqual([]);
+    expect(state(f).claimLost).toBe(false);
+    expect(f.injected.at(-1)).toBe(LOOK_SCRIPT);
+    post(f, look("/eligibility/check-if-eligible"));
+    expect(f.engines[1].seen).toHaveLength(1);
+  });
+
+  test("a page that is not the form's later in a carried-on run (the service's sign-in) is the engine's to decide, not a claim gone", async () => {
+    const { f } = keeping({ lastPage: "/eligibility/your-email-address" });
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    visit(f, look("/eligibility/your-email-address"));
+    visit(f, look("/sign-in-or-create"));
+    expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/your-email-address", ORIGIN + "/sign-in-or-create"]);
+    expect(state(f).claimLost).toBe(false);
+  });
+
+  test.each([
+    ["one that reached the task list", { progress: { completed: 5, total: 17 } }],
+    ["one in its first part", { lastPage: "/eligibility/your-email-address" }],
+  ])("a paused run told the claim (%s) is gone ends when the claimant starts a new claim on the form, and says how to fill it", async (_n, claim) => {
+    const { f } = keeping(claim);
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    visit(f, look("/session-ended"));
+    visit(f, look("/eligibility/check-if-eligible"));
+    expect(state(f)).toMatchObject({ runState: "idle", status: TEXTS.newClaimReady });
+    expect(f.engines[0].seen).toEqual([]);
   });
 });
 
@@ -464,8 +588,12 @@ describe("decisions", () => {
     visit(f, look("/eligibility/a"));
     expect(state(f).runState).toBe("paused");
     expect(f.injected.at(-1)).toBe(`/*DO*/${JSON.stringify([fill, click])}`);
+    // Going on from the pause, the run takes the answers and evidence again first.
     post(f, look("/eligibility/a"));
+    expect(f.engines[0].seen).toHaveLength(1);
+    await settle();
     expect(f.engines[0].seen).toHaveLength(2);
+    expect(f.calls.fetchAnswerObject).toBe(2);
     expect(state(f).runState).toBe("running");
   });
 
@@ -476,6 +604,7 @@ describe("decisions", () => {
     expect(state(f).runState).toBe("paused");
     expect(state(f).status).toBe("No box" + TEXTS.scriptFailed);
     visit(f, look("/eligibility/b"));
+    await settle();
     expect(state(f).runState).toBe("running");
   });
 
@@ -517,11 +646,13 @@ describe("decisions", () => {
     expect([state(f).runState, state(f).formComplete, state(f).atDeclaration]).toEqual(["paused", true, false]);
     f.engines[0].queue.push(filled);
     visit(f, look("/health-information/submit-application/declaration"));
+    await settle();
     expect([state(f).runState, state(f).atDeclaration]).toEqual(["paused", true]);
     loadStart(f, ORIGIN + "/health-information/task-list");
     expect(state(f).atDeclaration).toBe(false);
     f.engines[0].queue.push(filled);
     post(f, look("/health-information/submit-application/declaration"));
+    await settle();
     expect(state(f).atDeclaration).toBe(true);
     f.controller.stopRun();
     expect(state(f).atDeclaration).toBe(false);
@@ -550,16 +681,83 @@ describe("decisions", () => {
     expect(f.engines[0].seen).toHaveLength(2);
   });
 
-  test("what the runs put on the form is handed to every engine of the account, and forgotten with the run", async () => {
-    const f = await started();
-    const record = (f.inputs[0] as { filledFrom: Map<string, string> }).filledFrom;
-    record.set("preparing-food", "[true]");
+  test("what this computer keeps of the claim is handed to every engine, and kept each time the engine adds to it", async () => {
+    const f = fixture();
+    const kept: string[] = [];
+    const records = new Map<string, ClaimRecord>();
+    f.services.openClaimRecord = async (origin) => records.get(origin) ?? records.set(origin, emptyRecord()).get(origin)!;
+    f.services.keepClaimRecord = async (origin, record) => void kept.push(`${origin} ${JSON.stringify(record.sections)}`);
+    await f.controller.loadForm();
+    await f.controller.startRun();
+    const input = f.inputs[0] as { record: ClaimRecord; recordChanged: () => void };
+    input.record.sections["preparing-food"] = "abc";
+    input.recordChanged();
+    await settle();
+    expect(kept).toEqual([`${ORIGIN} {"preparing-food":"abc"}`]);
     f.controller.stopRun();
     await f.controller.startRun();
-    expect((f.inputs[1] as { filledFrom: Map<string, string> }).filledFrom).toBe(record);
-    f.controller.resetRun();
-    await f.controller.startRun();
-    expect((f.inputs[2] as { filledFrom: Map<string, string> }).filledFrom.size).toBe(0);
+    expect((f.inputs[1] as { record: ClaimRecord }).record).toBe(input.record);
+  });
+
+  test("a paused run takes the answers and evidence as they are now before it goes on; a look overtaken by a later load is not read", async () => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "This page is yours to answer" });
+    visit(f, look("/eligibility/a"));
+    f.answers = { claimant: { surname: "Lane-Smith" } };
+    f.evidence = { ready: true, files: [{ name: "new.pdf", type: "application/pdf", base64: "JVBERg==" }] };
+    visit(f, look("/eligibility/b"));
+    // The run goes on from the look: no pause stands while the inputs are on their way.
+    expect(state(f).runState).toBe("running");
+    // A later page starts loading while the inputs are on their way: its own look is the one read.
+    loadStart(f, ORIGIN + "/eligibility/c");
+    await settle();
+    expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a"]);
+    expect(f.engines[0].updates).toEqual([
+      { answers: { claimant: { surname: "Lane-Smith" }, supporting_evidence: { upload_now: true, files: ["new.pdf"] } }, evidence: f.evidence.files },
+    ]);
+    loadEnd(f, ORIGIN + "/eligibility/c");
+    post(f, look("/eligibility/c"));
+    expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a", ORIGIN + "/eligibility/c"]);
+    expect(state(f).runState).toBe("running");
+  });
+
+  test.each([
+    ["the back end out of reach", new BrixUnreachable("http://127.0.0.1:4000"), true],
+    ["a gateway in front of it failing", new BrixError("BRIX returned 502", 502), true],
+    ["the session ended", new BrixError("Sign in again", 401), false],
+  ])("a paused run going on with %s: the answers it last took stand only while the back end can't be reached", async (_what, failure, goesOn) => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], stop: "This page is yours to answer" });
+    visit(f, look("/eligibility/a"));
+    f.services.fetchAnswerObject = () => Promise.reject(failure);
+    f.evidence = { ready: true, files: [{ name: "new.pdf", type: "application/pdf", base64: "JVBERg==" }] };
+    visit(f, look("/eligibility/b"));
+    await settle();
+    if (goesOn) {
+      // The evidence is this computer's own: it is read again all the same.
+      expect(f.engines[0].updates).toEqual([{ answers: { claimant: { surname: "Lane" }, supporting_evidence: { upload_now: true, files: ["new.pdf"] } }, evidence: f.evidence.files }]);
+      expect(f.engines[0].seen.map((l) => l.url)).toEqual([ORIGIN + "/eligibility/a", ORIGIN + "/eligibility/b"]);
+      expect(state(f).runState).toBe("running");
+    } else {
+      expect([f.engines[0].updates, f.engines[0].seen.length, state(f).runState, state(f).status]).toEqual([[], 1, "paused", "Sign in again"]);
+    }
+  });
+
+  test("at the declaration, the form screen back in view takes the inputs again: unchanged, the offer stays; changed, it is withdrawn and the form read again", async () => {
+    const f = await started();
+    visit(f, look("/health-information/task-list", rows(3, 3)));
+    f.engines[0].queue.push({ actions: [], stop: "Your form is filled in.", filled: true });
+    visit(f, look("/health-information/submit-application/declaration"));
+    await settle();
+    expect(state(f).atDeclaration).toBe(true);
+    f.injected.length = 0;
+    const unchanged = f.controller.recheck();
+    expect(state(f).checking).toBe(true);
+    await unchanged;
+    expect([state(f).atDeclaration, state(f).checking, f.injected]).toEqual([true, false, []]);
+    f.answers = { claimant: { surname: "Lane-Smith" } };
+    await f.controller.recheck();
+    expect([state(f).atDeclaration, state(f).checking, f.injected]).toEqual([false, false, [LOOK_SCRIPT]]);
   });
 
   test("done reports the submission once, ends the run at 100 percent and reads no more pages", async () => {
@@ -755,13 +953,35 @@ describe("loads that fail, and pages of trouble", () => {
     expect(state(f)).toMatchObject({ runState: "paused", status: TEXTS.unreachableStill(CUT) });
     await vi.advanceTimersByTimeAsync(LOAD_WAIT_MS * 2);
     expect(f.injected).toEqual([]);
-    // A page of the form that loads carries the paused run on by itself.
+    // A page of the form that loads carries the paused run on by itself, with the answers and evidence
+    // taken again.
     loadStart(f, ORIGIN + "/eligibility/a");
     loadEnd(f, ORIGIN + "/eligibility/a", { status: 200 });
     expect(f.injected).toEqual([LOOK_SCRIPT]);
     post(f, look("/eligibility/a"));
+    await settle();
+    expect(f.engines[0].updates).toHaveLength(1);
     expect(state(f).runState).toBe("running");
     expect(f.injected.at(-1)).toBe(DO);
+  });
+
+  test.each([
+    ["its page fails to load again and again", async (f: Fixture) => {
+      for (let tries = 0; tries <= MAX_LOAD_RETRIES; tries++) {
+        loadEnd(f, ORIGIN + "/health-information/task-list", { error: CUT });
+        await vi.advanceTimersByTimeAsync(LOAD_RETRY_MS);
+        loadStart(f, ORIGIN + "/health-information/task-list");
+      }
+    }],
+    ["the form screen is left", async (f: Fixture) => f.controller.viewClosed()],
+  ])("a read-back paused because %s no longer says the form is being checked", async (_what, meet) => {
+    const f = await started();
+    f.engines[0].queue.push({ actions: [], goTo: ORIGIN + "/health-information/task-list", checking: true });
+    visit(f, look("/health-information/submit-application/declaration"));
+    expect(state(f)).toMatchObject({ runState: "running", checking: true });
+    loadStart(f, ORIGIN + "/health-information/task-list");
+    await meet(f);
+    expect(state(f)).toMatchObject({ runState: "paused", checking: false });
   });
 
   test("a page that loads in between starts the count of tries again", async () => {
@@ -850,6 +1070,7 @@ describe("loads that fail, and pages of trouble", () => {
     loadStart(f, ORIGIN + "/eligibility/check-if-eligible");
     loadEnd(f, ORIGIN + "/eligibility/check-if-eligible", { status: 503 });
     post(f, look("/eligibility/check-if-eligible"));
+    await settle();
     expect(f.engines[0].seen.at(-1)).toMatchObject({ url: ORIGIN + "/eligibility/check-if-eligible", status: 503 });
     expect(f.injected).not.toContain("history.back();\ntrue;");
   });
@@ -888,6 +1109,7 @@ describe("pages outside the form target", () => {
     expect(state(f).runState).toBe("paused");
     expect(state(f).status).toBe(TEXTS.elsewhere("https://sign-in.example", ORIGIN));
     visit(f, look("/eligibility/a"));
+    await settle();
     expect(state(f).runState).toBe("running");
     expect(f.engines[0].seen).toHaveLength(1);
   });

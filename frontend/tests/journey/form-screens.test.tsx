@@ -198,6 +198,40 @@ describe("form screen", () => {
     expect(screen.queryByRole("button", { name: "Go to the declaration" })).toBeNull();
   });
 
+  test("while the form is read back the strip says so; offered, it says the form holds the answers", async () => {
+    await begin();
+    await start();
+    page("/health-information/task-list", rows(3, 3));
+    engine.queue.push({ actions: [], goTo: ORIGIN + "/health-information/task-list", checking: true });
+    page("/health-information/submit-application/declaration");
+    expect(screen.getByTestId("progress-strip").textContent).toBe("3 of 4 sections · Marlo is checking the form against your answers");
+    engine.queue.push({ actions: [], stop: "Your form is filled in. Check it, then sign and send it yourself", filled: true });
+    page("/health-information/submit-application/declaration");
+    expect(screen.getByTestId("progress-strip").textContent).toBe("3 of 4 sections · The form holds your answers");
+    expect(screen.getByRole("button", { name: "Go to the declaration" })).toBeTruthy();
+  });
+
+  test("signed, then the answers change: back in view, \"Signed by …\" is withdrawn and the form read again", async () => {
+    localStorage.setItem(keyOf("pip_declaration"), JSON.stringify({ name: "Ada Lane", signedAt: "2025-03-06T10:00:00.000Z" }));
+    const answers = { current: { claimant: {} } as Record<string, unknown> };
+    hostServices = { ...services(), fetchAnswerObject: async () => answers.current };
+    const view = render(host(true));
+    fireEvent.click(await screen.findByRole("button", { name: "Begin your review" }));
+    await screen.findByText(/form view at/);
+    await start();
+    page("/health-information/task-list", rows(3, 3));
+    engine.queue.push({ actions: [], stop: "filled", filled: true });
+    page("/health-information/submit-application/declaration");
+    const signed = "Signed by Ada Lane. Press Submit application on the form to send it to the DWP.";
+    await screen.findByText(signed);
+    // The claimant corrects an answer elsewhere in the app and comes back to the form screen.
+    answers.current = { claimant: { surname: "Lane-Smith" } };
+    view.rerender(host(false));
+    view.rerender(host(true));
+    await waitFor(() => expect(screen.queryByText(signed)).toBeNull());
+    expect(screen.queryByRole("button", { name: "Go to the declaration" })).toBeNull();
+  });
+
   test("the end of the run replaces the screen with the submitted screen", async () => {
     await begin();
     await start();

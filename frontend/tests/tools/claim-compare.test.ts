@@ -84,12 +84,37 @@ describe("claim comparison", () => {
   test.each([
     ["an item missing", (r: RecordedAnswers) => visitsOf(r, LOOP_PAGES.registrationProfessional).splice(1, 1), /professional 2 .*"\(the item\)" expected "\(added\)"|professional 2 .*field "name"/],
     ["an item too many", (r: RecordedAnswers) => visitsOf(r, LOOP_PAGES.conditions[0]).push({ id: "again", values: { conditionName: "Gout" } }), /conditions: one more than the answers give/],
-    ["two items swapped", (r: RecordedAnswers) => visitsOf(r, LOOP_PAGES.conditions[0]).reverse(), /condition 1 .*"conditionName" expected "Rheumatoid arthritis", recorded "Carpal tunnel syndrome"/],
-  ])("a loop compared item by item in order: %s is a difference", (_n, spoil, line) => {
+    ["an item's start changed", (r: RecordedAnswers) => (visitsOf(r, LOOP_PAGES.conditions[0])[0].values.approximateStartDate = "1999"), /condition 1 .*"approximateStartDate" expected "2016", recorded "1999"/],
+  ])("a loop compared item by item, each paired with the answers' item it is: %s is a difference", (_n, spoil, line) => {
     const recorded = faithful(loops);
     spoil(recorded);
     const lines = compareClaim(recorded, loops).differences.map(describeDifference);
     expect(lines.some((l) => line.test(l)), lines.join("\n")).toBe(true);
+  });
+
+  test("items in another order than the answers' are paired by what identifies them: no difference", () => {
+    const recorded = faithful(loops);
+    for (const page of LOOP_PAGES.conditions) visitsOf(recorded, page).reverse();
+    visitsOf(recorded, LOOP_PAGES.registrationProfessional).reverse();
+    expect(compareClaim(recorded, loops).differences).toEqual([]);
+  });
+
+  test("the items the claim holds now, where the service says, are what is compared: a removed one is gone, a changed one as changed", () => {
+    const recorded = faithful(loops);
+    const conditions = expectedItemFields(loops, "conditions", LOOP_PAGES.conditions[0]).map((f, i) => ({
+      id: `c${i}`,
+      conditionName: String(f.get("conditionName")),
+      approximateStartDate: String(f.get("approximateStartDate")),
+      aboutCondition: String(expectedItemFields(loops, "conditions", LOOP_PAGES.conditions[1])[i].get("aboutCondition")),
+    }));
+    // A visit of a condition the claim no longer holds, and a professional changed on the health-information page.
+    visitsOf(recorded, LOOP_PAGES.conditions[0]).push({ id: "gone", values: { conditionName: "Gout", approximateStartDate: "2010" } });
+    const professionals = expectedItemFields(loops, "professionals", LOOP_PAGES.registrationProfessional).map((f, i) => ({ id: `p${i}`, from: "registration" as "registration" | "health-information", name: String(f.get("name")), fields: record(f) }));
+    professionals[1] = { ...professionals[1], from: "health-information", fields: record(expectedItemFields(loops, "professionals", LOOP_PAGES.professional)[1]) };
+    expect(compareClaim({ ...recorded, conditions, professionals }, loops).differences).toEqual([]);
+    expect(compareClaim({ ...recorded, conditions: conditions.slice(1), professionals }, loops).differences.map(describeDifference)).toEqual([
+      expect.stringMatching(/condition 1 .*"\(the item\)" expected "\(added\)"/),
+    ]);
   });
 
   test("a page the service never recorded was not on the claim's road: listed, not a difference", () => {

@@ -3,7 +3,7 @@
 import { list, text, type Values } from "../claim";
 import { postcodeDistrict } from "../rules";
 import { PAGES } from "./registry";
-import type { Ctx, Field, Item, PageDef, SummaryRow } from "./types";
+import type { Ctx, Field, Item, PageDef, RowAction, SummaryRow } from "./types";
 
 /** The pages of one section, in the order they are added. */
 export function pageList(): { pages: PageDef[]; page: (def: PageDef) => void } {
@@ -49,7 +49,17 @@ function shown(field: Field, values: Values): string {
   }
 }
 
-/** Summary rows of the answers saved on the given pages. */
+/** A row's "Change" link back to the page that asked; the key is what a screen reader hears after "Change". */
+export function changeLink(path: string, key: string): RowAction {
+  return { href: path, text: "Change", hidden: key };
+}
+
+/** A row's "Remove" link to the page that asks whether to remove the item. */
+export function removeLink(path: string, key: string): RowAction {
+  return { href: path, text: "Remove", hidden: key };
+}
+
+/** Summary rows of the answers saved on the given pages, each with a Change link back to its page. */
 export function summaryOf(paths: string[]): (ctx: Ctx) => SummaryRow[] {
   return (ctx) => {
     const rows: SummaryRow[] = [];
@@ -58,7 +68,7 @@ export function summaryOf(paths: string[]): (ctx: Ctx) => SummaryRow[] {
       const values = ctx.claim.answers[p];
       if (!page || !values) continue;
       for (const f of fieldsOf(page, { ...ctx, values, path: p })) {
-        rows.push({ key: f.label, value: shown(f, values) });
+        rows.push({ key: f.label, value: shown(f, values), actions: [changeLink(p, f.label)] });
       }
     }
     return rows;

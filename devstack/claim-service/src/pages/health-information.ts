@@ -1,7 +1,7 @@
 // Health information, the second part of the claim: the task list and its sections (conditions,
 // health professionals, the activities, adjustments, interpreter, additional information).
-import { newId, text } from "../claim";
-import { HI, pageList, summaryOf, yesNo } from "./common";
+import { newId, text, type Professional, type Values } from "../claim";
+import { changeLink, HI, pageList, removeLink, summaryOf, yesNo } from "./common";
 import { ACTIVITIES, WALKING_DISTANCES } from "./task-list";
 import type { Ctx, Errors, Field, PageDef, SummaryRow } from "./types";
 
@@ -30,13 +30,39 @@ function sectionEnd(section: string, path: string, summary: (ctx: Ctx) => Summar
   });
 }
 
+/**
+ * A page that asks whether to remove one item of a list, with a button that removes it and a link back
+ * to the list that keeps it.
+ */
+function removalPage(options: { path: string; section: string; back: string; what: string; name: (ctx: Ctx) => string | undefined; remove: (ctx: Ctx) => void }): void {
+  page({
+    path: options.path,
+    heading: (ctx) => `Are you sure you want to remove ${options.name(ctx) ?? `this ${options.what}`}?`,
+    section: options.section,
+    exists: (ctx) => options.name(ctx) !== undefined,
+    buttons: [{ text: "Yes, remove it", id: "continue-button" }],
+    links: [{ href: options.back, text: `No, keep this ${options.what}` }],
+    next: (ctx) => {
+      options.remove(ctx);
+      return options.back;
+    },
+  });
+}
+
 // Conditions
+const conditionRows = (ctx: Ctx, value: (c: Ctx["claim"]["conditions"][number]) => string): SummaryRow[] =>
+  ctx.claim.conditions
+    .filter((c) => c.conditionName)
+    .map((c) => ({
+      key: c.conditionName!,
+      value: value(c),
+      actions: [changeLink(`${HI}/add-condition/${c.id}/what-condition`, c.conditionName!), removeLink(`${HI}/remove-condition/${c.id}`, c.conditionName!)],
+    }));
 page({
   path: `${HI}/your-health/check-your-conditions`,
   heading: "Your health conditions",
   section: "conditions",
-  summary: (ctx) =>
-    ctx.claim.conditions.filter((c) => c.conditionName).map((c) => ({ key: c.conditionName!, value: c.approximateStartDate ?? "" })),
+  summary: (ctx) => conditionRows(ctx, (c) => c.approximateStartDate ?? ""),
   noPrefill: true,
   buttons: [
     { text: "Add a condition", id: "add-another-button", name: "action", value: "add", secondary: true },
@@ -83,9 +109,15 @@ page({
     return `${HI}/your-health/check-your-conditions`;
   },
 });
-sectionEnd("conditions", `${HI}/your-health/check-your-answers`, (ctx) =>
-  ctx.claim.conditions.filter((c) => c.conditionName).map((c) => ({ key: c.conditionName!, value: c.aboutCondition ?? "" })),
-);
+removalPage({
+  path: `${HI}/remove-condition/:id`,
+  section: "conditions",
+  back: `${HI}/your-health/check-your-conditions`,
+  what: "condition",
+  name: (ctx) => conditionOf(ctx)?.conditionName,
+  remove: (ctx) => (ctx.claim.conditions = ctx.claim.conditions.filter((c) => c.id !== ctx.id)),
+});
+sectionEnd("conditions", `${HI}/your-health/check-your-answers`, (ctx) => conditionRows(ctx, (c) => c.aboutCondition ?? ""));
 
 // Health professionals
 page({
@@ -99,11 +131,38 @@ page({
     return `${HI}/health-professionals/check-your-answers`;
   },
 });
+const professionalRows = (ctx: Ctx): SummaryRow[] =>
+  ctx.claim.professionals.map((p) => ({
+    key: p.name,
+    value: text(p.fields, "profession"),
+    actions: [changeLink(`${HI}/add-health-professional/${p.id}/details`, p.name), removeLink(`${HI}/remove-health-professional/${p.id}`, p.name)],
+  }));
+
+/**
+ * A professional's details as this page shows them. One given in the first part keeps that part's
+ * fields: its address lines, postcode and when the claimant last spoke to them go in this page's boxes
+ * (the county and country, which this page has no box for, are not shown).
+ */
+function detailsOf(p: Professional): Values {
+  if (p.from === "health-information") return p.fields;
+  const f = (name: string) => text(p.fields, name);
+  return {
+    name: f("name"),
+    profession: f("profession"),
+    phoneNumber: f("phoneNumber"),
+    addressLine1: f("address[address1]"),
+    addressLine2: f("address[address2]"),
+    addressTown: f("address[address3]"),
+    addressPostcode: f("address[postcode]"),
+    lastSpokeToThem: f("lastContact"),
+  };
+}
+
 page({
   path: `${HI}/health-professionals/your-health-care-professionals`,
   heading: "Your health or care professionals",
   section: "professionals",
-  summary: (ctx) => ctx.claim.professionals.map((p) => ({ key: p.name, value: text(p.fields, "profession") })),
+  summary: professionalRows,
   noPrefill: true,
   buttons: [
     { text: "Add a professional", id: "add-another-button", name: "action", value: "add", secondary: true },
@@ -114,10 +173,16 @@ page({
     return `${HI}/health-professionals/check-your-answers`;
   },
 });
+const professionalOf = (ctx: Ctx) => ctx.claim.professionals.find((p) => p.id === ctx.id);
 page({
   path: `${HI}/add-health-professional/:id/details`,
   heading: "Health or care professional’s details",
   section: "professionals",
+  // A professional already given (in either part) is shown as it stands; a new identifier adds one.
+  prefill: (ctx) => {
+    const p = professionalOf(ctx);
+    return p ? detailsOf(p) : null;
+  },
   fields: [
     { kind: "text", name: "name", label: "Name", rule: "hcpName" },
     { kind: "text", name: "profession", label: "Profession", rule: "hcpProfession" },
@@ -136,9 +201,15 @@ page({
     return `${HI}/health-professionals/your-health-care-professionals`;
   },
 });
-sectionEnd("professionals", `${HI}/health-professionals/check-your-answers`, (ctx) =>
-  ctx.claim.professionals.map((p) => ({ key: p.name, value: text(p.fields, "profession") })),
-);
+removalPage({
+  path: `${HI}/remove-health-professional/:id`,
+  section: "professionals",
+  back: `${HI}/health-professionals/your-health-care-professionals`,
+  what: "professional",
+  name: (ctx) => professionalOf(ctx)?.name,
+  remove: (ctx) => (ctx.claim.professionals = ctx.claim.professionals.filter((p) => p.id !== ctx.id)),
+});
+sectionEnd("professionals", `${HI}/health-professionals/check-your-answers`, professionalRows);
 
 // Activities
 for (const a of ACTIVITIES) {

@@ -1,6 +1,6 @@
 // Submit application: evidence, declaration, confirmation.
 import { newId, text } from "../claim";
-import { HI, pageList, yesNo } from "./common";
+import { HI, pageList, removeLink, yesNo } from "./common";
 import { readyToSubmit } from "./task-list";
 import type { Ctx, PageDef } from "./types";
 
@@ -50,13 +50,27 @@ page({
   heading: "Uploaded files",
   section: "submit-application",
   exists: submitOpen,
-  bullets: (ctx) => ctx.claim.uploads.map((u) => u.name),
+  // One row per file: its name, and a link that asks whether to remove it.
+  summary: (ctx) => ctx.claim.uploads.map((u) => ({ key: u.name, value: "", actions: [removeLink(`${HI}/upload/${u.id}/remove`, u.name)] })),
   buttons: [
     { text: "Upload another file", name: "action", value: "another", secondary: true },
     { text: "Continue", id: "continue-button", name: "action", value: "continue" },
   ],
   noPrefill: true,
   next: (ctx) => (text(ctx.values, "action") === "another" ? startUpload(ctx) : `${SA}/check-your-answers`),
+});
+const uploadOf = (ctx: Ctx) => ctx.claim.uploads.find((u) => u.id === ctx.id);
+page({
+  path: `${HI}/upload/:id/remove`,
+  heading: (ctx) => `Are you sure you want to remove ${uploadOf(ctx)?.name ?? "this file"}?`,
+  section: "submit-application",
+  exists: (ctx) => submitOpen(ctx) && uploadOf(ctx) !== undefined,
+  buttons: [{ text: "Yes, remove it", id: "continue-button" }],
+  links: [{ href: `${SA}/uploaded-files`, text: "No, keep this file" }],
+  next: (ctx) => {
+    ctx.claim.uploads = ctx.claim.uploads.filter((u) => u.id !== ctx.id);
+    return `${SA}/uploaded-files`;
+  },
 });
 page({
   path: `${SA}/check-your-answers`,

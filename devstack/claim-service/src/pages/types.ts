@@ -39,9 +39,17 @@ export interface Button {
   secondary?: boolean;
 }
 
+/** One link of a summary row's actions ("Change", "Remove"), with the words only a screen reader hears. */
+export interface RowAction {
+  href: string;
+  text: string;
+  hidden: string;
+}
+
 export interface SummaryRow {
   key: string;
   value: string;
+  actions?: RowAction[];
 }
 
 export interface PageDef {
@@ -63,6 +71,8 @@ export interface PageDef {
   multipart?: boolean;
   /** Saved answers are not shown again (a page that adds a new entry each time). */
   noPrefill?: boolean;
+  /** The answers a GET shows when they are not this page's own saved ones (an item given on another page). */
+  prefill?: (ctx: Ctx) => Values | null;
   /** Checks beyond each field's own. */
   validate?: (ctx: Ctx) => Errors;
   /** Runs after a valid POST and gives the next path (relative to this origin). */

@@ -1,131 +1,22 @@
 // Filling runs with several evidence files against the sandbox claim service: the app in the window
 // `main` drives the sandbox in the window `form` (both played by chromium through the shell stand-in).
 // The sandbox's record of each upload (name, size, digest of the bytes) shows which file went up.
-import { afterAll, afterEach, beforeAll, describe, expect, test } from "vitest";
-import type { Page, Request } from "playwright-core";
-import { startSandbox, type RunningSandbox } from "../../../../devstack/claim-service/test-support/index.mjs";
-import { CLOSE_NAMED_EVIDENCE, evidenceFile, sha256, type EvidenceFixture } from "../../../../devstack/claim-service/test-support/evidence-files.mjs";
+import { describe, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { CLOSE_NAMED_EVIDENCE, evidenceFile, type EvidenceFixture } from "../../../../devstack/claim-service/test-support/evidence-files.mjs";
 import { answersFixture } from "../../../../devstack/brix/src/fixtures";
-import { answerAsClaimant } from "../claimant-stand-in";
-import { collectErrors } from "../harness";
-import { useHarness } from "../setup";
-import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
-import { keyOf } from "../../signed-in";
 import { settle } from "../account-home/helpers";
 import { onRoute } from "../journey/steps";
-import { changeStoredEvidence } from "../evidence-store";
 import { createRunner } from "../../../engine/decide";
-import { compareClaim, describeDifference } from "../../../scripts/claim-compare";
 import { LOOK, PAGE_START_SCRIPT } from "../../../engine/page-scripts";
-import { isActions } from "./page-script-kinds";
 import type { AnswerObject, EvidenceUpload, Look } from "../../../engine/types";
+import { RUN_LIMIT_MS, SA, UPLOADED, DECLARATION, sandboxRuns } from "./sandbox-runs";
 
-const harness = useHarness();
 const PHONE = "07700900661";
-const TOKEN = "evidence-run-session-token-0661";
-const RUN_LIMIT_MS = 240_000;
-const SA = "/health-information/submit-application";
-const DECLARATION = `${SA}/declaration`;
+const runs = sandboxRuns({ phone: PHONE, token: "evidence-run-session-token-0661" });
+const { harness, openFormScreen, changeEvidence, setNoEvidence, setAnswers, press, startFilling, stopRun, statusOf, actionsLast, formPath, runUntil, uploadsOnForm, recordOf, offered, onDeclaration, differences, stopWhileHeld } = runs;
 const ABOUT_HEALTH = "/health-information/additional-information/about-health-condition";
 
-let sandbox: RunningSandbox;
-let shell: ShellStandIn | null = null;
-
-beforeAll(async () => {
-  sandbox = await startSandbox();
-});
-afterAll(async () => {
-  await sandbox?.stop();
-});
-afterEach(async () => {
-  await shell?.close();
-  shell = null;
-});
-
-/** Seeds a claimant whose answers are ready and opens the form screen (or another) in the window `main`. */
-async function openFormScreen(answers: unknown = "complete", path = "/pip-form") {
-  await harness.reset();
-  await sandbox.reset();
-  await harness.seed({
-    phone: PHONE,
-    password: "evidence-run-password",
-    sessionToken: TOKEN,
-    firstName: "Rowena",
-    lastName: "Fairweather",
-    leadRef: "QB-2661",
-    pipForm: { origin: sandbox.origin, accessKey: sandbox.accessKey },
-    claim: { stage: "ready", answers, dwpRegisteredAt: "2025-03-04T10:00:00Z", lastCallAt: "2025-03-05T10:00:00Z" },
-  });
-  shell = await startShellStandIn({ messageOrigins: [sandbox.origin] });
-  const main = shell.main;
-  const errors = collectErrors(main);
-  await harness.open(main, path, { sessionToken: TOKEN, storage: { tour_seen: "true" } });
-  return { main, errors };
-}
-
-/** Changes the account's evidence files in the app's own store: some removed, some added. */
-const changeEvidence = (main: Page, change: { add?: EvidenceFixture[]; remove?: string[] }) => changeStoredEvidence(main, keyOf("quillory-evidence", PHONE), change);
-
-const press = (main: Page, name: string) => main.getByRole("button", { name }).click();
-
-/** Begins the review and starts filling once the form window is open (a script sent before is refused). */
-async function startFilling(main: Page): Promise<void> {
-  await press(main, "Begin your review");
-  await expect.poll(() => shell?.form?.url() ?? "", { timeout: 60_000 }).toContain(sandbox.origin);
-  await press(main, "Start filling my form");
-}
-
-/** Stops the run and waits until the status line says so. */
-async function stopRun(main: Page): Promise<void> {
-  await press(main, "Stop filling my form");
-  await main.getByTestId("run-status").getByText("Stopped").waitFor();
-}
-
-async function statusOf(main: Page): Promise<string> {
-  const status = main.getByTestId("run-status");
-  return (await status.count()) > 0 ? ((await status.textContent()) ?? "") : "";
-}
-
-const injected = (): string[] => shell!.calls.filter((c) => c.from === "main" && c.cmd === "inject_form").map((c) => String(c.args.script));
-// An action script is a routine called with a list; the claimant acts only once the run's decision on a
-// page has been carried out, so what they do is never undone by it.
-const actionsLast = () => isActions(injected().at(-1) ?? "");
-
-/**
- * Lets the run go on, answering as the claimant each page it pauses on for the claimant, until `until`
- * holds. The declaration page is never answered: the run pausing there is for the claimant to sign and
- * send, so the loop only waits for `until` (which can be read a moment before the pause shows).
- * Fails with the status line when the run pauses twice on one page or times out.
- */
-async function runUntil(main: Page, until: () => Promise<boolean>): Promise<void> {
-  const deadline = Date.now() + RUN_LIMIT_MS;
-  const strip = main.getByTestId("progress-strip");
-  let answered = "";
-  let mark = 0;
-  while (!(await until())) {
-    if (Date.now() > deadline) throw new Error(`the run did not get there in time; status: ${await statusOf(main)}`);
-    const form = shell!.form;
-    const paused = (await strip.count()) > 0 && ((await strip.textContent()) ?? "").includes("The form needs you");
-    if (!paused || !form || injected().length === mark || !actionsLast() || formPath() === DECLARATION) {
-      await main.waitForTimeout(100);
-      continue;
-    }
-    // The pause may be the one awaited, shown a moment after `until` was read.
-    if (await until()) break;
-    const url = form.url();
-    if (url === answered) throw new Error(`the run paused twice on ${url}: ${await statusOf(main)}`);
-    answered = url;
-    mark = injected().length;
-    await answerAsClaimant(form);
-  }
-}
-
-const formPath = () => (shell?.form ? new URL(shell.form.url()).pathname : "");
-
-/** What the sandbox holds of the uploads, and what it should hold for these files, each once. */
-async function uploadsOnForm() {
-  return (await sandbox.claim()).uploads.map((u) => ({ name: u.name, size: u.size, sha256: u.sha256 })).sort((a, b) => (a.name < b.name ? -1 : 1));
-}
 /** Picks files through the call step's document picker, then goes back to the form screen; gives the step's error text. */
 async function pickInApp(main: Page, files: EvidenceFixture[], kept: number): Promise<string> {
   await main.goto(harness.url("/call-marlo"));
@@ -140,14 +31,7 @@ async function pickInApp(main: Page, files: EvidenceFixture[], kept: number): Pr
   return error ?? "";
 }
 
-const UPLOADED = `${SA}/uploaded-files`;
-/** The run offers the declaration: "Go to the declaration" shows. */
-const offered = async (main: Page) => (await main.getByRole("button", { name: "Go to the declaration" }).count()) > 0;
-const onDeclaration = async (main: Page) => formPath() === DECLARATION && (await offered(main));
-
 const upload = (f: EvidenceFixture): EvidenceUpload => ({ name: f.name, type: f.type, base64: f.bytes.toString("base64") });
-const recordOf = (files: EvidenceFixture[]) =>
-  files.map((f) => ({ name: f.name, size: f.bytes.length, sha256: sha256(f.bytes) })).sort((a, b) => (a.name < b.name ? -1 : 1));
 
 describe("evidence files on a run against the sandbox", () => {
   test(
@@ -186,14 +70,14 @@ describe("evidence files on a run against the sandbox", () => {
       const { main, errors } = await openFormScreen();
       await changeEvidence(main, { add: [first, second, third] });
       const reason = "The selected file could not be uploaded – try again";
-      await sandbox.faults({ validationError: { path: "/health-information/upload/:id/file", message: reason, field: "file", count: 1 } });
+      await runs.sandbox.faults({ validationError: { path: "/health-information/upload/:id/file", message: reason, field: "file", count: 1 } });
       await startFilling(main);
       await runUntil(main, () => refusedOnPage(main, first.name));
       expect(await statusOf(main)).toContain(reason);
       expect(formPath()).toMatch(/^\/health-information\/upload\//);
 
       // The claimant tries the same file again on the page.
-      const form = shell!.form!;
+      const form = runs.shell!.form!;
       await form.setInputFiles('main input[type="file"]', { name: first.name, mimeType: first.type, buffer: first.bytes });
       await form.getByRole("button", { name: "Upload and continue" }).click();
       // The run reads the list that follows and goes on by itself before any page is the claimant's again.
@@ -216,7 +100,7 @@ describe("evidence files on a run against the sandbox", () => {
       expect(await statusOf(main)).toContain("The selected file is damaged or not what its name says");
 
       // The claimant has no other copy and goes back to the list of uploaded files.
-      await shell!.form!.goto(`${sandbox.origin}${UPLOADED}`);
+      await runs.shell!.form!.goto(`${runs.sandbox.origin}${UPLOADED}`);
       await expect.poll(() => statusOf(main), { timeout: 60_000 }).not.toContain("Upload a copy it takes on this page");
       await runUntil(main, async () => formPath() === UPLOADED && (await statusOf(main)).includes("Check the uploaded files"));
       const status = await statusOf(main);
@@ -229,10 +113,10 @@ describe("evidence files on a run against the sandbox", () => {
 
       // The claimant presses Continue on the list all the same: the run follows to the declaration,
       // which names the refused file instead of being offered to sign.
-      await shell!.form!.locator("main #continue-button").click();
+      await runs.shell!.form!.locator("main #continue-button").click();
       await expect
         .poll(() => statusOf(main), { timeout: 60_000 })
-        .toContain(`Declaration page, but the form differs from your answers: it lacks "${broken.name}", which the form refused: `);
+        .toContain(`Declaration page, but the form differs from your answers: the form refused "${broken.name}": `);
       expect(formPath()).toBe(DECLARATION);
       expect(await offered(main)).toBe(false);
 
@@ -272,25 +156,25 @@ describe("evidence files on a run against the sandbox", () => {
       // Stopped part-way through the daily-living sections, before any upload.
       await runUntil(main, async () => formPath().startsWith("/health-information/washing-bathing/"));
       await stopRun(main);
-      expect((await sandbox.claim()).answers[ABOUT_HEALTH]).toBeUndefined();
+      expect((await runs.sandbox.claim()).answers[ABOUT_HEALTH]).toBeUndefined();
 
       // Meanwhile one file is removed, one added, and one answer corrected.
       await changeEvidence(main, { add: [added], remove: [dropped.name] });
       const answers = answersFixture("complete") as { additional_information: Record<string, unknown> };
       const corrected = "Corrected after the stop: my husband now helps me every day.";
       answers.additional_information.pip2_free_text = corrected;
-      await harness.control("PATCH", `/__standin/accounts/${PHONE}/claim`, { answers });
+      await setAnswers(answers);
       await press(main, "Carry on filling my form");
       await runUntil(main, () => onDeclaration(main));
       expect(await uploadsOnForm()).toEqual(recordOf([kept, added]));
-      expect((await sandbox.claim()).answers[ABOUT_HEALTH]?.aboutHealthCondition).toBe(corrected);
+      expect((await runs.sandbox.claim()).answers[ABOUT_HEALTH]?.aboutHealthCondition).toBe(corrected);
 
       // The claimant then removes a file that is already on the form. A run built from the evidence as
-      // it stands now, reading the service's list of uploaded files, names it for the claimant to
-      // remove on the form. The list is read by the look script in a frame of the form page, so the
-      // paused run itself is left alone.
+      // it stands now, reading the service's list of uploaded files, removes it through the list's own
+      // Remove link. The list is read by the look script in a frame of the form page, so the paused run
+      // itself is left alone.
       await changeEvidence(main, { remove: [added.name] });
-      const message = await shell!.form!.evaluate(
+      const message = await runs.shell!.form!.evaluate(
         ({ url, script, start }) =>
           new Promise<string>((resolve, reject) => {
             const frame = document.createElement("iframe");
@@ -306,11 +190,9 @@ describe("evidence files on a run against the sandbox", () => {
           }),
         { url: `${SA}/uploaded-files`, script: LOOK, start: PAGE_START_SCRIPT },
       );
-      const runner = createRunner({ answers: answersFixture("complete") as AnswerObject, origin: sandbox.origin, log: () => undefined, evidence: [upload(kept)], carriedOn: true });
-      expect(runner.decide((JSON.parse(message) as { look: Look }).look)).toEqual({
-        actions: [],
-        stop: `The form has "${added.name}", which is not among your evidence files now. If you removed it, remove it on the form too, then continue`,
-      });
+      const runner = createRunner({ answers: answersFixture("complete") as AnswerObject, origin: runs.sandbox.origin, log: () => undefined, evidence: [upload(kept)], carriedOn: true });
+      const id = (await runs.sandbox.claim()).uploads.find((u) => u.name === added.name)!.id;
+      expect(runner.decide((JSON.parse(message) as { look: Look }).look)).toEqual({ actions: [], goTo: `${runs.sandbox.origin}/health-information/upload/${id}/remove` });
       expect(errors).toEqual([]);
     },
     2 * RUN_LIMIT_MS,
@@ -323,44 +205,8 @@ describe("evidence files on a run against the sandbox", () => {
 // with the answers and evidence the claimant has at the end.
 describe("carrying on after changes", () => {
   const [first, second] = [CLOSE_NAMED_EVIDENCE[0], CLOSE_NAMED_EVIDENCE[3]];
-  /** The run is paused with exactly this status line, and its decision on the page has been carried out. */
-  const pausedWith = (main: Page, text: string) => async () => (await statusOf(main)) === `[PAUSE] ${text}` && actionsLast();
-  /** The claimant presses the form page's own button, as the run's pause asks them to once they have seen to it. */
-  const continueOnForm = async () => {
-    const from = shell!.form!.url();
-    await shell!.form!.locator("main #continue-button").click();
-    await shell!.form!.waitForURL((u) => u.toString() !== from, { timeout: 60_000 });
-  };
-  /** What the sandbox's record differs in from the answers, given the evidence the claimant has now. */
-  const differences = async (answers: Record<string, unknown>, files: EvidenceFixture[]) =>
-    compareClaim(await sandbox.claim(), { ...answers, supporting_evidence: { upload_now: files.length > 0, files: files.map((f) => f.name) } }).differences.map(describeDifference);
-  /**
-   * Holds the first request of the form window to `url` that `holds` picks, stops the run while it is
-   * held (the run is then waiting for that page), and lets it go on once the run has stopped. Every
-   * other request goes on at once.
-   */
-  const stopWhileHeld = async (main: Page, url: string, holds: (request: Request) => boolean) => {
-    let held = false;
-    let release = () => undefined as void;
-    const released = new Promise<void>((r) => (release = r));
-    await shell!.form!.route(url, async (route) => {
-      if (!held && holds(route.request())) {
-        held = true;
-        await released;
-      }
-      await route.continue();
-    });
-    try {
-      await runUntil(main, async () => held);
-      await stopRun(main);
-    } finally {
-      release();
-    }
-  };
-  const setNoEvidence = (main: Page) => main.evaluate((key) => localStorage.setItem(key, "true"), keyOf("pip_no_evidence", PHONE));
-
   test(
-    "stopped after a finished section; a condition and a professional removed, an explanation corrected: the section is filled again, each item left on the form is named",
+    "stopped after a finished section; a condition and a professional removed, an explanation corrected: the section is filled again, each item taken off the form through its Remove link",
     async () => {
       const { main, errors } = await openFormScreen();
       await changeEvidence(main, { add: [first] });
@@ -378,59 +224,37 @@ describe("carrying on after changes", () => {
       answers.health_professionals.further = answers.health_professionals.further.filter((p) => p.name !== "Dr Helen Marsh-Whitby");
       const corrected = "Corrected after the stop: I cannot stand at the cooker for more than a minute.";
       answers.daily_living_activities.preparing_food.explanation = corrected;
-      await harness.control("PATCH", `/__standin/accounts/${PHONE}/claim`, { answers });
+      await setAnswers(answers);
       await press(main, "Carry on filling my form");
 
-      // The sandbox has no way to remove either, so the claimant reads each pause and presses on; each
-      // pause stays on the status line until then.
-      const condition = `The form has the condition "Anxiety", which is not among your answers now. Remove it on the form, then continue`;
-      await runUntil(main, pausedWith(main, condition));
-      expect(formPath()).toBe("/health-information/your-health/check-your-conditions");
-      await continueOnForm();
-      const professional = `The form has the professional "Dr Helen Marsh-Whitby", which is not among your answers now. Remove it on the form, then continue`;
-      await runUntil(main, pausedWith(main, professional));
-      await continueOnForm();
-
-      const declaration =
-        'Declaration page, but the form differs from your answers: it has the condition "Anxiety", which is not among your answers now; the professional "Dr Helen Marsh-Whitby", which is not among your answers now. Put this right on the form before you sign';
-      await runUntil(main, async () => formPath() === DECLARATION && (await statusOf(main)) === `[PIP] ${declaration}`);
-      expect(await offered(main)).toBe(false);
-      expect((await sandbox.claim()).answers["/health-information/preparing-food/difficulties"]?.difficulties).toBe(corrected);
-      // Every difference the record shows is one the pause names: the two items the claimant removed.
-      const left = await differences(answers, [first]);
-      expect(left).toHaveLength(2);
-      for (const [line, name] of left.map((l) => [l, l.includes("Anxiety") ? "Anxiety" : "Dr Helen Marsh-Whitby"])) {
-        expect(line).toContain(name);
-        expect(declaration).toContain(`"${name}"`);
-      }
+      await runUntil(main, () => onDeclaration(main));
+      const claim = await runs.sandbox.claim();
+      expect(claim.conditions.map((c) => c.conditionName)).not.toContain("Anxiety");
+      expect(claim.professionals.map((p) => p.name)).not.toContain("Dr Helen Marsh-Whitby");
+      expect(claim.answers["/health-information/preparing-food/difficulties"]?.difficulties).toBe(corrected);
+      expect(await differences(answers, [first])).toEqual([]);
       expect(errors).toEqual([]);
     },
     2 * RUN_LIMIT_MS,
   );
 
   test(
-    "\"no evidence\" after two uploads: the run names the files still on the form and offers no declaration",
+    "\"no evidence\" after two uploads: the run takes the files off the form through their Remove links, answers no, and offers the declaration",
     async () => {
       const { main, errors } = await openFormScreen();
       await changeEvidence(main, { add: [first, second] });
       await startFilling(main);
       // Stopped on the list of uploaded files once both are on it: the way on from there is held until then.
-      await stopWhileHeld(main, `${sandbox.origin}${SA}/check-your-answers`, () => true);
+      await stopWhileHeld(main, `${runs.sandbox.origin}${SA}/check-your-answers`, () => true);
       expect((await uploadsOnForm()).map((u) => u.name).sort()).toEqual([first.name, second.name].sort());
-      await shell!.form!.waitForURL((u) => u.pathname === `${SA}/check-your-answers`, { timeout: 60_000 });
+      await runs.shell!.form!.waitForURL((u) => u.pathname === `${SA}/check-your-answers`, { timeout: 60_000 });
 
       await changeEvidence(main, { remove: [first.name, second.name] });
       await setNoEvidence(main);
       await press(main, "Carry on filling my form");
-      // Named in the order the form lists them.
-      const names = (await sandbox.claim()).uploads.map((u) => `"${u.name}"`).join(", ");
-      const pause = `The form has ${names}, which are not among your evidence files now. If you removed them, remove them on the form too, then continue`;
-      await runUntil(main, pausedWith(main, pause));
-      expect(await offered(main)).toBe(false);
-      // Nothing more went up, and the only field that differs is the upload question the named files answered.
-      expect(await uploadsOnForm()).toEqual(recordOf([first, second]));
-      const left = await differences(answersFixture("complete") as Record<string, unknown>, []);
-      expect(left).toEqual([expect.stringContaining(`${SA}/what-to-upload`)]);
+      await runUntil(main, () => onDeclaration(main));
+      expect(await uploadsOnForm()).toEqual([]);
+      expect(await differences(answersFixture("complete") as Record<string, unknown>, [])).toEqual([]);
       expect(errors).toEqual([]);
     },
     2 * RUN_LIMIT_MS,
@@ -444,11 +268,11 @@ describe("carrying on after changes", () => {
       await startFilling(main);
       // The second upload is held on its way to the service while the claimant stops the run.
       let posts = 0;
-      await stopWhileHeld(main, `${sandbox.origin}/health-information/upload/*/file`, (request) => request.method() === "POST" && ++posts === 2);
-      await shell!.form!.waitForURL((u) => u.pathname === `${SA}/uploaded-files`, { timeout: 60_000 });
+      await stopWhileHeld(main, `${runs.sandbox.origin}/health-information/upload/*/file`, (request) => request.method() === "POST" && ++posts === 2);
+      await runs.shell!.form!.waitForURL((u) => u.pathname === `${SA}/uploaded-files`, { timeout: 60_000 });
 
       // The claimant goes back to the task list on the form and carries on from there.
-      await shell!.form!.goto(`${sandbox.origin}/health-information/task-list`);
+      await runs.shell!.form!.goto(`${runs.sandbox.origin}/health-information/task-list`);
       await press(main, "Carry on filling my form");
       await runUntil(main, () => onDeclaration(main));
       expect(await uploadsOnForm()).toEqual(recordOf([first, second]));
@@ -470,11 +294,11 @@ describe("carrying on after changes", () => {
 
       // Leaving the form screen closes the form window; coming back opens it again on the task list.
       await main.getByRole("button", { name: "Go back" }).click();
-      await expect.poll(() => shell!.form, { timeout: 60_000 }).toBeNull();
-      shell!.forget();
+      await expect.poll(() => runs.shell!.form, { timeout: 60_000 }).toBeNull();
+      runs.shell!.forget();
       await main.getByText("Back to my form").click();
       // Back on the declaration page after the run has read the task list again.
-      await runUntil(main, async () => shell!.messages.some((m) => m.includes("/health-information/task-list")) && (await onDeclaration(main)) && actionsLast());
+      await runUntil(main, async () => runs.shell!.messages.some((m) => m.includes("/health-information/task-list")) && (await onDeclaration(main)) && actionsLast());
       expect(await uploadsOnForm()).toEqual(recordOf([first, second]));
       expect(await differences(answersFixture("complete") as Record<string, unknown>, [first, second])).toEqual([]);
       expect(errors).toEqual([]);

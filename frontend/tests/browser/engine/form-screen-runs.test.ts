@@ -78,6 +78,9 @@ describe("the declaration is offered only on the declaration page", () => {
     );
     site.pages.set(UPLOAD, govukPage("Upload", `${errorSummary("The selected file could not be uploaded – try again")}<input type="file" name="file">${link(DECLARATION, "Go to the declaration page")}`));
     site.pages.set(DECLARATION, govukPage("Declaration", `<button class="govuk-button">Submit application</button>`));
+    // The list of uploaded files, which the run reads back before it offers the declaration: empty, as
+    // the claimant has no evidence.
+    site.pages.set("/health-information/submit-application/uploaded-files", govukPage("Uploaded files", ""));
     const { main } = await openFormScreen({ origin: site.origin });
     await main.getByRole("button", { name: "Start filling my form" }).click();
     await statusLine(main).getByText(/The page shows an error: .*Answer the question$/).waitFor({ timeout: 60_000 });
@@ -95,8 +98,8 @@ describe("the declaration is offered only on the declaration page", () => {
     await shell!.form!.getByRole("link", { name: "Go to the declaration page" }).click();
     await main.getByRole("button", { name: "Go to the declaration" }).waitFor({ timeout: 60_000 });
     expect(await statusLine(main).count()).toBe(0);
-    // Offering the declaration, the strip no longer says the form needs the claimant.
-    expect(await main.getByTestId("progress-strip").textContent()).toBe("3 of 3 sections");
+    // Offering the declaration, the strip says the form, read back, holds the claimant's answers.
+    expect(await main.getByTestId("progress-strip").textContent()).toBe("3 of 3 sections · The form holds your answers");
     await main.getByText("99%", { exact: true }).waitFor();
   });
 });

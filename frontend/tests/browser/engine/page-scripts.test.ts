@@ -127,6 +127,8 @@ describe("LOOK", () => {
         { value: "none", ticked: true },
         { value: "walking", ticked: false },
       ],
+      summaryRows: [],
+      controls: {},
     });
   });
 
@@ -142,7 +144,42 @@ describe("LOOK", () => {
       bulletListNames: [],
       dropdowns: {},
       tickboxes: [],
+      summaryRows: [],
+      controls: {},
     });
+  });
+
+  test("reads each summary row's key and value as written, with its action links, and what the page's form controls hold", async () => {
+    site.pages.set(
+      "/health-information/reading/check-your-answers",
+      govukPage(
+        "Check your answers",
+        `<dl class="govuk-summary-list">
+           <div class="govuk-summary-list__row"><dt class="govuk-summary-list__key"> GP  letter.pdf </dt><dd class="govuk-summary-list__value">Two
+ lines</dd>
+             <dd class="govuk-summary-list__actions"><ul><li><a href="/a/change">Change<span class="govuk-visually-hidden"> GP  letter.pdf</span></a></li><li><a href="/a/remove">Remove</a></li></ul></dd></div>
+           <div class="govuk-summary-list__row govuk-summary-list__row--no-actions"><dt class="govuk-summary-list__key">No links</dt><dd class="govuk-summary-list__value"></dd></div>
+         </dl>
+         <form method="post">
+           <input name="name" value="Dr Jane  Smith"><input type="hidden" name="csrf" value="x"><input type="password" name="secret" value="y">
+           <textarea name="about">First line
+second line</textarea>
+           <input type="radio" name="walk" value="less"><input type="radio" name="walk" value="varies" checked>
+           <input type="radio" name="unanswered" value="yes">
+           <input type="checkbox" name="eea[]" value="a" checked><input type="checkbox" name="eea[]" value="b"><input type="checkbox" name="eea[]" value="none" checked>
+           <select name="country"><option value="">Select</option><option value="Wales" selected>Wales</option></select>
+           <input type="file" name="file"><button name="action" value="continue">Continue</button>
+         </form>
+         <input name="outside-a-form" value="z">`,
+      ),
+    );
+    await visit(`${site.origin}/health-information/reading/check-your-answers`);
+    const seen = await look();
+    expect(seen.summaryRows).toEqual([
+      { key: "GP  letter.pdf", value: "Two\n lines", actions: [{ text: "Change GP letter.pdf", href: "/a/change" }, { text: "Remove", href: "/a/remove" }] },
+      { key: "No links", value: "", actions: [] },
+    ]);
+    expect(seen.controls).toEqual({ name: "Dr Jane  Smith", about: "First line\nsecond line", walk: "varies", unanswered: "", "eea[]": ["a", "none"], country: "Wales" });
   });
 
   // Elements named after the members the look reads wait with it, and stand in for none of them.

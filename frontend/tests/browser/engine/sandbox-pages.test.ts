@@ -61,7 +61,7 @@ async function act(actions: Action[], nextPath: string | RegExp): Promise<void> 
 
 const fill = (name: string, value: string): Action => ({ do: "fill", selector: `main [name="${name}"]`, value });
 const CONTINUE: Action = { do: "click", selector: "main #continue-button" };
-const empty = { error: null, taskRows: [], summaryListNames: [], bulletListNames: [], dropdowns: {}, tickboxes: [] };
+const empty = { error: null, taskRows: [], summaryListNames: [], bulletListNames: [], dropdowns: {}, tickboxes: [], summaryRows: [], controls: {} };
 
 test("the gate script passes the sandbox's gate and goes on to the page after the fragment", async () => {
   const gate = accessGate(sandbox.accessKey, sandbox.origin);
@@ -144,7 +144,14 @@ describe("looks of the sandbox's pages", () => {
       await act([fill("conditionName", name), fill("approximateStartDate", start), CONTINUE], /\/about-condition$/);
       await act([{ do: "fill", selector: 'main textarea[name="aboutCondition"]', value: `How ${name} affects me` }, CONTINUE], `${HI}/your-health/check-your-conditions`);
     }
-    expect(await look()).toMatchObject({ error: null, summaryListNames: ["Asthma", "Rheumatoid arthritis"], taskRows: [] });
+    const list = await look();
+    expect(list).toMatchObject({ error: null, summaryListNames: ["Asthma", "Rheumatoid arthritis"], taskRows: [] });
+    // The rows the read-back reads: name and start, and each condition's own Change and Remove links.
+    expect(list.summaryRows!.map((r) => [r.key, r.value, r.actions.map((a) => a.text)])).toEqual([
+      ["Asthma", "2019", ["Change Asthma", "Remove Asthma"]],
+      ["Rheumatoid arthritis", "About 2 years ago", ["Change Rheumatoid arthritis", "Remove Rheumatoid arthritis"]],
+    ]);
+    expect(list.summaryRows![0].actions[1].href).toMatch(/^\/health-information\/remove-condition\/[0-9a-f-]{36}$/);
   });
 
   test("a professional added through the pages is the add-another page's bullet; its address uses a select", async () => {

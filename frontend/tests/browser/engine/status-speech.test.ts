@@ -83,6 +83,8 @@ test("a run's pause, its stop, its pause again, the declaration and the end are 
     govukPage("Task list", `<ul class="govuk-task-list">${taskRow("About your health", null, "Completed")}${taskRow("Submit application", DECLARATION, "Not started")}</ul>`),
   );
   site.pages.set(DECLARATION, govukPage("Declaration", link("/health-information/application-submitted", "Submit application")));
+  // The list of uploaded files, read back before the declaration is offered: empty, as there is no evidence.
+  site.pages.set("/health-information/submit-application/uploaded-files", govukPage("Uploaded files", ""));
   site.pages.set("/health-information/application-submitted", govukPage("Application submitted", "<h1>Application submitted</h1>"));
 
   await harness.reset();

@@ -70,34 +70,16 @@ describe("decide", () => {
     expect(decision).toEqual({ actions: [], stop: text });
     expect(run.lines.at(-1)).toBe(`[PAUSE] ${text}`);
     // A page of another origin cannot make the form count as filled.
-    expect(run.decide(look("/health-information/submit-application/declaration")).filled).toBe(false);
+    expect(run.decide(look("/health-information/submit-application/declaration")).filled).not.toBe(true);
   });
 
-  it.each([
-    ["every section Completed", [["Your health", "/health-information/a", "Completed"], ["Submit application", "/health-information/submit-application/supporting-evidence", "Not started"]], true, "Your form is filled in. Check it, then sign and send it yourself"],
-    ["a section unfinished", [["Conditions", "/a", "Completed"], ["Daily living", "/b", "In progress"], ["Mobility", "/c", "Not started"], ["Submit your claim", "/s", "Not started"]], false, "Declaration page, but not every section is Completed: Daily living, Mobility"],
-    ["a status in another case", [["Conditions", "/a", "completed"]], false, "Declaration page, but not every section is Completed: Conditions"],
-    ["no task list seen", [], false, "Declaration page, but not every section is Completed: no task list seen yet"],
-  ])("the declaration with %s", (_what, rows, filled, text) => {
-    const run = engine(complete());
-    const taskRows = rows.map(([name, href, status]) => ({ name, href, status }));
-    if (taskRows.length) run.decide(look("/health-information/task-list", { taskRows }));
-    const before = run.lines.length;
-    expect(run.decide(look("/health-information/submit-application/declaration"))).toEqual({ actions: [], stop: text, filled });
-    expect(run.lines.slice(before)).toEqual([`[PIP] ${text}`]);
-  });
-
-  it("a run carried on at the declaration checks the form from its task list first", () => {
+  it("the declaration page is never offered before the form is read back from its task list", () => {
     const run = engine(complete(), SANDBOX, [], true);
-    const declaration = look("/health-information/submit-application/declaration");
-    const toTaskList = { actions: [], goTo: `${SANDBOX}/health-information/task-list` };
-    expect(run.decide(declaration)).toEqual(toTaskList);
-    const taskRows = [
-      { name: "Your health", href: "/health-information/your-health/check-your-conditions", status: "Completed" },
-      { name: "Submit application", href: "/health-information/submit-application/supporting-evidence", status: "Not started" },
-    ];
-    run.decide(look("/health-information/task-list", { taskRows }));
-    expect(run.decide(declaration)).toMatchObject({ filled: true });
+    const rows = [{ name: "Your health", href: "/health-information/your-health/check-your-conditions", status: "Completed" }];
+    run.decide(look("/health-information/task-list", { taskRows: rows }));
+    const before = run.lines.length;
+    expect(run.decide(look("/health-information/submit-application/declaration"))).toEqual({ actions: [], goTo: `${SANDBOX}/health-information/task-list`, checking: true });
+    expect(run.lines.slice(before)).toEqual(["[PIP] Reading your form back before the declaration, to check it holds what you have now"]);
   });
 
   describe("the confirmation page", () => {
@@ -147,10 +129,11 @@ describe("decide", () => {
       const paths = ["/health-information/submit-application/declaration", "/health-information/submit-application/confirmation", "/eligibility/check-if-eligible", `/health-information/add-condition/${ID}/about-condition`];
       for (const [status, path] of [500, 502, 503, 504].flatMap((s) => paths.map((p) => [s, p] as const))) {
         const run = engine(complete());
-        // The run has been at the declaration, so the confirmation page would end it.
+        // The run has been at the declaration, so the confirmation page would end it; it is reading the
+        // form back from there, and says so while it loads a page of trouble again.
         run.decide(look("/health-information/submit-application/declaration"));
         for (const n of [1, 2, 3]) {
-          expect(run.decide(gateway(path, status))).toEqual({ actions: [], reloadIn: 5000, reloadUrl: SANDBOX + path });
+          expect(run.decide(gateway(path, status))).toEqual({ actions: [], reloadIn: 5000, reloadUrl: SANDBOX + path, checking: true });
           expect(run.lines.at(-1)).toMatch(new RegExp(`^\\[PIP\\] The form's service answered with an error \\(${status}\\) on ".+" — loading the page again in 5s \\(try ${n} of 3\\)$`));
         }
         expect(run.decide(gateway(path, status))).toEqual({

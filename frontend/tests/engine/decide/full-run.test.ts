@@ -2,6 +2,7 @@
 // page it may, pauses only where the claimant must act, and reaches the declaration with the form filled.
 import { describe, expect, it } from "vitest";
 import { complete, engine, file, LIVE, MODES, SANDBOX, sparse } from "./helpers";
+import { faithfulForm, playFromDeclaration } from "./fake-form";
 import { fullRunLooks } from "./full-run";
 
 const CLAIMANT_STOPS = /^(This page is yours to answer|Marlo has put in|Enter the claimant's email address|Not on a PIP form page|No handler for "registration\/ready-to-submit-first-stage")/;
@@ -14,7 +15,8 @@ describe.each(MODES)("a whole run of the complete answers (%s)", (_mode, origin)
     const run = engine(complete(), origin, evidence);
     const steps = fullRunLooks(complete(), origin, evidence);
     for (const { look, outcome } of steps) {
-      const decision = run.decide(look);
+      // At the declaration the form is read back: here, a form that holds what the run put on it.
+      const decision = outcome === "declaration" ? playFromDeclaration(run, faithfulForm(complete(), evidence.map((f) => f.name)), origin).decision : run.decide(look);
       const seen = { url: look.url, stop: decision.stop };
       if (outcome === "go") expect(seen).toEqual({ url: look.url, stop: undefined });
       else if (outcome === "pause") expect(seen).toEqual({ url: look.url, stop: expect.stringMatching(CLAIMANT_STOPS) });

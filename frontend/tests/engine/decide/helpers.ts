@@ -1,6 +1,6 @@
 // Looks, answer objects and engines for the decision tables.
 import { answersFixture } from "../../../../devstack/brix/src/fixtures";
-import { createRunner, LIVE_ORIGIN } from "../../../engine/decide";
+import { createRunner, emptyRecord, LIVE_ORIGIN, type ClaimRecord } from "../../../engine/decide";
 import type { AnswerObject, EvidenceUpload, Look } from "../../../engine/types";
 
 export const SANDBOX = "http://127.0.0.1:4100";
@@ -44,10 +44,16 @@ export function sparse(): AnswerObject {
   return answersFixture("sparse") as AnswerObject;
 }
 
-export function engine(answers: AnswerObject, origin: string = SANDBOX, evidence: EvidenceUpload[] = [], carriedOn = false, filledFrom?: Map<string, string>) {
+/** A record of a claim whose first part has been read back (with nothing in it): the run reads no more of it. */
+export function keptRecord(): ClaimRecord {
+  return { ...emptyRecord(), firstPart: {} };
+}
+
+/** An engine for these answers; `record` is what this computer keeps of the claim, shared by engines given the same one. */
+export function engine(answers: AnswerObject, origin: string = SANDBOX, evidence: EvidenceUpload[] = [], carriedOn = false, record: ClaimRecord = keptRecord()) {
   const lines: string[] = [];
-  const runner = createRunner({ answers, origin, log: (line) => lines.push(line), evidence, carriedOn, filledFrom });
-  return { decide: runner.decide, answerNotTaken: runner.answerNotTaken, lines };
+  const runner = createRunner({ answers, origin, log: (line) => lines.push(line), evidence, carriedOn, record });
+  return { decide: runner.decide, answerNotTaken: runner.answerNotTaken, update: runner.update, lines, record };
 }
 
 /** Every texts a decision puts on a page. */

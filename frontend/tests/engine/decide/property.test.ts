@@ -59,6 +59,12 @@ const lookArb: fc.Arbitrary<Look> = fc.record({
   bulletListNames: fc.oneof(fc.array(text), loose as fc.Arbitrary<never>),
   dropdowns: fc.oneof(fc.dictionary(text, fc.array(text)), loose as fc.Arbitrary<never>),
   tickboxes: fc.oneof(fc.array(fc.record({ value: text, ticked: fc.boolean() })), loose as fc.Arbitrary<never>),
+  // What the read-back reads: summary rows with their links, and the page's controls.
+  summaryRows: fc.oneof(
+    fc.array(fc.record({ key: text, value: text, actions: fc.oneof(fc.array(fc.record({ text: fc.oneof(text, fc.constantFrom("Change x", "Remove x")), href: fc.oneof(text, urlArb) })), loose as fc.Arbitrary<never>) })),
+    loose as fc.Arbitrary<never>,
+  ),
+  controls: fc.oneof(fc.dictionary(text, fc.oneof(text, fc.array(text))), loose as fc.Arbitrary<never>),
 });
 
 /** The complete answers with some members replaced by anything at all. */

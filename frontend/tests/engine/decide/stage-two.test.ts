@@ -5,8 +5,9 @@ import { STAGE_TWO_TABLE } from "../../../formmap";
 import { answerAt, answerText, PLACEHOLDER_DOCUMENT, yesNoAnswer } from "../../../engine/decide";
 import { readUploadedList, shownName } from "../../../engine/decide/stage-two";
 import { cssString } from "../../../engine/page-scripts";
-import type { AnswerObject, TaskRow } from "../../../engine/types";
-import { complete, CONTINUE, engine, file, look, LIVE, MODES, SANDBOX, sparse } from "./helpers";
+import type { FileOnForm } from "../../../engine/decide/record";
+import type { AnswerObject, EvidenceUpload, TaskRow } from "../../../engine/types";
+import { complete, CONTINUE, engine, file, keptRecord, look, LIVE, MODES, SANDBOX, sparse } from "./helpers";
 
 const ADD = { do: "click", selector: "main #add-another-button" };
 const fill = (name: string, value: string) => ({ do: "fill", selector: `main [name=${cssString(name)}]`, value });
@@ -20,13 +21,13 @@ describe("the task list", () => {
   it("opens each unfinished row at most twice, in page order, then names them", () => {
     const run = engine(complete());
     const opened = [1, 2, 3, 4, 5].map(() => run.decide(taskList).actions[0]?.selector);
+    // A Completed row this app has no record of filling is left to the read-back before the declaration.
     expect(opened).toEqual([
-      // Completed, but not by a run of this app from these answers: filled again, once.
-      'main a[href="/health-information/conditions"]',
       'main a[href="/health-information/daily-living"]',
       'main a[href="/health-information/daily-living"]',
       'main a[href="/health-information/mobility"]',
       'main a[href="/health-information/mobility"]',
+      undefined,
     ]);
     expect(run.lines).toContain("[PIP] Task list → Daily living (In progress)");
     expect(run.decide(taskList)).toEqual({ actions: [], stop: "Task list rows still not Completed after two tries: Daily living, Mobility" });
@@ -42,9 +43,9 @@ describe("the task list", () => {
     });
   });
 
-  // A finished section is filled again when the answers it was filled from have changed since, or when
-  // no run of this app filled it from its first page (filled by hand, before a restart, or a run that
-  // carried on part-way through it); otherwise it is left as it is.
+  // A finished section is filled again when the answers this app filled it from (kept on this computer,
+  // so also across a restart) have changed since; one it has no record of filling (filled by hand, or by
+  // a run that carried on part-way through it) is left for the read-back before the declaration to judge.
   const FOOD = "/health-information/preparing-food";
   const foodRow = (status: string) => look("/health-information/task-list", { taskRows: [row("Preparing food", status, `${FOOD}/affected-by-condition`)] });
   const corrected = () => {
@@ -61,12 +62,12 @@ describe("the task list", () => {
   it.each<[string, "task list" | "part-way" | null, () => AnswerObject, boolean]>([
     ["filled from its first page, answers unchanged", "task list", complete, false],
     ["filled from its first page, an explanation corrected since", "task list", corrected, true],
-    ["filled by a run that carried on part-way through it", "part-way", complete, true],
-    ["never filled by this app", null, complete, true],
+    ["filled by a run that carried on part-way through it", "part-way", corrected, false],
+    ["never filled by this app", null, corrected, false],
   ])("a Completed section %s: filled again %s", (_what, filledBy, now, again) => {
-    const filledFrom = new Map<string, string>();
-    if (filledBy) fillFood(engine(complete(), SANDBOX, [], false, filledFrom), filledBy);
-    const run = engine(now(), SANDBOX, [], true, filledFrom);
+    const record = keptRecord();
+    if (filledBy) fillFood(engine(complete(), SANDBOX, [], false, record), filledBy);
+    const run = engine(now(), SANDBOX, [], true, record);
     const decision = run.decide(foodRow("Completed"));
     if (!again) {
       expect(decision).toEqual({ actions: [], stop: "Every task list row is Completed — nothing left to fill" });
@@ -140,31 +141,72 @@ describe("conditions", () => {
       described("Headaches most days"),
       `The form has the condition "Gout", which is not among your answers now, and the condition "Migraine" as it was before your answers changed. Remove or change them on the form, then continue`,
     ],
-  ])("pauses naming each condition on the form that differs from the answers: %s", (_what, onForm, now, stop) => {
-    const filledFrom = new Map<string, string>();
-    const first = engine(described("Headaches"), SANDBOX, [], false, filledFrom);
+  ])("where the form offers no Remove or Change link, pauses naming each condition on the form that differs from the answers: %s", (_what, onForm, now, stop) => {
+    const record = keptRecord();
+    const first = engine(described("Headaches"), SANDBOX, [], false, record);
     first.decide(summary(["Asthma"]));
     first.decide(name);
     first.decide(about);
-    const run = engine(now, SANDBOX, [], true, filledFrom);
+    const run = engine(now, SANDBOX, [], true, record);
     expect(run.decide(summary(onForm))).toEqual({ actions: [], stop });
-    // Continued by hand: the section is not taken as filled, and the declaration names the difference.
+    // Continued by hand: the section is not noted as filled from the answers now.
     run.decide(look("/health-information/your-health/check-your-answers"));
-    run.decide(look("/health-information/task-list", { taskRows: [row("Your health conditions", "Completed", "/health-information/your-health/check-your-conditions")] }));
-    run.decide(look("/health-information/submit-application/uploaded-files"));
-    expect(run.decide(look("/health-information/submit-application/declaration"))).toEqual({
+    expect(record.sections["your-health"]).toBeUndefined();
+  });
+
+  // A summary whose rows carry the service's own links: the run puts the list right through them.
+  const rowsOf = (items: [string, string, boolean, boolean][]) =>
+    look("/health-information/your-health/check-your-conditions", {
+      summaryRows: items.map(([key, value, change, remove], i) => ({
+        key,
+        value,
+        actions: [
+          ...(change ? [{ text: `Change ${key}`, href: `/health-information/add-condition/0000000${i}-aaaa-4bbb-8ccc-eeeeeeeeeeee/what-condition` }] : []),
+          ...(remove ? [{ text: `Remove ${key}`, href: `/health-information/remove-condition/0000000${i}-aaaa-4bbb-8ccc-eeeeeeeeeeee` }] : []),
+        ],
+      })),
+    });
+  it("removes a condition the answers no longer hold through its Remove link, and confirms the removal there only", () => {
+    const run = engine(answers());
+    const removal = "/health-information/remove-condition/00000002-aaaa-4bbb-8ccc-eeeeeeeeeeee";
+    expect(run.decide(rowsOf([["Asthma", "", true, true], ["Migraine", "2019", true, true], ["Gout", "2010", true, true]]))).toEqual({ actions: [], goTo: SANDBOX + removal });
+    expect(run.lines.at(-1)).toBe('[PIP] Removing the condition "Gout" from the form: it is not among your answers now');
+    expect(run.decide(look(removal))).toEqual({ actions: [CONTINUE] });
+    // A removal page the run did not choose is left to the claimant.
+    expect(run.decide(look(removal)).stop).toMatch(/^No handler for "remove-condition/);
+  });
+
+  it("follows no link that leaves the run's own origin: the condition is named for the claimant instead", () => {
+    const run = engine(answers());
+    const away = look("/health-information/your-health/check-your-conditions", {
+      summaryRows: [
+        { key: "Asthma", value: "", actions: [] },
+        { key: "Migraine", value: "2019", actions: [] },
+        { key: "Gout", value: "2010", actions: [{ text: "Remove Gout", href: "https://elsewhere.example/remove" }] },
+      ],
+    });
+    expect(run.decide(away)).toEqual({ actions: [], stop: `The form has the condition "Gout", which is not among your answers now. Remove it on the form, then continue` });
+  });
+
+  it("changes a condition whose start is corrected through its Change link, filling it from the answers now", () => {
+    const run = engine(answers());
+    const change = "/health-information/add-condition/00000001-aaaa-4bbb-8ccc-eeeeeeeeeeee/what-condition";
+    expect(run.decide(rowsOf([["Asthma", "", true, true], ["Migraine", "2018", true, true]]))).toEqual({ actions: [], goTo: SANDBOX + change });
+    expect(run.lines.at(-1)).toBe('[PIP] Changing the condition "Migraine" on the form to your answers as they are now');
+    expect(run.decide(look(change)).actions).toContainEqual(fill("approximateStartDate", "2019"));
+    // Changed once; still different after, it is named for the claimant.
+    expect(run.decide(rowsOf([["Asthma", "", true, true], ["Migraine", "2018", true, true]]))).toEqual({
       actions: [],
-      filled: false,
-      stop: `Declaration page, but the form differs from your answers: it has ${stop.slice("The form has ".length, stop.indexOf(". "))}. Put this right on the form before you sign`,
+      stop: 'The form has the condition "Migraine" as it was before your answers changed. Change it on the form, then continue',
     });
   });
 
-  it("a condition removed on the form as the pause asked no longer holds back the declaration", () => {
-    const run = engine(answers());
-    run.decide(summary(["Asthma", "Migraine", "Gout"]));
-    expect(run.decide(summary(["Asthma", "Migraine"]))).toEqual({ actions: [CONTINUE] });
-    run.decide(look("/health-information/task-list", { taskRows: [row("Your health conditions", "Completed", "/health-information/your-health/check-your-conditions")] }));
-    expect(run.decide(look("/health-information/submit-application/declaration")).filled).toBe(true);
+  it("keeps two conditions of one name apart by their starts", () => {
+    const twice = complete();
+    (twice.conditions_medication_treatment as AnswerObject).conditions = [{ name: "Fracture", start_date: "2019", about: "Wrist." }, { name: "Fracture", start_date: "2022", about: "Ankle." }];
+    const run = engine(twice);
+    expect(run.decide(rowsOf([["Fracture", "2022", true, true]]))).toEqual({ actions: [ADD] });
+    expect(run.decide(name).actions).toContainEqual(fill("approximateStartDate", "2019"));
   });
 
   it("pauses instead of adding a condition a second time when the list still lacks it", () => {
@@ -267,13 +309,6 @@ describe("evidence uploads", () => {
   const uploaded = (names: string[]) => look(LIST, { summaryListNames: names });
   /** The run going from a page to the list of uploaded files, to read it first. */
   const toList = (origin: string = SANDBOX) => ({ actions: [], goTo: origin + LIST });
-  const declaration = look("/health-information/submit-application/declaration");
-  const SUBMIT_IN_PROGRESS = [row("Conditions", "Completed"), row("Submit application", "In progress", "/health-information/submit-application/supporting-evidence")];
-  /** The claimant goes on to the declaration by hand: the run sees the task list, then the declaration. */
-  const atDeclaration = (run: ReturnType<typeof engine>, taskRows = SUBMIT_IN_PROGRESS) => {
-    run.decide(look("/health-information/task-list", { taskRows }));
-    return run.decide(declaration);
-  };
   const files = [file("letter.pdf"), file("report.pdf")];
   const uploadOf = (f: { name: string; type: string; base64: string }) => ({ do: "upload", selector: 'main input[type="file"]', name: f.name, type: f.type, base64: f.base64 });
 
@@ -298,32 +333,50 @@ describe("evidence uploads", () => {
   });
 
   it.each([
-    ["a gateway's error in place of the next page", (run: ReturnType<typeof engine>) => expect(run.decide({ ...upload, status: 503 })).toMatchObject({ reloadIn: 5000 })],
-    ["the service's problem page", (run: ReturnType<typeof engine>) => expect(run.decide(look(upload.url.replace(SANDBOX, ""), { title: "Sorry, there is a problem with the service" }))).toMatchObject({ reloadIn: 5000 })],
-    ["a load that failed", (run: ReturnType<typeof engine>) => run.answerNotTaken()],
-  ])("a file whose upload met %s is not counted as gone up: the list is read again, and it goes up if the form lacks it", (_n, meet) => {
+    ["a gateway's error in place of the next page", "the form's service answered with an error (503)", (run: ReturnType<typeof engine>) => expect(run.decide({ ...upload, status: 503 })).toMatchObject({ reloadIn: 5000 })],
+    ["the service's problem page", "the form answered with a server error", (run: ReturnType<typeof engine>) => expect(run.decide(look(upload.url.replace(SANDBOX, ""), { title: "Sorry, there is a problem with the service" }))).toMatchObject({ reloadIn: 5000 })],
+    ["a load that failed", "the form didn't answer", (run: ReturnType<typeof engine>) => run.answerNotTaken()],
+  ])("a file whose upload met %s is not counted as gone up: the list is read again, and it goes up if the form lacks it", (_n, why, meet) => {
     for (const listed of [[], ["letter.pdf"]]) {
       const run = engine(complete(), SANDBOX, files);
       run.decide(uploaded([]));
       expect(run.decide(upload).actions[0]).toEqual(uploadOf(files[0]));
       meet(run);
-      expect(run.lines).toContain(`[PIP] "letter.pdf" wasn't sent: the form didn't answer. It goes up once the form's list of uploaded files shows it isn't there`);
+      expect(run.lines).toContain(`[PIP] "letter.pdf" was not sent: ${why}. It goes up once the form's list of uploaded files shows it isn't there`);
       // The upload page loaded again: the list first, in case the form got the file after all.
       expect(run.decide(upload)).toEqual(toList());
       expect(run.decide(uploaded(listed)).actions).toEqual([expect.objectContaining(ANOTHER)]);
       expect(run.decide(upload).actions[0]).toEqual(uploadOf(listed.length === 0 ? files[0] : files[1]));
+      // What went up is recorded as sent only where the list showed it.
+      expect(run.record.files.map((f) => [f.name, f.state])).toEqual([...listed.map((name) => [name, "sent"]), [listed.length === 0 ? "letter.pdf" : "report.pdf", "sending"]]);
     }
   });
 
-  it("a page that comes back (a reload, or carrying on after a pause) never uploads the same file again, nor the placeholder", () => {
+  it("an upload the form did not answer with its list counts as not sent: the list is read again before anything more goes up", () => {
+    const run = engine(complete(), SANDBOX, files);
+    run.decide(uploaded([]));
+    expect(run.decide(upload).actions[0]).toEqual(uploadOf(files[0]));
+    // The upload page comes back (a reload, or the claimant went back): the form's list says what went up.
+    expect(run.decide(upload)).toEqual(toList());
+    expect(run.decide(uploaded([])).actions).toEqual([expect.objectContaining(ANOTHER)]);
+    expect(run.decide(upload).actions[0]).toEqual(uploadOf(files[0]));
+    expect(run.decide(uploaded(["letter.pdf"])).actions).toEqual([expect.objectContaining(ANOTHER)]);
+    expect(run.decide(upload).actions[0]).toEqual(uploadOf(files[1]));
+  });
+
+  it("an upload answered with a server error is named as not sent, and goes up again once the page is back", () => {
     const run = engine(complete(), SANDBOX, files);
     run.decide(uploaded([]));
     run.decide(upload);
-    expect(run.decide(upload).actions[0]).toEqual(uploadOf(files[1]));
-    expect(run.decide(upload)).toEqual({
-      actions: [],
-      stop: `Upload page, but "letter.pdf", "report.pdf" already went up without showing as uploaded. Check the uploaded files, add any that are missing yourself, or go back`,
-    });
+    const broken = look("/health-information/upload/<id>/file", { title: "Sorry, there is a problem with the service – PIP claim (sandbox) – GOV.UK" });
+    expect(run.decide(broken)).toMatchObject({ reloadIn: 5000 });
+    expect(run.lines).toContain(`[PIP] "letter.pdf" was not sent: the form answered with a server error. It goes up once the form's list of uploaded files shows it isn't there`);
+    run.decide(broken);
+    run.decide(broken);
+    expect(run.decide(broken).stop).toBe('DWP keeps showing "Sorry, there is a problem with the service"; "letter.pdf" was not sent');
+    expect(run.decide(upload)).toEqual(toList());
+    run.decide(uploaded([]));
+    expect(run.decide(upload).actions[0]).toEqual(uploadOf(files[0]));
   });
 
   // Names that differ only in letter case or spacing, or where one begins with another, are other files.
@@ -331,12 +384,12 @@ describe("evidence uploads", () => {
   it.each<[string, string[], string[], Partial<ReturnType<typeof readUploadedList>>]>([
     ["nothing listed", [], close.map((f) => f.name), {}],
     ["each listed name ties to its own file", ["Scan.pdf", "scan  2.pdf", "scan.pdf.pdf"], ["scan.pdf", "scan 2.pdf", " scan.pdf"], {}],
-    ["an entry is read trimmed, a name is not folded", ["  scan 2.pdf  ", "SCAN.PDF"], close.filter((f) => f.name !== "scan 2.pdf").map((f) => f.name), { extras: ["SCAN.PDF"] }],
-    ["a name listed twice", ["Scan.pdf", "Scan.pdf"], close.filter((f) => f.name !== "Scan.pdf").map((f) => f.name), { doubled: [{ name: "Scan.pdf", times: 2 }] }],
-    ["a size after the name is not the name", ["Scan.pdf (12 KB)"], close.map((f) => f.name), { extras: ["Scan.pdf (12 KB)"] }],
+    ["an entry is read trimmed, a name is not folded", ["  scan 2.pdf  ", "SCAN.PDF"], close.filter((f) => f.name !== "scan 2.pdf").map((f) => f.name), { extras: [{ name: "SCAN.PDF" }] }],
+    ["a name listed twice", ["Scan.pdf", "Scan.pdf"], close.filter((f) => f.name !== "Scan.pdf").map((f) => f.name), { doubled: [{ name: "Scan.pdf", copies: [{ name: "Scan.pdf" }, { name: "Scan.pdf" }] }] }],
+    ["a size after the name is not the name", ["Scan.pdf (12 KB)"], close.map((f) => f.name), { extras: [{ name: "Scan.pdf (12 KB)" }] }],
   ])("the list of uploaded files: %s", (_what, entries, missing, more) => {
-    const list = readUploadedList(entries, close);
-    expect(list).toEqual({ missing: close.filter((f) => missing.includes(f.name)), extras: [], ambiguous: [], doubled: [], ...more });
+    const list = readUploadedList(entries.map((name) => ({ name })), close);
+    expect(list).toEqual({ missing: close.filter((f) => missing.includes(f.name)), extras: [], replaced: [], ambiguous: [], doubled: [], ...more });
   });
 
   it.each([
@@ -353,7 +406,7 @@ describe("evidence uploads", () => {
   it.each<[string, string[], string[], Partial<ReturnType<typeof readUploadedList>>]>([
     ["a decomposed file name, listed composed", ["cafe\u0301.pdf"], ["caf\u00e9.pdf"], {}],
     ["a composed file name, listed decomposed", ["caf\u00e9.pdf"], ["cafe\u0301.pdf"], {}],
-    ["one file listed once in each form", ["caf\u00e9.pdf"], ["caf\u00e9.pdf", "cafe\u0301.pdf"], { doubled: [{ name: "caf\u00e9.pdf", times: 2 }] }],
+    ["one file listed once in each form", ["caf\u00e9.pdf"], ["caf\u00e9.pdf", "cafe\u0301.pdf"], { doubled: [{ name: "caf\u00e9.pdf", copies: [{ name: "caf\u00e9.pdf" }, { name: "caf\u00e9.pdf" }] }] }],
     [
       "two files whose names are one name composed",
       ["caf\u00e9.pdf", "cafe\u0301.pdf"],
@@ -361,18 +414,24 @@ describe("evidence uploads", () => {
       { ambiguous: [{ shown: "caf\u00e9.pdf", files: ["caf\u00e9.pdf", "cafe\u0301.pdf"] }] },
     ],
   ])("names compared composed: %s", (_what, names, entries, more) => {
-    const list = readUploadedList(entries, names.map((n) => file(n)));
-    expect(list).toEqual({ missing: [], extras: [], ambiguous: [], doubled: [], ...more });
+    const list = readUploadedList(entries.map((name) => ({ name })), names.map((n) => file(n)));
+    expect(list).toEqual({ missing: [], extras: [], replaced: [], ambiguous: [], doubled: [], ...more });
+  });
+
+  it.each<[string, string | undefined, string | undefined, boolean]>([
+    ["other bytes than those this app sent", "aaaa", "bbbb", true],
+    ["the bytes this app sent", "aaaa", "aaaa", false],
+    ["no record of what went up (put there by hand)", undefined, "bbbb", false],
+  ])("a listed file whose name is the evidence file's, with %s, is replaced: %s", (_what, sent, now, replaced) => {
+    const record = sent ? [{ name: "GP letter.pdf", size: 4, sha256: sent, state: "sent" as const }] : [];
+    const evidence = [{ ...file("GP letter.pdf"), sha256: now }];
+    expect(readUploadedList([{ name: "GP letter.pdf" }], evidence, record).replaced.length > 0).toBe(replaced);
   });
 
   describe("a file the form refuses", () => {
     const three = [file("a.pdf"), file("b.pdf"), file("c.pdf")];
     const EMPTY = "There is a problem The selected file is empty";
     const refusedPause = `The form refused "a.pdf": ${EMPTY}. Upload a copy it takes on this page yourself, or go back to the uploaded files — filling carries on with the other files after`;
-    const lacksA = (has = "", more = "") =>
-      `Declaration page, but the form differs from your answers: ${has}it lacks "a.pdf", which the form refused: ${EMPTY}${more}. Put this right on the form before you sign`;
-    // The other two files, never put up when the claimant goes on from the refusal at once.
-    const notListed = '; "b.pdf", which the form does not list; "c.pdf", which the form does not list';
     /** A run that reads the form's list first, as every upload does, puts "a.pdf" up, and the form refuses it. */
     const refusedRun = () => {
       const run = engine(complete(), SANDBOX, three);
@@ -391,11 +450,9 @@ describe("evidence uploads", () => {
       expect(run.decide(uploaded(["a.pdf", "b.pdf"])).actions).toEqual([expect.objectContaining(ANOTHER)]);
       expect(run.decide(upload).actions[0]).toEqual(uploadOf(three[2]));
       expect(run.decide(uploaded(["a.pdf", "b.pdf", "c.pdf"]))).toEqual({ actions: [CONTINUE] });
-      // The copy on the form is the claimant's file: the form is filled in.
-      expect(atDeclaration(run)).toMatchObject({ filled: true });
     });
 
-    it("without a copy on the form, the others go up and the run pauses naming it with the reason, and what else differs; continued by hand, the declaration names them", () => {
+    it("without a copy on the form, the others go up and the run pauses naming it with the reason, and what else differs", () => {
       const run = refusedRun();
       expect(run.decide(uploaded([])).actions).toEqual([expect.objectContaining(ANOTHER)]);
       expect(run.decide(upload).actions[0]).toEqual(uploadOf(three[1]));
@@ -407,23 +464,6 @@ describe("evidence uploads", () => {
           `The form refused "a.pdf": ${EMPTY}. The form also has "other.pdf", which is not among your evidence files now: remove it on the form. ` +
           "Check the uploaded files: upload a copy the form takes of each refused file yourself, or remove it from your evidence in the app, then continue",
       });
-      expect(atDeclaration(run)).toEqual({
-        actions: [],
-        filled: false,
-        stop: lacksA('it has the file "other.pdf", which is not among your evidence files now; '),
-      });
-    });
-
-    // However the claimant gets to the declaration after the refusal, the file is named there until a
-    // list of uploaded files shows it.
-    it.each<[string, string[] | null, boolean]>([
-      ["straight from the refusal, no list seen since", null, false],
-      ["through a list without it", ["b.pdf", "c.pdf"], false],
-      ["through a list with a copy the claimant uploaded", ["a.pdf", "b.pdf", "c.pdf"], true],
-    ])("at the declaration %s", (_what, listed, filled) => {
-      const run = refusedRun();
-      if (listed) run.decide(uploaded(listed));
-      expect(atDeclaration(run)).toEqual(filled ? expect.objectContaining({ filled: true }) : { actions: [], filled: false, stop: lacksA("", listed ? "" : notListed) });
     });
 
     it("an error on an upload page the run put no file on is the page's error", () => {
@@ -443,7 +483,6 @@ describe("evidence uploads", () => {
       expect(again.decide(uploaded([])).actions).toEqual([expect.objectContaining(ANOTHER)]);
       expect(again.decide(upload)).toEqual({ actions: [uploadOf(three[0]), CONTINUE] });
       expect(again.decide(look("/health-information/upload/<id>/file", { error: EMPTY }))).toEqual({ actions: [], stop: refusedPause });
-      expect(atDeclaration(again)).toEqual({ actions: [], filled: false, stop: lacksA("", notListed) });
     });
   });
 
@@ -480,32 +519,49 @@ describe("evidence uploads", () => {
     });
   });
 
-  it("pauses when the form holds a file twice, and names it again at the declaration until the list is put right", () => {
+  it("pauses when the form holds a file twice and offers no way to remove a copy", () => {
     const run = engine(complete(), SANDBOX, [file("kept.pdf")]);
     expect(run.decide(uploaded(["kept.pdf", "kept.pdf"]))).toEqual({
       actions: [],
       stop: `The form has "kept.pdf" 2 times. Remove the extra copies on the form, then continue`,
     });
-    expect(atDeclaration(run)).toMatchObject({ filled: false, stop: 'Declaration page, but the form differs from your answers: it has "kept.pdf" 2 times. Put this right on the form before you sign' });
-    run.decide(uploaded(["kept.pdf"]));
-    expect(run.decide(declaration)).toMatchObject({ filled: true });
   });
 
-  it("a file that went up but is not listed pauses the run instead of going up again, and is named at the declaration until a list shows it", () => {
+  it("a file the form answered with a list that does not show it pauses the run instead of going up again", () => {
     const run = engine(complete(), SANDBOX, [files[0]]);
     run.decide(uploaded([]));
     run.decide(upload);
     expect(run.decide(uploaded([]))).toEqual({
       actions: [],
-      stop: `"letter.pdf" went up but the page doesn't list it. Check the uploaded files, upload what is missing yourself, then continue`,
+      stop: `"letter.pdf" went up but the page doesn't list it. Check the uploaded files, upload it yourself if it is missing, then continue`,
     });
-    // The claimant goes on by hand without putting it right.
-    expect(atDeclaration(run, [row("Conditions", "Completed")])).toMatchObject({
-      filled: false,
-      stop: 'Declaration page, but the form differs from your answers: it lacks "letter.pdf", which the form does not list. Put this right on the form before you sign',
-    });
-    run.decide(uploaded(["letter.pdf"]));
-    expect(run.decide(declaration)).toMatchObject({ filled: true });
+  });
+
+  // The list with the service's own Remove links: what the evidence no longer holds goes through them.
+  const withLinks = (names: string[]) =>
+    look(LIST, { summaryRows: names.map((name, i) => ({ key: name, value: "", actions: [{ text: `Remove ${name}`, href: `/health-information/upload/0000000${i}-aaaa-4bbb-8ccc-eeeeeeeeeeee/remove` }] })) });
+  it.each<[string, EvidenceUpload[], string[], FileOnForm[], string, string]>([
+    ["a file removed from the evidence", [file("kept.pdf")], ["kept.pdf", "gone.pdf"], [], "00000001", 'Removing "gone.pdf" from the form: it is not among your evidence files now'],
+    ["a file twice", [file("kept.pdf")], ["kept.pdf", "kept.pdf"], [], "00000001", 'Removing "kept.pdf" from the form: the form holds it twice'],
+    [
+      "a file replaced by another of the same name",
+      [{ ...file("GP letter.pdf", "new"), sha256: "bbbb" }],
+      ["GP letter.pdf"],
+      [{ name: "GP letter.pdf", size: 3, sha256: "aaaa", state: "sent" }],
+      "00000000",
+      'Removing "GP letter.pdf" from the form: the file of that name on this computer is another one now',
+    ],
+  ])("%s: removed through its Remove link, confirmed there, and what is missing then goes up", (_what, evidence, listed, files, id, said) => {
+    const record = { ...keptRecord(), files };
+    const run = engine(complete(), SANDBOX, evidence, false, record);
+    const removal = `/health-information/upload/${id}-aaaa-4bbb-8ccc-eeeeeeeeeeee/remove`;
+    expect(run.decide(withLinks(listed))).toEqual({ actions: [], goTo: SANDBOX + removal });
+    expect(run.lines.at(-1)).toBe(`[PIP] ${said}`);
+    expect(run.decide(look(removal))).toEqual({ actions: [CONTINUE] });
+    const left = listed.filter((_n, i) => i !== Number(id.slice(-1)));
+    const next = run.decide(withLinks(left));
+    if (left.length < evidence.length) expect(next.actions).toEqual([expect.objectContaining(ANOTHER)]);
+    else expect(next).toEqual({ actions: [CONTINUE] });
   });
 
   it.each<[string, string, string[], object]>([
@@ -543,12 +599,6 @@ describe("evidence uploads", () => {
     const read = run.decide(uploaded(onForm));
     if (onForm.length > 0 && evidence.length === 0) {
       expect(read).toEqual(decision);
-      // Continued by hand all the same: the declaration names the files instead of offering to sign.
-      expect(atDeclaration(run)).toEqual({
-        actions: [],
-        filled: false,
-        stop: `Declaration page, but the form differs from your answers: it has the files "a.pdf", "b.pdf", which are not among your evidence files now. Put this right on the form before you sign`,
-      });
       return;
     }
     expect(read).toEqual({ actions: [], goTo: SANDBOX + WHAT });

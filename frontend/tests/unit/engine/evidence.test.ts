@@ -1,5 +1,6 @@
 // The evidence store over an in-memory IndexedDB: names, types, the size limit, order, removal,
 // the no-evidence flag and what a run is handed.
+import { createHash } from "node:crypto";
 import { IDBFactory, IDBObjectStore } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { ACCOUNT, keyOf, OTHER_ACCOUNT, signInAs } from "../../signed-in";
@@ -192,13 +193,22 @@ describe("listing and removing", () => {
   });
 });
 
+// A run gets each file with its size and SHA-256, so a file on the form can be told from another of its name.
+const A_PDF = {
+  name: "a.pdf",
+  type: "application/pdf",
+  base64: "JVBERi0HBwc=",
+  size: 8,
+  sha256: createHash("sha256").update(Buffer.from("JVBERi0HBwc=", "base64")).digest("hex"),
+};
+
 describe("the no-evidence flag and the run's evidence", () => {
   test.each([
     ["no files, flag true", [], "true", { ready: true, files: [] }],
     ["no files, flag false", [], "false", { ready: false, files: [] }],
     ["no files, no flag", [], null, { ready: false, files: [] }],
-    ["files, flag true", ["a.pdf"], "true", { ready: true, files: [{ name: "a.pdf", type: "application/pdf", base64: "JVBERi0HBwc=" }] }],
-    ["files, no flag", ["a.pdf"], null, { ready: true, files: [{ name: "a.pdf", type: "application/pdf", base64: "JVBERi0HBwc=" }] }],
+    ["files, flag true", ["a.pdf"], "true", { ready: true, files: [A_PDF] }],
+    ["files, no flag", ["a.pdf"], null, { ready: true, files: [A_PDF] }],
   ])("%s", async (_what, names, flag, expected) => {
     for (const n of names) await ev.addEvidence(pick(n));
     if (flag !== null) localStorage.setItem(keyOf("pip_no_evidence"), flag);
