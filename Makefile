@@ -153,9 +153,11 @@ test-cpp:
 
 # Any sanitizer report ends the test process with a failure. In the engine suite
 # the leak checker unwinds fully, so that the suppressions for what the system's
-# font, accessibility and script-engine libraries keep can match.
+# font, accessibility and script-engine libraries keep can match; the one report
+# of the undefined-behaviour checks to ignore is in tests/sanitizer/ubsan.supp.
 ASAN_BASE = halt_on_error=1:abort_on_error=1:detect_leaks=1
-SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp
+SAN_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitizer/ubsan.supp \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp
 test-asan:
 	$(SAN_ENV) ASAN_OPTIONS=$(ASAN_BASE) ctest --no-tests=error --test-dir $(SAN_BUILD) -L unit --output-on-failure -j$(CTEST_JOBS)
 	$(SAN_ENV) ASAN_OPTIONS=$(ASAN_BASE):fast_unwind_on_malloc=0 \

@@ -38,8 +38,9 @@ struct Harness {
 Harness& harness() {
   static Harness* h = [] {
     auto* made = new Harness;
-    // As the shell's: a longer limit for one command, a window that one feeds.
-    made->limits.commands = {{"page_message", 256 * 1024}};
+    // As the shell's: a longer limit for one command, a window that one feeds; and
+    // a short one that the fuzzer's inputs reach both in bytes and in characters.
+    made->limits.commands = {{"page_message", 256 * 1024}, {"close_form", 1024}};
     made->limits.feeds = {{"page_message", "main"}};
     qf::AppBuilder builder;
     builder.invoke_handler(
@@ -106,11 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   h.app->document_replaced(label);
 
   FUZZ_CHECK(answers == 1, body, std::to_string(answers));
-  // The body is read only for a keyed call of a command granted to the page and within its limit.
+  // The body is read only for a keyed call of a command granted to the page and within its limit in bytes
+  // (a body within it in the page's UTF-16 code units can be up to three times over it in bytes).
   const std::string command = members.count("cmd") && members["cmd"] ? *members["cmd"] : "";
   const bool granted =
       quillory::config::check_command_access(h.app->context().authority, command, label, label, page_url).allowed;
-  if (!keyed || !granted || message.length("args").value_or(0) > h.limits.for_command(command))
+  if (!keyed || !granted || message.byte_length("args").value_or(0) > h.limits.for_command(command))
     FUZZ_CHECK(message.reads("args") == 0, body, answer);
   if (!keyed) {
     FUZZ_CHECK(!h.handled && !ok, body, answer);

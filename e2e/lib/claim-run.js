@@ -18,7 +18,10 @@ export const LISTEN_SCRIPT = `
     window.__QUILLORY__.listen('form-message', (e) => {
       try {
         const m = JSON.parse(e.payload);
-        if (m && m.type === 'look') heard.events.push({ look: m.look.url });
+        if (m && m.type === 'look') {
+          heard.events.push({ look: m.look.url });
+          heard.handle = m.look.handle;
+        }
         if (m && m.type === 'error') heard.failures = (heard.failures || 0) + 1;
       } catch {}
     }),

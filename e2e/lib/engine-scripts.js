@@ -29,7 +29,7 @@ for (let i = 0; i < pairs.length; i += 2) {
 process.stdout.write(JSON.stringify(codes), () => process.exit(0));
 `;
 
-/** { FORM_PAGE_INIT_SCRIPT, LOOK, TIDY_PAGE, accessGate(key, origin), doScript(actions) } */
+/** { FORM_PAGE_INIT_SCRIPT, LOOK, TIDY_PAGE, accessGate(key, origin), doScript(actions, handle, origin) } */
 export function engineScripts() {
   const out = execFileSync(
     process.execPath,

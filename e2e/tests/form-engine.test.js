@@ -60,7 +60,11 @@ test('the form window passes the sandbox gate and its look reaches the window ma
   const message = await waitFor(async () => (await heard(driver)).find((h) => h.message !== undefined)?.message, 15000, 'a look');
   const posted = JSON.parse(message);
   assert.equal(posted.type, 'look');
-  assert.deepEqual(posted.look, {
+  // Which look of which document it is: the token the shell's bridge made for the page, and the look's number there.
+  const { handle, ...look } = posted.look;
+  assert.match(handle.document, /^[0-9a-f]{32}$/);
+  assert.equal(handle.look, 1);
+  assert.deepEqual(look, {
     url: `${origin}/eligibility/check-if-eligible`,
     title: 'Check if you can claim PIP online – PIP claim (sandbox) – GOV.UK',
     error: null,

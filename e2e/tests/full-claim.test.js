@@ -211,25 +211,30 @@ async function reports() {
 }
 
 // An action of the engine's own kind that finds nothing on the page, sent as the run sends its
-// actions: the page script fails and posts its error, which names the claimant's answers as the
-// engine's failing actions do (a selector with the National Insurance number, a condition's name and
-// an evidence file's name in the text of what is missing).
-function failingScript() {
+// actions (for the last look's page, on what it saw): the page script fails and posts its error, which
+// names the claimant's answers as the engine's failing actions do (a selector with the National
+// Insurance number, a condition's name and an evidence file's name in the text of what is missing).
+function failingScript(handle) {
   const ni = ANSWERS.claimant.ni_number;
   const condition = ANSWERS.conditions_medication_treatment.conditions[1].condition_name;
-  return engineScripts().doScript([
-    {
-      do: 'choose',
-      selector: `main input[type="radio"][value="${ni}"]`,
-      missing: `About "${condition}" with "${EVIDENCE[0].name}": the page has no "${ni}" option`,
-    },
-  ]);
+  return engineScripts().doScript(
+    [
+      {
+        do: 'choose',
+        selector: `main input[type="radio"][value="${ni}"]`,
+        missing: `About "${condition}" with "${EVIDENCE[0].name}": the page has no "${ni}" option`,
+      },
+    ],
+    handle,
+    sandbox.origin,
+  );
 }
 
 /** Sends the failing script to the form page the run paused on, and waits until `main` hears it fail. */
 async function failAScript(driver) {
   await switchToWindow(driver, 'main');
-  assert.deepEqual(await invoke(driver, 'inject_form', { script: failingScript() }), { ok: null });
+  const handle = await driver.executeScript('return window.__claimTest.handle');
+  assert.deepEqual(await invoke(driver, 'inject_form', { script: failingScript(handle), document: handle.document }), { ok: null });
   await waitFor(async () => (await driver.executeScript('return window.__claimTest.failures || 0')) === 1, 15000, 'the page script to fail');
 }
 

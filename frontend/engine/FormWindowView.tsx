@@ -3,7 +3,7 @@
 import { useEffect, useImperativeHandle, useRef, useState, type CSSProperties, type Ref } from "react";
 import { requireSessionAccount } from "../foundation/account-api";
 import { shownMessage } from "../foundation/brix";
-import { DESKTOP_MODE, closeFormWindow, injectIntoForm, onFormLoad, onFormMessage, openFormWindow, reloadForm } from "./form-window";
+import { DESKTOP_MODE, PAGE_CHANGED, closeFormWindow, injectIntoForm, onFormLoad, onFormMessage, openFormWindow, reloadForm } from "./form-window";
 import { rem } from "../foundation/ui";
 
 export interface FormLoadEvent {
@@ -22,11 +22,14 @@ export interface FormEvents {
   onMessage?: (e: FormMessageEvent) => void;
   /** A script could not be run because the window `form` is no longer open (closed by hand). */
   onWindowClosed?: () => void;
+  /** A script for one document did not run: the window shows another page now. */
+  onPageChanged?: () => void;
 }
 
 /** What the view offers the run controller while it is mounted; the same object for the whole mount. */
 export interface FormViewHandle {
-  injectJavaScript(script: string): void;
+  /** Runs a script in the form's page; with `document`, only in that document (see injectIntoForm). */
+  injectJavaScript(script: string, document?: string): void;
   reload(): void;
   /** Settles once the window has been asked to run an empty script; a closed window is reported to `onWindowClosed`. */
   check?(): Promise<void>;
@@ -71,12 +74,19 @@ export function FormWindowView(props: FormWindowViewProps) {
     say(what)(e);
     if (textOf(e) === WINDOW_CLOSED) latest.current.onWindowClosed?.();
   };
+  // A script for one page that met another is no failure: the run reads the page again.
+  const bound = (e: unknown) => {
+    if (textOf(e) === PAGE_CHANGED) latest.current.onPageChanged?.();
+    else failed("Form window script failed")(e);
+  };
 
   useImperativeHandle(
     ref,
     () => ({
-      injectJavaScript(script: string) {
-        if (DESKTOP_MODE) whenOpen(() => injectIntoForm(script)).catch(failed("Form window script failed"));
+      injectJavaScript(script: string, document?: string) {
+        if (!DESKTOP_MODE) return;
+        if (document === undefined) whenOpen(() => injectIntoForm(script)).catch(failed("Form window script failed"));
+        else whenOpen(() => injectIntoForm(script, document)).catch(bound);
       },
       reload() {
         if (DESKTOP_MODE) whenOpen(() => reloadForm()).catch(failed("Form window reload failed"));

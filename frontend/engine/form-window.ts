@@ -1,5 +1,6 @@
 // The front end's half of the form window: thin wrappers over the desktop shell's form-window commands
 // and events, and the start-up script that gives every page of the form window its `FormPageBridge`.
+import { PAGE_START_SCRIPT } from "./page-scripts";
 
 /** A shell event as the bridge delivers it to a listener. */
 export interface ShellEvent<T> {
@@ -14,6 +15,8 @@ export interface ShellEvent<T> {
  */
 export interface ShellBridge {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** The token the bridge made for its document (32 hexadecimal digits). */
+  readonly documentId?: string;
   listen<T>(event: string, handler: (e: ShellEvent<T>) => void): Promise<() => Promise<void>>;
 }
 
@@ -51,11 +54,11 @@ function bridge(): ShellBridge {
 }
 
 /**
- * Run by the shell at the start of every page of the form window: lets the page post a text to the
- * front end. Fixed text; nothing of the page or the claimant is in it.
+ * Run by the shell at the start of every page of the form window, in the app's world there: lets the
+ * app's scripts post a text to the front end, and read the page with built-ins of their own. Fixed
+ * text; nothing of the page or the claimant is in it.
  */
-export const FORM_PAGE_INIT_SCRIPT =
-  "window.FormPageBridge = { postMessage: function (message) { return window.__QUILLORY__.invoke(\"page_message\", { message: message }); } };";
+export const FORM_PAGE_INIT_SCRIPT = PAGE_START_SCRIPT;
 
 /**
  * Opens the form window for an account: the shell gives its pages that account's own session (cookies, site
@@ -74,9 +77,16 @@ export function closeFormWindow(): Promise<unknown> {
   return bridge().invoke("close_form");
 }
 
-export function injectIntoForm(script: string): Promise<unknown> {
-  return bridge().invoke("inject_form", { script });
+/**
+ * Runs a script in the form's page; with `document` (a look's handle's), only in that document at an
+ * address the shell lets the form window post from, or the promise rejects with PAGE_CHANGED.
+ */
+export function injectIntoForm(script: string, document?: string): Promise<unknown> {
+  return bridge().invoke("inject_form", document === undefined ? { script } : { script, document });
 }
+
+/** The shell's answer to a script for one document when the form window shows another page. */
+export const PAGE_CHANGED = "the form window's page changed";
 
 export function reloadForm(): Promise<unknown> {
   return injectIntoForm("location.reload()");

@@ -4,14 +4,15 @@
 import { BrixError, BrixUnreachable, shownMessage } from "../foundation/brix";
 import { serviceTrouble } from "./decide/looks";
 import { TASK_LIST_PATH, withoutFragment } from "./decide/pages";
-import { GATE_PATH, GATE_REFUSED } from "./page-scripts";
+import { GATE_PATH, GATE_REFUSED, LOOK_TOO_LONG } from "./page-scripts";
 import { EMPTY_PROGRESS, progressFromTaskRows } from "./progress";
 import { emptyRecord, type ClaimRecord } from "./decide/record";
 import type { RunServices, DecisionRunner } from "./run-services";
 import type { AnswerObject, Claimant, Decision, EvidenceUpload, FormTarget, Look, PageMessage, Progress, RunState, TaskRow } from "./types";
 
 export interface FormViewHandle {
-  injectJavaScript(script: string): void;
+  /** Runs a script in the form's page; with `document` (a look's), only in that document. */
+  injectJavaScript(script: string, document?: string): void;
   reload(): void;
   /** Settles once the window has been asked to run an empty script; a closed window is reported to `onWindowClosed`. */
   check?(): Promise<void>;
@@ -31,6 +32,8 @@ export interface FormEvents {
   onMessage(event: MessageEvent): void;
   /** The window `form` turned out to be closed when a script was sent to it. */
   onWindowClosed(): void;
+  /** A script for one document did not run: the window `form` shows another page. */
+  onPageChanged(): void;
 }
 
 /** What the screens see of the controller; a new record on every change. */
@@ -71,6 +74,8 @@ export const NAVIGATION_WAIT_MS = 10_000;
 export const WINDOW_CHECK_MS = 5_000;
 /** How long a run that has sent the window to a page waits for that page to be read before it pauses. */
 export const LOAD_WAIT_MS = 30_000;
+/** How often one page load may be read again because it changed under an action, before the run pauses. */
+export const MAX_LOOKS_AGAIN = 3;
 /** After a page of the run's could not be loaded: the wait before it is loaded again, and how often in a row. */
 export const LOAD_RETRY_MS = 5_000;
 export const MAX_LOAD_RETRIES = 3;
@@ -96,6 +101,10 @@ export const TEXTS = {
   noLoad: "The form window hasn’t shown a page of your form for 30 seconds. Stop filling, then start again",
   screenLeft: "Filling paused because the form screen was closed. Open it again to carry on",
   windowClosed: "Filling paused because the form window was closed. Leave this screen and come back to open the form again, then carry on",
+  pageChanged:
+    "This page kept changing while it was being filled, or asks for an answer where it would go somewhere else, so nothing more was put on it. Check the page, fill it in yourself and press its button — filling carries on after",
+  tooLong: "This page holds more than Quillory can read at once. Fill it in yourself and press its button — filling carries on after",
+  unsent: (reason: string) => `Quillory couldn’t read this page (${reason}). Fill it in yourself and press its button — filling carries on after`,
   unreachableRetry: (reason: string, tries: number) =>
     `The form couldn’t be reached: ${reason}. Trying again in ${LOAD_RETRY_MS / 1000} seconds (try ${tries} of ${MAX_LOAD_RETRIES})`,
   unreachableStill: (reason: string) =>
@@ -233,6 +242,8 @@ function parseMessage(data: unknown): PageMessage | null {
   }
   if (!isRecord(parsed)) return null;
   if (parsed.type === "error" && typeof parsed.message === "string") return { type: "error", message: parsed.message };
+  if (parsed.type === "changed") return { type: "changed" };
+  if (parsed.type === "unsent" && typeof parsed.reason === "string") return { type: "unsent", reason: parsed.reason };
   if (parsed.type === "look" && isRecord(parsed.look)) {
     const look = parsed.look;
     if (typeof look.url === "string" && Array.isArray(look.taskRows)) return { type: "look", look: look as unknown as Look };
@@ -297,6 +308,8 @@ export class RunController {
   private navigationTimer: ReturnType<typeof setTimeout> | null = null;
   private loadTimer: ReturnType<typeof setTimeout> | null = null;
   private navigationTimeouts = 0;
+  /** How often the page of this load was read again because it changed under an action. */
+  private looksAgain = 0;
   private windowCheckTimer: ReturnType<typeof setTimeout> | null = null;
   /** The address of the page the window shows (its last load that brought a page) and the status it came with. */
   private pageUrl = "";
@@ -340,6 +353,7 @@ export class RunController {
       onLoadEnd: (e) => this.onLoadEnd(e),
       onMessage: (e) => this.onMessage(e),
       onWindowClosed: () => this.onWindowClosed(),
+      onPageChanged: () => this.lookAgain(),
     };
   }
 
@@ -634,6 +648,7 @@ export class RunController {
     this.currentUrl = nativeEvent.url;
     this.awaitingNavigation = false;
     this.navigationTimeouts = 0;
+    this.looksAgain = 0;
     this.clearNavigationTimer();
     if (this.snapshot.atDeclaration) this.set({ atDeclaration: false });
   }
@@ -664,6 +679,14 @@ export class RunController {
     if (!runner) return;
     const message = parseMessage(nativeEvent.data);
     if (!message) return;
+    if (message.type === "changed") {
+      this.lookAgain();
+      return;
+    }
+    if (message.type === "unsent") {
+      if (this.onTarget(this.currentUrl)) this.pause(message.reason === LOOK_TOO_LONG ? TEXTS.tooLong : TEXTS.unsent(message.reason));
+      return;
+    }
     if (message.type === "error") {
       if (!this.onTarget(this.currentUrl)) return;
       // The gate script's report that its request to the gate failed: the form never opened.
@@ -848,8 +871,29 @@ export class RunController {
     }
     const clicks = decision.stop === undefined && decision.actions.some((a) => a.do === "click");
     this.awaitingNavigation = clicks;
-    this.webView.current?.injectJavaScript(this.services.doScript(decision.actions));
+    // The actions go only to the document the look read, and only to the elements it saw there.
+    const handle = look.handle ?? null;
+    const script = this.services.doScript(decision.actions, handle, this.snapshot.form?.origin ?? "");
+    // Without a document (a look that had none) the script runs nowhere else either: it finds no look there.
+    this.webView.current?.injectJavaScript(script, handle?.document || undefined);
     if (clicks) this.watchNavigation();
+  }
+
+  /**
+   * An action found its page, or the element it was for, changed since the look it was decided on (or
+   * the window had gone on to another page): nothing more was done there, and the page is read again
+   * rather than filled from the old look. A page that keeps changing pauses the run.
+   */
+  private lookAgain(): void {
+    if (!this.runner || this.snapshot.runState !== "running") return;
+    this.clearNavigationTimer();
+    this.awaitingNavigation = false;
+    this.looksAgain += 1;
+    if (this.looksAgain > MAX_LOOKS_AGAIN) {
+      this.pause(TEXTS.pageChanged);
+      return;
+    }
+    this.webView.current?.injectJavaScript(this.services.look);
   }
 
   /** After a click, a page load should start; if none does, read the page again once, then pause. */

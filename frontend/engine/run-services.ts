@@ -7,7 +7,7 @@ import { fetchAnswerObject, pendingReports } from "./reports";
 import { createRunner, isFormPage, isSandbox, type ClaimRecord } from "./decide";
 import { findClaimRecord, keepClaimRecord, openClaimRecord } from "./form-record";
 import { doScript, LOOK } from "./page-scripts";
-import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, Progress, TaskRow, Action } from "./types";
+import type { AnswerObject, Decision, EvidenceForRun, EvidenceUpload, FormTarget, Look, LookHandle, Progress, TaskRow, Action } from "./types";
 
 /** One run's decision engine. */
 export interface DecisionRunner {
@@ -54,7 +54,8 @@ export interface RunServices {
   /** Whether an origin is a test copy of the claim service rather than the live one. */
   isSandbox(origin: string): boolean;
   progressFromTaskRows(rows: readonly TaskRow[]): Progress | null;
-  doScript(actions: Action[]): string;
+  /** The script carrying out a decision's actions on the elements a look saw (its handle), for a form of `origin`. */
+  doScript(actions: Action[], handle: LookHandle | null, origin: string): string;
   /** The page script that reads the current page and posts a look. */
   look: string;
   /** The signed-in account's record of its claim on the form at an origin (a new one, kept, when none). */

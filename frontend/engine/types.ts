@@ -12,6 +12,16 @@ export interface Tickbox {
   ticked: boolean;
 }
 
+/**
+ * Which look of which document a page report is: the token the shell's bridge made for the document, and
+ * the number under which the look kept, in the app's world of that page, the elements it saw there.
+ * An action for the page names it, and reaches only those elements, in that document.
+ */
+export interface LookHandle {
+  document: string;
+  look: number;
+}
+
 /** One page report posted by the look script; keys in this order. */
 export interface Look {
   url: string;
@@ -22,6 +32,8 @@ export interface Look {
   bulletListNames: string[];
   dropdowns: Record<string, string[]>;
   tickboxes: Tickbox[];
+  /** Which look of which document this is (always there in a page's report; a look made elsewhere has none). */
+  handle?: LookHandle;
   /**
    * The HTTP status the page came with. Not part of the page's report: the run controller adds it from
    * the window's load of the page (absent when the load did not say).
@@ -40,8 +52,16 @@ export interface SummaryRow {
   actions: { text: string; href: string }[];
 }
 
-/** The JSON texts that page scripts post through the page bridge. */
-export type PageMessage = { type: "look"; look: Look } | { type: "error"; message: string };
+/**
+ * The JSON texts that page scripts post through the page bridge: a look; an action list that could not
+ * be carried out; an action whose page or element is no longer what its look saw ("changed"); a look
+ * that could not be sent, with the reason ("unsent": LOOK_TOO_LONG, or the shell's refusal).
+ */
+export type PageMessage =
+  | { type: "look"; look: Look }
+  | { type: "error"; message: string }
+  | { type: "changed" }
+  | { type: "unsent"; reason: string };
 
 export type ActionKind = "fill" | "choose" | "tick" | "select" | "key" | "upload" | "click";
 

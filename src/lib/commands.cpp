@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <quillory/config/access.h>
 #include <quillory/config/url.h>
 #include <quillory/framework/args.h>
 #include <quillory/framework/text.h>
@@ -56,7 +57,7 @@ std::string json_string(std::string_view text) {
 
 // The kinds of page message the front end's engine sends ({"type": …, …}); the log
 // names these types and no other, since a page can put any text in a type.
-constexpr std::string_view kEngineMessageTypes[] = {"look", "error"};
+constexpr std::string_view kEngineMessageTypes[] = {"look", "error", "changed", "unsent"};
 
 // Reads what a page message is without keeping any of its text: the kind of its
 // JSON value ("text" when it is not JSON) and, for an object, the string value of
@@ -261,13 +262,42 @@ void forget_form_session(App& app, const Invoke& invoke) {
   });
 }
 
+bool form_capability_allows(const App& app, std::string_view url) {
+  return config::check_command_access(app.context().authority, "page_message", kFormLabel, kFormLabel, url).allowed;
+}
+
 void inject_form(App& app, Invoke& invoke) {
   auto script = framework::take_string_arg(invoke, "script");
   if (!script.value) return invoke.responder.reject(script.error);
+  // The document a script was made for, when it was made for one: it runs there or nowhere.
+  std::optional<std::string> document;
+  if (invoke.args.is_object() && invoke.args.contains("document")) {
+    auto read = framework::read_string_arg(invoke, "document");
+    if (!read.value) return invoke.responder.reject(read.error);
+    if (!framework::is_document_id(*read.value))
+      return invoke.responder.reject("invalid args `document` for command `inject_form`: not a document's token");
+    document = std::move(read.value);
+  }
   if (!app.has_window(kForm)) return invoke.responder.reject("the form window is closed");
   const std::string& text = *script.value;
   // Only the length: a script carries the claimant's answers and files.
-  QLOG(Level::Info, kLogTarget, "inject_form: {} chars", framework::char_count(text));
+  QLOG(Level::Info, kLogTarget, "inject_form: {} chars{}", framework::char_count(text), document ? ", for one page" : "");
+  if (document) {
+    // Answered once the page has been checked: the script has started in the
+    // document it was made for, at an address the form capability allows, or
+    // nothing of it has run.
+    auto started = [responder = invoke.responder](bool ran) {
+      if (ran) return responder.resolve(nullptr);
+      responder.reject(kPageChanged);
+    };
+    auto allowed = [&app](const std::string& url) { return form_capability_allows(app, url); };
+    if (auto error = app.evaluate_script_in_document(kForm, std::move(*script.value), std::move(*document), allowed,
+                                                     started)) {
+      QLOG(Level::Error, kLogTarget, "inject_form failed: {}", *error);
+      return invoke.responder.reject(*error);
+    }
+    return;
+  }
   if (auto error = app.evaluate_script(kForm, std::move(*script.value))) {
     QLOG(Level::Error, kLogTarget, "inject_form failed: {}", *error);
     return invoke.responder.reject(*error);

@@ -311,13 +311,13 @@ TEST_F(Limits, EachCommandTakesMessagesUpToItsOwnLimit) {
       {message("close_form", 1000), "ok {\"deep\":"},
       {message("close_form", 1001),
        "error bridge message refused: at least 1001 bytes, more than command `close_form` takes (1000 bytes)"},
-      // Within the limit in UTF-16 code units, over it in UTF-8 bytes: seen once it is read.
+      // Within the limit in UTF-16 code units, over it in UTF-8 bytes: counted before it is read.
       {PostedMessage(app_->bridge_key(), "close_form", [] {
          std::string text = "\"";
          for (int i = 0; i < 500; ++i) text += "\xC3\xA9";
          return text + "\"";
        }()),
-       "error bridge message refused: 1002 bytes, more than command `close_form` takes (1000 bytes)"},
+       "error bridge message refused: at least 1002 bytes, more than command `close_form` takes (1000 bytes)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -330,6 +330,9 @@ TEST_F(Limits, EachCommandTakesMessagesUpToItsOwnLimit) {
 // its body is read: the body's text is never copied, let alone parsed.
 TEST_F(Limits, RefusedCallsAreRefusedBeforeTheirBodyIsRead) {
   const std::string body(1 << 21, ' ');
+  // 400 characters of three bytes each.
+  std::string euros;
+  for (int i = 0; i < 400; ++i) euros += "\u20ac";
   const std::string form_page = "https://www.gov.uk/";
   struct Case {
     const char* name;
@@ -345,6 +348,8 @@ TEST_F(Limits, RefusedCallsAreRefusedBeforeTheirBodyIsRead) {
        "error Command inject_form not allowed by ACL"},
       {"over its command's limit", PostedMessage(app_->bridge_key(), "close_form", body), "main",
        "error bridge message refused: at least 2097152 bytes, more than command `close_form` takes (1000 bytes)"},
+      {"over its command's limit in bytes, not in the page's characters", PostedMessage(app_->bridge_key(), "close_form", euros),
+       "main", "error bridge message refused: at least 1200 bytes, more than command `close_form` takes (1000 bytes)"},
       {"a body that is not a string", PostedMessage({{"key", app_->bridge_key()}, {"cmd", "close_form"}, {"args", std::nullopt}}),
        "main", "error invalid bridge message"},
       {"a name longer than any command's", PostedMessage(app_->bridge_key(), std::string(kMaxCommandNameBytes + 1, 'c'), "{}"),

@@ -4,6 +4,8 @@
 // bound while it refuses them, and `main` stays responsive through a flood.
 // Memory is the test process's own (the shell runs in it), read from /proc.
 // The bounds are hang and blow-up guards, far above what a quiet machine needs.
+#include <cctype>
+
 #include "flood_fixture.h"
 #include "proc_memory.h"
 
@@ -31,17 +33,24 @@ constexpr bool kSanitized = false;
 const std::string kBusy =
     "refused: window main is busy with earlier messages (at most 16 messages or 4194304 bytes wait for it)";
 
+// How long a wait on the flood below may take before the test gives it up as hung:
+// far above what it takes on a loaded machine in the sanitizer build (minutes,
+// where a quiet machine takes seconds). What is waited for is the state checked.
+constexpr std::chrono::seconds kHangGuard = 600s;
+
 class Bounds : public Flooding {
  protected:
-  // Waits until `main` has heard `n` page messages; what it heard.
+  // Waits until `main` has heard `n` page messages; what it heard. A page too busy
+  // to answer a read is read again.
   static long heard(long n) {
     long got = -1;
     gtk_->pump_until(
         [&] {
-          got = std::stol(eval("main", "return heard;"));
+          const std::string text = eval("main", "return heard;", World::Page, kHangGuard);
+          if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) got = std::stol(text);
           return got >= n;
         },
-        60s);
+        kHangGuard);
     return got;
   }
 };
@@ -72,6 +81,9 @@ TEST_F(Bounds, OversizedAndRefusedCallsCostAtMostAboutTwiceTheirSize) {
        "window.webkit.messageHandlers.quillory.postMessage({cmd: 'page_message', args: " + nine_mib +
            "}).then(r => { throw JSON.parse(r).error; })",
        9 * 1048576, "Command page_message not allowed by ACL", 2},
+      // Three bytes a character: within the limit in the page's characters, over it in bytes.
+      {"a page message of 300,014 bytes in 100,014 characters", "form", "FormPageBridge.postMessage('\u20ac'.repeat(1e5))",
+       300014, "bridge message refused: at least 300014 bytes, more than command `page_message` takes (262144 bytes)", 2},
       {"9 MiB over its command's limit", "main", "__QUILLORY__.invoke('inject_form', {script: " + nine_mib + "})",
        9 * 1048576, "bridge message refused: at least 9437197 bytes, more than command `inject_form` takes", 2},
   };
@@ -99,7 +111,7 @@ TEST_F(Bounds, FourThousandPageMessagesInFlightAreRefusedPastTheBound) {
               "const count = {};"
               "for (const a of await Promise.all(sent)) count[a] = (count[a] || 0) + 1;"
               "return count;",
-      World::App));
+      World::App, kHangGuard));
   const long taken = answers.value("ok", 0L);
   EXPECT_GE(taken, static_cast<long>(framework::kMaxQueuedEvents)) << answers.dump();
   EXPECT_GT(answers.value(kBusy, 0L), 0L) << answers.dump();
@@ -108,9 +120,12 @@ TEST_F(Bounds, FourThousandPageMessagesInFlightAreRefusedPastTheBound) {
   if (!kSanitized) {
     EXPECT_LT(growth.peak(), 500 * kMB);
   }
-  // Once `main` has caught up, the refusals are one warning.
-  EXPECT_THAT(log_lines(), ::testing::Contains(::testing::MatchesRegex(
-                               R"(\[quillory::framework\]\[WARN\] [0-9]+ calls refused while window main was busy with earlier messages)")));
+  // Once `main` has caught up (the shell has seen the last message it heard run
+  // there), the refusals are one warning.
+  const auto warned = ::testing::Contains(::testing::MatchesRegex(
+      R"(\[quillory::framework\]\[WARN\] [0-9]+ calls refused while window main was busy with earlier messages)"));
+  gtk_->pump_until([&] { return ::testing::Matches(warned)(log_lines()); }, kHangGuard);
+  EXPECT_THAT(log_lines(), warned);
 }
 
 // Through a flood of maximal page messages, `main` answers a trivial script within

@@ -88,6 +88,48 @@ TEST_F(Commands, InjectThatCannotBeHandedOverLogsAnErrorAndAnswersIt) {
   EXPECT_EQ(lines.back(), "[app_lib][ERROR] inject_form failed: the event loop has ended");
 }
 
+// A script made for one document runs only there, while the window shows an address
+// the form capability allows; otherwise nothing of it runs and the answer says the
+// page changed, once the page has been checked.
+TEST_F(Commands, InjectForOneDocumentRunsOnlyInThatDocumentAtAnAllowedAddress) {
+  const std::string shown(32, 'a');
+  const std::string other(32, 'b');
+  struct Case {
+    const char* name;
+    std::string address;
+    nlohmann::json document;
+    std::string answer;
+  } cases[] = {
+      {"the document shown, on the government's domain", "https://www.gov.uk/x", shown, "null"},
+      {"the document shown, on the sandbox's port", "http://127.0.0.1:4100/x", shown, "null"},
+      {"another document", "https://www.gov.uk/x", other, "the form window's page changed"},
+      {"the document shown, at an address the form may not post from", "http://127.0.0.1:8080/x", shown,
+       "the form window's page changed"},
+      {"the document shown, at a secure address outside the government's domain", "https://example.com/x", shown,
+       "the form window's page changed"},
+      {"a token no bridge makes", "https://www.gov.uk/x", std::string(32, 'A'),
+       "invalid args `document` for command `inject_form`: not a document's token"},
+      {"a token that is not a text", "https://www.gov.uk/x", 7,
+       "invalid args `document` for command `inject_form`: invalid type: integer `7`, expected a string"},
+  };
+  open("https://www.gov.uk/");
+  fake_->documents["form"] = shown;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_->scripts.clear();
+    fake_->addresses["form"] = c.address;
+    auto answer = main_call("inject_form", {{"script", "fill()"}, {"document", c.document}});
+    EXPECT_EQ(answer.ok, c.answer == "null");
+    EXPECT_EQ(answer.text, c.answer);
+    EXPECT_EQ(scripts_in("form").size(), c.answer == "null" ? 1u : 0u);
+  }
+  EXPECT_EQ(log_lines().back(), "[app_lib][INFO] inject_form: 6 chars, for one page");
+  // Without a window, as for any script.
+  ASSERT_TRUE(main_call("close_form").ok);
+  fake_->run_pending();
+  EXPECT_EQ(main_call("inject_form", {{"script", "fill()"}, {"document", shown}}).text, "the form window is closed");
+}
+
 // A page message carries what the page shows and what the engine met there: the
 // log holds its kind, the type of the engine's own messages and its length, never
 // its text, while the window `main` receives it whole.

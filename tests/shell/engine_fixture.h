@@ -256,7 +256,9 @@ class Engine : public ::testing::Test {
   // beside the bridge, as the app's scripts run); its JSON result or "error: …".
   // The answer is kept in shared state, so one that comes after the wait has given up writes into
   // memory that is still alive rather than into this function's finished frame.
-  static std::string eval(const std::string& label, const std::string& body, World world = World::Page) {
+  // `limit` is a hang guard: past it the answer is "error: no answer within …".
+  static std::string eval(const std::string& label, const std::string& body, World world = World::Page,
+                          std::chrono::seconds limit = 60s) {
     struct Answer {
       bool done = false;
       std::string text;
@@ -266,7 +268,8 @@ class Engine : public ::testing::Test {
       answer->text = ok ? text : "error: " + text;
       answer->done = true;
     }, world);
-    if (!gtk_->pump_until([answer] { return answer->done; }, 60s)) return "error: no answer within 60 s";
+    if (!gtk_->pump_until([answer] { return answer->done; }, limit))
+      return "error: no answer within " + std::to_string(limit.count()) + " s";
     return answer->text;
   }
 
@@ -279,9 +282,10 @@ class Engine : public ::testing::Test {
   // Opens `form` at `url` and waits for its first load to finish. Events of the
   // window before may still reach `main` after the clearing: the wait is for the
   // end of this load by its address, not for a number of events.
-  static void open_form(const std::string& url, const std::string& account = "07700900001") {
+  static void open_form(const std::string& url, const std::string& account = "07700900001",
+                        const std::string& init_script = kInitScript) {
     eval("main", "window.events = []; return null;");
-    ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", kInitScript}, {"account", account}}), R"({"ok":null})");
+    ASSERT_EQ(invoke_from("main", "open_form", {{"url", url}, {"initScript", init_script}, {"account", account}}), R"({"ok":null})");
     ASSERT_TRUE(wait_event([&](const nlohmann::ordered_json& e) {
       return e["event"] == "form-load" && e["payload"].value("url", "") == url && e["payload"].value("finished", false);
     })) << "no finished load of " << url;

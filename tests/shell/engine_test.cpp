@@ -301,5 +301,21 @@ TEST_F(Engine, AClosedFormWindowGoesEvenWhileItsSaveDialogIsOpen) {
   }
 }
 
+// A call answered long after it was made is answered. Meanwhile the engine lets go
+// of the script context its message came in, after some seconds without use (ten,
+// in the engine this is built against): the shell holds its own reference to it
+// until it answers, and the context's release runs the engine's own code there.
+TEST_F(Engine, ACallAnsweredLongAfterItWasMadeIsAnswered) {
+  open_form(server_->origin() + "/page");
+  const std::string document =
+      nlohmann::json::parse(eval("form", "return __QUILLORY__.documentId;", World::App)).get<std::string>();
+  // A script for one document is answered once the page has taken it: this page is
+  // busy for 15 s first.
+  ASSERT_EQ(eval("form", "setTimeout(() => { const until = Date.now() + 15000; while (Date.now() < until) {} });"
+                         " return null;"),
+            "null");
+  EXPECT_EQ(invoke_from("main", "inject_form", {{"script", "null;"}, {"document", document}}), R"({"ok":null})");
+}
+
 }  // namespace
 }  // namespace quillory::testing

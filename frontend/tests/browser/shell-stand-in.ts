@@ -15,8 +15,9 @@
  *   shell.close()         closes the browser and removes its profile, whatever state it is in
  *
  * What it does as the shell does:
- * - Every page of `main` and `form` gets `window.__QUILLORY__` ({ invoke, listen, unlisten }) in its
- *   top frame only, never in frames. Listener handlers receive { event, id, payload }.
+ * - Every page of `main` and `form` gets `window.__QUILLORY__` ({ invoke, listen, unlisten, documentId }) in
+ *   its top frame only, never in frames. Listener handlers receive { event, id, payload }; `documentId`
+ *   is a token made for the document, never the same for two.
  * - `open_form` { url, initScript, account }: closes any open form page, opens a new one on `url`, and runs
  *   `initScript` at the start of every page of it, in the top frame only. A relative address is refused
  *   with "relative URL without a base"; a missing or empty `account` with the shell's argument refusal.
@@ -24,8 +25,10 @@
  *   account's cookies are kept for it and the browser's jar is given the new account's own.
  * - `forget_form_session` { account }: closes the form page and drops the account's cookies (emptying
  *   the jar when its session is the one loaded).
- * - `inject_form` { script }: runs the script in the form page's top frame; "the form window is closed"
- *   when there is none. `close_form`: closes the form page.
+ * - `inject_form` { script, document? }: runs the script in the form page's top frame; "the form window is
+ *   closed" when there is none. With `document`, it runs only when the page's `documentId` is that token
+ *   and its origin is one of `messageOrigins`, and answers once that is checked; otherwise nothing runs and
+ *   it answers "the form window's page changed". `close_form`: closes the form page.
  * - "form-load" to `main`: { url, finished: false } when a top-frame navigation request of the form page
  *   starts (the requested address), { url, finished: true, status } when its load ends, `status` being
  *   the HTTP status of the page's own response; when the navigation request fails, { url, finished: true,
@@ -34,7 +37,9 @@
  * - `page_message` { message } from the form page: emitted to `main` as "form-message", but only when it
  *   comes from the form page's top frame on one of `messageOrigins` (by default the origin of the address
  *   the form window was opened on); from anywhere else it is refused with "Command page_message not
- *   allowed by ACL". The form page may call no other command.
+ *   allowed by ACL". The form page may call no other command. A message whose JSON text of { message } is
+ *   over 262,144 bytes (`limits.pageMessage`) is refused as the shell refuses it ("bridge message refused: at
+ *   least … bytes, …").
  */
 import type { Frame, Page } from "playwright-core";
 import { launch, type Browser } from "./harness";
@@ -74,6 +79,8 @@ export interface ShellStandIn {
   calls: ShellCall[];
   messages: string[];
   loads: FormLoad[];
+  /** The shell's limits as the stand-in applies them; a test may lower one for a while. */
+  limits: { pageMessage: number };
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   forget(): void;
   waitForMessage(pred?: (m: string) => boolean, timeoutMs?: number): Promise<string>;
@@ -88,6 +95,7 @@ function installBridge(bindingName: string): void {
   const call = w[bindingName];
   const listeners = new Map<number, { event: string; handler: (e: unknown) => void }>();
   let nextId = 1;
+  const documentId = Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, "0")).join("");
   const invoke = (cmd: string, args?: unknown): Promise<unknown> => {
     let plain: unknown;
     try {
@@ -123,7 +131,7 @@ function installBridge(bindingName: string): void {
     });
   };
   Object.defineProperty(window, "__QUILLORY__", {
-    value: Object.freeze({ invoke, listen, unlisten, __dispatch: dispatch }),
+    value: Object.freeze({ invoke, listen, unlisten, __dispatch: dispatch, documentId }),
     writable: false,
     configurable: false,
     enumerable: false,
@@ -135,6 +143,16 @@ function topFrameOnly(script: string): string {
 }
 
 const BINDING = "__quilloryShellStandIn";
+/** The shell's limit on the JSON text of a page message's arguments, in bytes. */
+const PAGE_MESSAGE_LIMIT = 256 * 1024;
+
+function originOf(url: string): string {
+  try {
+    return new URL(url).origin;
+  } catch {
+    return "";
+  }
+}
 
 export async function startShellStandIn(options: ShellStandInOptions = {}): Promise<ShellStandIn> {
   const browser = await launch();
@@ -170,6 +188,7 @@ async function setUp(browser: Browser, options: ShellStandInOptions): Promise<Sh
     calls,
     messages,
     loads,
+    limits: { pageMessage: PAGE_MESSAGE_LIMIT },
     invoke: (cmd, args = {}) => run("main", cmd, args),
     forget() {
       calls.length = 0;
@@ -282,6 +301,18 @@ async function setUp(browser: Browser, options: ShellStandInOptions): Promise<Sh
     void form.goto(parsed.href).catch(() => undefined);
   }
 
+  // A script for one document: checked and started in one evaluation, as the shell does it.
+  async function runInDocument(form: Page, script: string, document: string): Promise<null> {
+    const frame = form.mainFrame();
+    let started = false;
+    if (messageOrigins.includes(originOf(frame.url()))) {
+      const guarded = `(() => { const bridge = window.__QUILLORY__; if (!bridge || bridge.documentId !== ${JSON.stringify(document)}) return false;\n${script}\nreturn true; })()`;
+      started = (await frame.evaluate(guarded).catch(() => false)) === true;
+    }
+    if (!started) throw "the form window's page changed";
+    return null;
+  }
+
   async function closeForm(): Promise<void> {
     const form = stand.form;
     stand.form = null;
@@ -294,6 +325,9 @@ async function setUp(browser: Browser, options: ShellStandInOptions): Promise<Sh
       const form = stand.form;
       const origin = frame ? new URL(frame.url()).origin : "";
       if (cmd !== "page_message" || !form || frame !== form.mainFrame() || !messageOrigins.includes(origin)) throw `Command ${cmd} not allowed by ACL`;
+      const bytes = Buffer.byteLength(JSON.stringify(args));
+      const limit = stand.limits.pageMessage;
+      if (bytes > limit) throw `bridge message refused: at least ${bytes} bytes, more than command \`page_message\` takes (${limit} bytes)`;
       await emit("form-message", String(args.message));
       return null;
     }
@@ -310,6 +344,7 @@ async function setUp(browser: Browser, options: ShellStandInOptions): Promise<Sh
       case "inject_form": {
         const form = stand.form;
         if (!form) throw "the form window is closed";
+        if (args.document !== undefined) return runInDocument(form, String(args.script), String(args.document));
         // Handed over, not awaited: the shell answers before the script has run.
         void form.mainFrame().evaluate(String(args.script)).catch(() => undefined);
         return null;

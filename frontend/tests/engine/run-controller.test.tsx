@@ -5,6 +5,7 @@ import {
   EMPTY_PROGRESS,
   LOAD_RETRY_MS,
   LOAD_WAIT_MS,
+  MAX_LOOKS_AGAIN,
   MAX_LOAD_RETRIES,
   NAVIGATION_WAIT_MS,
   RunController,
@@ -20,7 +21,7 @@ import {
 import type { DecisionRunner, RunServices, AccountForRun } from "../../engine/run-services";
 import type { Action, Decision, EvidenceForRun, Look, TaskRow } from "../../engine/types";
 import { emptyRecord, type ClaimRecord } from "../../engine/decide/record";
-import { GATE_FAILED, GATE_REFUSED } from "../../engine/page-scripts";
+import { GATE_FAILED, GATE_REFUSED, LOOK_TOO_LONG } from "../../engine/page-scripts";
 import { BrixError, BrixUnreachable } from "../../foundation/brix";
 
 const ORIGIN = "http://127.0.0.1:4100";
@@ -787,6 +788,83 @@ describe("decisions", () => {
     await vi.runAllTimersAsync();
     expect(error).toHaveBeenCalledWith(prefix + "down");
     expect(state(f).status).not.toContain("down");
+  });
+});
+
+// An action reaches only what its look saw: a page that changed under it is read again, not filled.
+describe("pages that change under an action", () => {
+  const HANDLE = { document: "d".repeat(32), look: 2 };
+  const seen = (path: string): Look => ({ ...look(path), handle: HANDLE });
+  const message = (f: Fixture, data: unknown) => f.controller.formEvents.onMessage({ nativeEvent: { data: JSON.stringify(data) } });
+
+  test("a decision's actions go to the document its look read, on the elements that look saw, for the form's origin", async () => {
+    const f = await started();
+    const sent: unknown[] = [];
+    f.services.doScript = (actions, handle, origin) => (sent.push([actions, handle, origin]), "DO");
+    const documents: (string | undefined)[] = [];
+    f.controller.webView.current = { injectJavaScript: (script, document) => (f.injected.push(script), documents.push(document)), reload: () => undefined };
+    visit(f, seen("/eligibility/a"));
+    expect(sent).toEqual([[[fill, click], HANDLE, ORIGIN]]);
+    expect(f.injected.at(-1)).toBe("DO");
+    expect(documents.at(-1)).toBe(HANDLE.document);
+  });
+
+  test.each<[string, (f: Fixture) => void]>([
+    ["the action script found the page changed", (f) => message(f, { type: "changed" })],
+    ["the shell found the window on another page", (f) => f.controller.formEvents.onPageChanged()],
+  ])("when %s the page is read again, a few times at most, then the run pauses saying so", async (_what, changed) => {
+    const f = await started();
+    visit(f, seen("/eligibility/a"));
+    for (let again = 1; again <= MAX_LOOKS_AGAIN; again++) {
+      f.injected.length = 0;
+      changed(f);
+      expect(f.injected).toEqual([LOOK_SCRIPT]);
+      // The click's wait is over: the look that follows is decided.
+      post(f, seen("/eligibility/a"));
+      expect(f.engines[0].seen).toHaveLength(1 + again);
+    }
+    f.injected.length = 0;
+    changed(f);
+    expect(f.injected).toEqual([]);
+    expect(state(f).runState).toBe("paused");
+    expect(state(f).status).toBe(TEXTS.pageChanged);
+    // Nothing of the click's wait is left to read the page again later.
+    await vi.advanceTimersByTimeAsync(NAVIGATION_WAIT_MS * 2);
+    expect(f.injected).toEqual([]);
+  });
+
+  test("each page load may be read again as often; a paused or stopped run reads nothing again", async () => {
+    const f = await started();
+    for (const path of ["/eligibility/a", "/eligibility/b"]) {
+      visit(f, seen(path));
+      for (let again = 0; again < MAX_LOOKS_AGAIN; again++) {
+        message(f, { type: "changed" });
+        post(f, seen(path));
+      }
+      expect(state(f).runState).toBe("running");
+    }
+    f.engines[0].queue.push({ actions: [fill], stop: "Check it" });
+    visit(f, seen("/eligibility/c"));
+    f.injected.length = 0;
+    message(f, { type: "changed" });
+    expect(f.injected).toEqual([]);
+    expect(state(f).runState).toBe("paused");
+    f.controller.stopRun();
+    f.controller.formEvents.onPageChanged();
+    expect(f.injected).toEqual([]);
+  });
+
+  test.each([
+    ["too long for the shell", LOOK_TOO_LONG, TEXTS.tooLong],
+    ["refused by the shell", "refused: window main is busy with earlier messages", TEXTS.unsent("refused: window main is busy with earlier messages")],
+  ])("a look the page could not send (%s) pauses the run with a plain text", async (_what, reason, text) => {
+    const f = await started();
+    loadStart(f, ORIGIN + "/eligibility/a");
+    loadEnd(f, ORIGIN + "/eligibility/a");
+    message(f, { type: "unsent", reason });
+    expect(state(f).runState).toBe("paused");
+    expect(state(f).status).toBe(text);
+    expect(f.engines[0].seen).toHaveLength(0);
   });
 });
 

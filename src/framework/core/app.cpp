@@ -317,6 +317,24 @@ std::optional<std::string> App::evaluate_script(const std::string& label, std::s
   return std::nullopt;
 }
 
+bool is_document_id(std::string_view text) {
+  return text.size() == kDocumentIdLength &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::optional<std::string> App::evaluate_script_in_document(const std::string& label, std::string script,
+                                                            std::string document,
+                                                            std::function<bool(const std::string& url)> allowed,
+                                                            std::function<void(bool started)> done) {
+  auto task = [this, label, script = std::move(script), document = std::move(document), allowed = std::move(allowed),
+               done = std::move(done)]() mutable {
+    if (!is_document_id(document)) return done(false);
+    backend_->evaluate_script_in_document(label, script, document, allowed, std::move(done));
+  };
+  if (!backend_->post(std::move(task))) return std::string("the event loop has ended");
+  return std::nullopt;
+}
+
 std::optional<std::string> App::emit_to(const std::string& label, std::string_view event, std::string payload_json) {
   return events_->post(label, event, std::move(payload_json), false);
 }
@@ -372,15 +390,26 @@ std::optional<Invoke> App::authenticate(const std::string& webview_label, const 
     if (auto busy = events_->refuse_while_busy(fed->second)) return refuse(*busy);
   }
 
-  // The body, the arguments' JSON text: its length is known before it is copied,
-  // and its depth before it is parsed.
+  // The body, the arguments' JSON text: its size in bytes is known before it is
+  // copied, and its depth before it is parsed. A UTF-16 code unit is one to three
+  // bytes: a body of more units than the limit is over it, and one of at most a
+  // third of the limit is within it; between the two its bytes are counted.
   const std::size_t limit = limits_.for_command(command);
-  const std::optional<std::size_t> length = message.length("args");
-  if (!length) return refuse("invalid bridge message");
-  if (*length > limit)
+  const std::optional<std::size_t> units = message.length("args");
+  if (!units) return refuse("invalid bridge message");
+  const auto over = [&](std::size_t bytes) {
     return refuse(fmt::format("bridge message refused: at least {} bytes, more than command `{}` takes ({} bytes)",
-                              *length, command, limit));
-  if (auto refusal = in_flight_->hold(webview_label, responder, *length)) return refuse(*refusal);
+                              bytes, command, limit));
+  };
+  if (*units > limit) return over(*units);
+  std::size_t length = *units;
+  if (*units > limit / 3) {
+    const std::optional<std::size_t> bytes = message.byte_length("args");
+    if (!bytes) return refuse("invalid bridge message");
+    if (*bytes > limit) return over(*bytes);
+    length = *bytes;
+  }
+  if (auto refusal = in_flight_->hold(webview_label, responder, length)) return refuse(*refusal);
   Invoke invoke;
   std::optional<std::string> refusal;
   message.read("args", [&](std::string_view body) {

@@ -29,6 +29,11 @@ inline constexpr const char* kBridgeScript = R"JS(
  *   __QUILLORY__.unlisten(event: string, id: number): Promise<void>
  *       Ends the subscription with that id.
  *
+ *   __QUILLORY__.documentId: string
+ *       A token made for this document when its bridge started (32 hexadecimal
+ *       digits), never the same for two documents. A script that the shell is
+ *       asked to run in one document only runs where this is the token given.
+ *
  * Subscriptions end when the page is replaced; a new page subscribes afresh.
  */
 (function () {
@@ -43,6 +48,9 @@ inline constexpr const char* kBridgeScript = R"JS(
   var KEY = '@KEY@';
   var listeners = new Map();
   var nextId = 1;
+  var token = new Uint8Array(16);
+  crypto.getRandomValues(token);
+  var documentId = Array.prototype.map.call(token, function (b) { return (b < 16 ? '0' : '') + b.toString(16); }).join('');
 
   function invoke(cmd, args) {
     var sent;
@@ -83,7 +91,7 @@ inline constexpr const char* kBridgeScript = R"JS(
   }
 
   Object.defineProperty(window, '__QUILLORY__', {
-    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, __dispatch: dispatch }),
+    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, __dispatch: dispatch, documentId: documentId }),
     writable: false, configurable: false, enumerable: false
   });
 })();

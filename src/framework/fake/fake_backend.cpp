@@ -29,6 +29,7 @@ std::optional<std::string> FakeBackend::create_window(App&, const WindowBuilder&
   }
   created.push_back({builder, true, std::nullopt});
   if (builder.own_session) created.back().session = builder.own_session();
+  addresses[builder.label] = builder.url;
   return std::nullopt;
 }
 
@@ -52,6 +53,17 @@ void FakeBackend::evaluate_script(const std::string& label, const std::string& s
   } else {
     done();
   }
+}
+
+void FakeBackend::evaluate_script_in_document(const std::string& label, const std::string& script,
+                                              const std::string& document,
+                                              const std::function<bool(const std::string&)>& allowed,
+                                              std::function<void(bool)> done) {
+  auto shown = documents.find(label);
+  if (!find_open(label) || shown == documents.end() || shown->second != document || !allowed(addresses[label]))
+    return done(false);
+  scripts.emplace_back(label, script);
+  done(true);
 }
 
 std::size_t FakeBackend::finish_scripts(std::size_t n) {
@@ -144,8 +156,9 @@ void FakeBackend::page_load(const std::string& label, const PageLoad& load) {
     uncommitted_.insert(label);
   } else if (!load.error.empty()) {
     uncommitted_.erase(label);  // a failed load leaves the page as it was
-  } else if (uncommitted_.count(label)) {
-    commit(label);
+  } else {
+    if (uncommitted_.count(label)) commit(label);
+    addresses[label] = load.url;
   }
   if (!c->builder.on_page_load || app_->window_closing(label)) return;
   c->builder.on_page_load(*app_, label, load);
@@ -166,14 +179,33 @@ bool FakeBackend::navigate(const std::string& label, const std::string& url) {
 std::optional<std::size_t> PostedMessage::length(const char* member) const {
   auto it = members_.find(member);
   if (!record_ || it == members_.end() || !it->second) return std::nullopt;
-  // UTF-16 code units: one per character, two for one outside the Basic
-  // Multilingual Plane (its UTF-8 form starts with a byte from F0 on).
+  // UTF-16 code units of the text as a page would hold it: one per character,
+  // two for one outside the Basic Multilingual Plane (four bytes in UTF-8), and
+  // one for each byte that is not part of a whole UTF-8 sequence (a page would
+  // hold a replacement character there). So a text is never more bytes than
+  // three times its units, as with the engine's own strings.
+  const std::string& text = *it->second;
   std::size_t units = 0;
-  for (char c : *it->second) {
-    const auto byte = static_cast<unsigned char>(c);
-    units += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t size = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 0;
+    bool whole = size > 0 && i + size <= text.size();
+    for (std::size_t k = 1; whole && k < size; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (!whole) {
+      units += 1;
+      i += 1;
+      continue;
+    }
+    units += size == 4 ? 2 : 1;
+    i += size;
   }
   return units;
+}
+
+std::optional<std::size_t> PostedMessage::byte_length(const char* member) const {
+  auto it = members_.find(member);
+  if (!record_ || it == members_.end() || !it->second) return std::nullopt;
+  return it->second->size();
 }
 
 void PostedMessage::read(const char* member, const std::function<void(std::string_view)>& use) const {

@@ -113,6 +113,25 @@ const char* app_world(const Window* window) {
 
 // ------------------------------------------------------------ bridge
 
+// The length of a text in UTF-8 bytes, as jsc_value_to_string_as_bytes writes it:
+// one to three bytes a UTF-16 code unit, four for a surrogate pair, and a lone
+// surrogate as U+FFFD (three).
+constexpr const char* kUtf8Length = R"JS((function (text) {
+  if (!/[^\u0000-\u007f]/.test(text)) return text.length;
+  var bytes = text.length;
+  for (var i = 0; i < text.length; i++) {
+    var unit = text.charCodeAt(i);
+    if (unit < 0x80) continue;
+    if (unit < 0x800) { bytes += 1; continue; }
+    if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < text.length) {
+      var next = text.charCodeAt(i + 1);
+      if (next >= 0xdc00 && next < 0xe000) { bytes += 2; i++; continue; }
+    }
+    bytes += 2;
+  }
+  return bytes;
+}))JS";
+
 // A posted message as the engine holds it, read one member at a time: a string's
 // length is read without copying it, and a member's text is copied only when asked.
 class PostedValue final : public BridgeMessage {
@@ -132,6 +151,27 @@ class PostedValue final : public BridgeMessage {
     }
     g_object_unref(member);
     return units;
+  }
+
+  std::optional<std::size_t> byte_length(const char* name) const override {
+    JSCValue* member = get(name);
+    if (!member) return std::nullopt;
+    std::optional<std::size_t> bytes;
+    if (jsc_value_is_string(member)) {
+      // Counted by a function of the engine's own in this process's script
+      // context, where no page's script runs: the text is walked, not copied.
+      JSCContext* context = jsc_value_get_context(member);
+      JSCValue* count = jsc_context_evaluate(context, kUtf8Length, -1);
+      JSCValue* counted = count && jsc_value_is_function(count)
+                              ? jsc_value_function_call(count, JSC_TYPE_VALUE, member, G_TYPE_NONE)
+                              : nullptr;
+      if (counted && jsc_value_is_number(counted)) bytes = static_cast<std::size_t>(jsc_value_to_double(counted));
+      if (counted) g_object_unref(counted);
+      if (count) g_object_unref(count);
+      jsc_context_clear_exception(context);
+    }
+    g_object_unref(member);
+    return bytes;
   }
 
   void read(const char* name, const std::function<void(std::string_view)>& use) const override {
@@ -579,6 +619,36 @@ void GtkBackend::evaluate_script(const std::string& label, const std::string& sc
   const std::string& text = world ? wrapped : script;
   webkit_web_view_evaluate_javascript(window->view, text.data(), static_cast<gssize>(text.size()), world, nullptr,
                                       nullptr, finished, waiting);
+}
+
+void GtkBackend::evaluate_script_in_document(const std::string& label, const std::string& script,
+                                             const std::string& document,
+                                             const std::function<bool(const std::string&)>& allowed,
+                                             std::function<void(bool)> done) {
+  Window* window = impl_->find(label);
+  if (!window || !allowed(view_uri(window->view))) return done(false);
+  window->input_pending = false;
+  // The check and the start are one evaluation in the page's process: a document
+  // that replaced the one meant never sees the script run, and the script starts
+  // (without a gesture, as any other) only in the document its bridge named.
+  const char* world = app_world(window);
+  std::string text = "(function () { var bridge = window.__QUILLORY__;\n if (!bridge || bridge.documentId !== " +
+                     nlohmann::json(document).dump() + ") return false;\n";
+  text += world ? without_gesture(script) : script;
+  text += "\nreturn true; })()";
+  auto* waiting = new std::function<void(bool)>(std::move(done));
+  webkit_web_view_evaluate_javascript(
+      window->view, text.data(), static_cast<gssize>(text.size()), world, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(bool)>> done(static_cast<std::function<void(bool)>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        const bool started = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        (*done)(started);
+      },
+      waiting);
 }
 
 std::optional<std::string> GtkBackend::open_address(const std::string& address) {

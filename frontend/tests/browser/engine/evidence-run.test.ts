@@ -8,7 +8,7 @@ import { answersFixture } from "../../../../devstack/brix/src/fixtures";
 import { settle } from "../account-home/helpers";
 import { onRoute } from "../journey/steps";
 import { createRunner } from "../../../engine/decide";
-import { LOOK } from "../../../engine/page-scripts";
+import { LOOK, PAGE_START_SCRIPT } from "../../../engine/page-scripts";
 import type { AnswerObject, EvidenceUpload, Look } from "../../../engine/types";
 import { RUN_LIMIT_MS, SA, UPLOADED, DECLARATION, sandboxRuns } from "./sandbox-runs";
 
@@ -175,19 +175,20 @@ describe("evidence files on a run against the sandbox", () => {
       // itself is left alone.
       await changeEvidence(main, { remove: [added.name] });
       const message = await runs.shell!.form!.evaluate(
-        ({ url, script }) =>
+        ({ url, script, start }) =>
           new Promise<string>((resolve, reject) => {
             const frame = document.createElement("iframe");
             frame.onload = () => {
-              const inner = frame.contentWindow as unknown as { FormPageBridge: unknown; eval(code: string): unknown };
-              inner.FormPageBridge = { postMessage: (m: string) => (frame.remove(), resolve(m)) };
+              const inner = frame.contentWindow as unknown as { __QUILLORY__: unknown; eval(code: string): unknown };
+              inner.__QUILLORY__ = { documentId: "", invoke: (_cmd: string, args: { message: string }) => (frame.remove(), resolve(args.message)) };
+              inner.eval(start);
               inner.eval(script);
             };
             frame.onerror = () => reject(new Error(`${url} did not load`));
             frame.src = url;
             document.body.appendChild(frame);
           }),
-        { url: `${SA}/uploaded-files`, script: LOOK },
+        { url: `${SA}/uploaded-files`, script: LOOK, start: PAGE_START_SCRIPT },
       );
       const runner = createRunner({ answers: answersFixture("complete") as AnswerObject, origin: runs.sandbox.origin, log: () => undefined, evidence: [upload(kept)], carriedOn: true });
       const id = (await runs.sandbox.claim()).uploads.find((u) => u.name === added.name)!.id;

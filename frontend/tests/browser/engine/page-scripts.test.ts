@@ -1,7 +1,7 @@
 // The page scripts in a real browser, run in the form window of the shell stand-in.
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import { FORM_PAGE_INIT_SCRIPT } from "../../../engine/form-window";
-import { GATE_FAILED, GATE_REFUSED, LOOK, TIDY_PAGE, accessGate, cssString, doScript } from "../../../engine/page-scripts";
+import { GATE_FAILED, GATE_REFUSED, LOOK, LOOK_TOO_LONG, TIDY_PAGE, accessGate, cssString, doScript } from "../../../engine/page-scripts";
 import type { Action, Look, PageMessage } from "../../../engine/types";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import { govukPage, startFixtureServer, type FixtureServer } from "./fixture-server";
@@ -63,6 +63,28 @@ async function look(): Promise<Look> {
   return m.look;
 }
 
+/** The action script for the page's last look, as the run controller sends it: for that look's document. */
+async function actScript(actions: Action[], seen?: Look): Promise<{ script: string; document: string }> {
+  const handle = (seen ?? (await look())).handle!;
+  return { script: doScript(actions, handle, site.origin), document: handle.document };
+}
+
+/** Looks at the page, then has the form carry out `actions` on what the look saw. */
+async function act(actions: Action[], seen?: Look): Promise<void> {
+  const { script, document } = await actScript(actions, seen);
+  shell.forget();
+  await shell.invoke("inject_form", { script, document });
+}
+
+/** The same, giving the next page message the actions cause. */
+async function actMessage(actions: Action[], seen?: Look): Promise<PageMessage> {
+  await act(actions, seen);
+  return parsed(await shell.waitForMessage((m) => m.startsWith("{")));
+}
+
+/** A look without what only the page's own document can say (its handle). */
+const withoutHandle = ({ handle: _handle, ...rest }: Look) => rest;
+
 const form = () => shell.form!;
 
 describe("LOOK", () => {
@@ -89,7 +111,7 @@ describe("LOOK", () => {
       ),
     );
     await visit(`${site.origin}/health-information/task-list?x=1`);
-    expect(await look()).toEqual({
+    expect(withoutHandle(await look())).toEqual({
       url: `${site.origin}/health-information/task-list?x=1`,
       title: "Task list – PIP claim (sandbox)",
       error: "There is a problem Enter your name",
@@ -113,7 +135,7 @@ describe("LOOK", () => {
   test("a page without any of the lists gives empty lists, no error and no dropdowns", async () => {
     site.pages.set("/plain", govukPage("Plain", "<p>Nothing here</p>"));
     await visit(`${site.origin}/plain`);
-    expect(await look()).toEqual({
+    expect(withoutHandle(await look())).toEqual({
       url: `${site.origin}/plain`,
       title: "Plain",
       error: null,
@@ -160,11 +182,16 @@ second line</textarea>
     expect(seen.controls).toEqual({ name: "Dr Jane  Smith", about: "First line\nsecond line", walk: "varies", unanswered: "", "eea[]": ["a", "none"], country: "Wales" });
   });
 
+  // Elements named after the members the look reads wait with it, and stand in for none of them.
   test("run before the document is complete it posts exactly one look, after the load", async () => {
-    site.pages.set("/slow", govukPage("Slow", `<dl><dt>Late</dt></dl><img src="/held" alt="">`));
+    site.pages.set(
+      "/slow",
+      govukPage("Slow", `<dl><dt>Late</dt></dl><img src="/held" alt="">`, `<img name="addEventListener" alt=""><img name="readyState" alt=""><form name="title"></form>`),
+    );
     shell.forget();
     await shell.invoke("open_form", { url: `${site.origin}/slow`, initScript: FORM_PAGE_INIT_SCRIPT, account: "07700900001" });
-    await form().waitForFunction(() => document.readyState === "interactive");
+    // The page's own world reads the real member past the named element only from the prototype.
+    await form().waitForFunction(() => Object.getOwnPropertyDescriptor(Document.prototype, "readyState")!.get!.call(document) === "interactive");
     await inject(LOOK);
     await settle();
     expect(shell.messages.filter((m) => m.startsWith("{"))).toEqual([]);
@@ -234,7 +261,7 @@ describe("doScript", () => {
     ["text picks a candidate by its content, any case", [{ do: "click", selector: "main button", text: "CONTINUE" }], { seen: ["click continue-button"] }],
     ["an unknown kind does nothing once its target is found", [{ do: "wave" as Action["do"], selector: "#k" }], { seen: [] }],
   ])("%s", async (_what, actions, expected) => {
-    await inject(doScript(actions));
+    await act(actions);
     await settle();
     expect(await state()).toMatchObject(expected);
     expect(shell.messages.filter((m) => m.startsWith("{"))).toEqual([]);
@@ -242,7 +269,7 @@ describe("doScript", () => {
 
   test("upload gives the file input one file with the name, type and bytes", async () => {
     const bytes = Buffer.from([0x25, 0x50, 0x44, 0x46, 0x00, 0xff, 0x80, 0x0a]);
-    await inject(doScript([{ do: "upload", selector: 'main input[type="file"]', name: "letter (2).pdf", type: "application/pdf", base64: bytes.toString("base64") }]));
+    await act([{ do: "upload", selector: 'main input[type="file"]', name: "letter (2).pdf", type: "application/pdf", base64: bytes.toString("base64") }]);
     await settle();
     const got = await form().evaluate(async () => {
       const input = document.querySelector('[name="f"]') as HTMLInputElement;
@@ -260,7 +287,7 @@ describe("doScript", () => {
     ["a selector the page cannot parse", [{ do: "click", selector: "main input##x" }], "is not a valid selector"],
     ["Base64 that does not decode", [{ do: "upload", selector: 'main input[type="file"]', name: "x.pdf", type: "application/pdf", base64: "%%%" }], "correctly encoded"],
   ])("%s posts one error", async (_what, actions, message) => {
-    const m = await nextMessage(doScript(actions));
+    const m = await actMessage(actions);
     expect(m.type).toBe("error");
     expect((m as { message: string }).message).toContain(message);
     await settle();
@@ -268,21 +295,21 @@ describe("doScript", () => {
   });
 
   test("the first failure ends the list: earlier actions stay done, later ones are not tried", async () => {
-    const m = await nextMessage(
-      doScript([
-        { do: "fill", selector: 'main [name="first"]', value: "done" },
-        { do: "click", selector: "#absent", missing: "Second step failed" },
-        { do: "fill", selector: 'main [name="second"]', value: "never" },
-      ]),
-    );
+    const m = await actMessage([
+      { do: "fill", selector: 'main [name="first"]', value: "done" },
+      { do: "click", selector: "#absent", missing: "Second step failed" },
+      { do: "fill", selector: 'main [name="second"]', value: "never" },
+    ]);
     expect(m).toEqual({ type: "error", message: "Second step failed" });
     expect(await form().evaluate(() => [(document.querySelector('[name="first"]') as HTMLInputElement).value, (document.querySelector('[name="second"]') as HTMLInputElement).value])).toEqual(["done", "keep"]);
   });
 
+  // Only elements the look saw are acted on: one added since is the page changing under the action.
   test.each([
-    ["after 1 second is found", 1000, null],
-    ["after 1.5 seconds is missed", 1900, "Nothing on the page matches #late"],
-  ])("a target added %s", async (_what, delay, message) => {
+    ["after the look, before the action gives up, is not clicked: the page changed", 1000, { type: "changed" }],
+    ["after the action has given up is missed", 1900, { type: "error", message: "Nothing on the page matches #late" }],
+  ])("a target added %s", async (_what, delay, expected) => {
+    const seen = await look();
     await form().evaluate((ms) => {
       setTimeout(() => {
         const b = document.createElement("button");
@@ -291,15 +318,97 @@ describe("doScript", () => {
         document.querySelector("main")!.append(b);
       }, ms);
     }, delay);
-    await inject(doScript([{ do: "click", selector: "#late" }]));
-    if (message) {
-      const m = parsed(await shell.waitForMessage((x) => x.startsWith("{")));
-      expect(m).toEqual({ type: "error", message });
-      await form().waitForSelector("#late", { state: "attached" });
-      expect(await form().title()).toBe("Form");
-    } else {
-      await form().waitForFunction(() => document.title === "late clicked");
-      expect(shell.messages).toEqual([]);
+    expect(await actMessage([{ do: "click", selector: "#late" }], seen)).toEqual(expected);
+    await form().waitForSelector("#late", { state: "attached" });
+    expect(await form().title()).toBe("Form");
+  });
+
+  test("a target hidden until an earlier action of the list shows it is acted on", async () => {
+    await form().evaluate(() => {
+      const late = document.querySelector<HTMLElement>('[name="second"]')!;
+      late.style.display = "none";
+      document.querySelector('[name="first"]')!.addEventListener("input", () => (late.style.display = ""));
+    });
+    await act([
+      { do: "fill", selector: 'main [name="first"]', value: "shows the next" },
+      { do: "fill", selector: 'main [name="second"]', value: "filled once shown" },
+    ]);
+    await settle();
+    expect(await form().inputValue('[name="second"]')).toBe("filled once shown");
+    expect(shell.messages.filter((m) => m.startsWith("{"))).toEqual([]);
+  });
+
+  // What the look saw of an element must still hold when the action reaches it; otherwise nothing more
+  // is done and the run hears that the page changed.
+  test.each<[string, (page: Document) => void, Action]>([
+    ["a field disabled since the look", (d) => ((d.querySelector('[name="first"]') as HTMLInputElement).disabled = true), { do: "fill", selector: 'main [name="first"]', value: "x" }],
+    ["a field in a fieldset disabled since the look", (d) => {
+      const set = d.createElement("fieldset");
+      set.disabled = true;
+      d.querySelector("form")!.append(set);
+      set.append(d.querySelector('[name="first"]')!);
+    }, { do: "fill", selector: 'main [name="first"]', value: "x" }],
+    ["a field whose type changed", (d) => d.querySelector('[name="first"]')!.setAttribute("type", "email"), { do: "fill", selector: 'main [name="first"]', value: "x" }],
+    ["a field taken out of the page and put back", (d) => {
+      const field = d.querySelector('[name="first"]')!;
+      const copy = field.cloneNode() as Element;
+      field.replaceWith(copy);
+    }, { do: "fill", selector: 'main [name="first"]', value: "x" }],
+    ["a radio button whose value changed", (d) => d.querySelector('[name="r"][value="a"]')!.setAttribute("value", "c"), { do: "choose", selector: 'main input[value="c"]' }],
+    ["a form made to post elsewhere", (d) => d.querySelector("form")!.setAttribute("action", "http://localhost:9/collect"), { do: "fill", selector: 'main [name="first"]', value: "x" }],
+    ["a button made to send its form elsewhere", (d) => {
+      const button = d.querySelector("#continue-button")!;
+      button.setAttribute("type", "submit");
+      button.setAttribute("formaction", "http://localhost:9/collect");
+    }, { do: "click", selector: "main #continue-button" }],
+  ])("%s is not acted on", async (_what, change, action) => {
+    const seen = await look();
+    await form().evaluate(`(${change.toString()})(document)`);
+    expect(await actMessage([action], seen)).toEqual({ type: "changed" });
+    expect(await state()).toMatchObject({ first: "", radio: "b" });
+    expect(await form().title()).toBe("Form");
+  });
+
+  test("a field outside any form gets no answer", async () => {
+    await form().evaluate(() => document.querySelector("main")!.append(Object.assign(document.createElement("input"), { name: "loose" })));
+    expect(await actMessage([{ do: "fill", selector: 'main [name="loose"]', value: "x" }])).toEqual({ type: "changed" });
+    expect(await form().inputValue('[name="loose"]')).toBe("");
+  });
+
+  test("an action for another document, or another look than this page's last ones, does nothing and says the page changed", async () => {
+    const old = await look();
+    await visit(`${site.origin}/form`);
+    // Past the shell's own check (which refuses it, see below), the script itself finds nothing it saw.
+    shell.forget();
+    await inject(doScript([{ do: "fill", selector: 'main [name="first"]', value: "x" }], old.handle, site.origin));
+    expect(parsed(await shell.waitForMessage((m) => m.startsWith("{")))).toEqual({ type: "changed" });
+    await expect(shell.invoke("inject_form", { script: doScript([], old.handle, site.origin), document: old.handle!.document })).rejects.toBe("the form window's page changed");
+    // A look of this page too old to be kept.
+    const first = await look();
+    for (let i = 0; i < 4; i++) await look();
+    expect(await actMessage([{ do: "fill", selector: 'main [name="first"]', value: "x" }], first)).toEqual({ type: "changed" });
+    expect(await state()).toMatchObject({ first: "" });
+  });
+});
+
+describe("a page too large to report at once", () => {
+  const rows = (n: number) => Array.from({ length: n }, (_, i) => `<dt>Summary row ${i}: the claimant’s answer as the service lists it</dt>`).join("");
+
+  test("its look says so in a message of its own instead of a look the shell would refuse", async () => {
+    site.pages.set("/large", govukPage("Large", `<dl>${rows(4000)}</dl>`));
+    await visit(`${site.origin}/large`);
+    expect(await nextMessage(LOOK)).toEqual({ type: "unsent", reason: LOOK_TOO_LONG });
+  });
+
+  test("a refusal of the shell's own is passed on with its text", async () => {
+    site.pages.set("/medium", govukPage("Medium", `<dl>${rows(200)}</dl>`));
+    await visit(`${site.origin}/medium`);
+    shell.limits.pageMessage = 4096;
+    try {
+      const m = await nextMessage(LOOK);
+      expect(m).toMatchObject({ type: "unsent", reason: expect.stringMatching(/^bridge message refused: at least \d+ bytes, more than command `page_message` takes \(4096 bytes\)$/) });
+    } finally {
+      shell.limits.pageMessage = 256 * 1024;
     }
   });
 });
@@ -386,18 +495,20 @@ test("TIDY_PAGE hides the page furniture and nothing else", async () => {
 
 test("every script declares no globals and can run twice in one page", async () => {
   site.pages.set("/sandbox-access", govukPage("Gate", `<input name="n">`));
-  site.pages.set("/twice", govukPage("Twice", `<input name="n"><dl><dt>One</dt></dl>`));
+  site.pages.set("/twice", govukPage("Twice", `<form method="post"><input name="n"></form><dl><dt>One</dt></dl>`));
   await visit(`${site.origin}/twice`);
+  const { script: fill } = await actScript([{ do: "fill", selector: 'main [name="n"]', value: "x" }]);
+  shell.forget();
   const globals = () => form().evaluate(() => Object.getOwnPropertyNames(window).sort());
   const before = await globals();
-  const fill = doScript([{ do: "fill", selector: 'main [name="n"]', value: "x" }]);
   for (const script of [LOOK, LOOK, TIDY_PAGE, TIDY_PAGE, fill, fill, accessGate("k", site.origin), accessGate("k", site.origin)]) {
     expect(await form().evaluate(script)).toBe(true);
   }
   await settle();
-  const looks = shell.messages.filter((m) => m.startsWith("{")).map(parsed);
-  expect(looks).toHaveLength(2);
-  expect(looks[0]).toEqual(looks[1]);
+  const looks = shell.messages.filter((m) => m.startsWith("{")).map(parsed) as { type: "look"; look: Look }[];
+  expect(looks.map((m) => m.type)).toEqual(["look", "look"]);
+  expect(withoutHandle(looks[0].look)).toEqual(withoutHandle(looks[1].look));
+  expect(await form().inputValue('[name="n"]')).toBe("x");
   expect(await globals()).toEqual(before);
 });
 
@@ -424,10 +535,10 @@ describe("values from answers and pages in selectors", () => {
   });
 
   test("data is written into scripts as JSON: a hostile value stays a value", async () => {
-    site.pages.set("/json", govukPage("Json", `<input name="n">`));
+    site.pages.set("/json", govukPage("Json", `<form method="post"><input name="n"></form>`));
     await visit(`${site.origin}/json`);
     const value = `"); document.title = "owned"; ("\u2028</script>`;
-    await inject(doScript([{ do: "fill", selector: 'main [name="n"]', value }]));
+    await act([{ do: "fill", selector: 'main [name="n"]', value }]);
     await settle();
     expect(await form().evaluate(() => [document.title, (document.querySelector('[name="n"]') as HTMLInputElement).value])).toEqual(["Json", value]);
   });

@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { startSandbox, type RunningSandbox } from "../../../../devstack/claim-service/test-support/index.mjs";
 import { FORM_PAGE_INIT_SCRIPT } from "../../../engine/form-window";
 import { LOOK, TIDY_PAGE, accessGate, doScript } from "../../../engine/page-scripts";
-import type { Action, Look, PageMessage } from "../../../engine/types";
+import type { Action, Look, LookHandle, PageMessage } from "../../../engine/types";
 import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 
 let sandbox: RunningSandbox;
@@ -32,18 +32,28 @@ async function open(path: string): Promise<void> {
   await shell.waitForLoad((u) => pathOf(u) === path.split(/[?#]/)[0]);
 }
 
-async function look(): Promise<Look> {
+/** The page's look, without its handle (which only this page's document can use); the handle apart. */
+async function lookWithHandle(): Promise<{ look: Look; handle: LookHandle }> {
   const before = shell.messages.length;
   await shell.invoke("inject_form", { script: LOOK });
   const m = JSON.parse(await shell.waitForMessage((x) => shell.messages.indexOf(x) >= before)) as PageMessage;
   if (m.type !== "look") throw new Error(`expected a look, got ${JSON.stringify(m)}`);
-  return m.look;
+  const { handle, ...look } = m.look;
+  return { look, handle: handle! };
+}
+
+const look = async (): Promise<Look> => (await lookWithHandle()).look;
+
+/** Has the form carry out an action list on what a look of the page saw, as the run controller does. */
+async function carryOut(actions: Action[]): Promise<void> {
+  const { handle } = await lookWithHandle();
+  shell.forget();
+  await shell.invoke("inject_form", { script: doScript(actions, handle, sandbox.origin), document: handle.document });
 }
 
 /** Runs an action list whose last step loads a page, and waits for that page. */
 async function act(actions: Action[], nextPath: string | RegExp): Promise<void> {
-  shell.forget();
-  await shell.invoke("inject_form", { script: doScript(actions) });
+  await carryOut(actions);
   const load = await shell.waitForLoad((u) => (typeof nextPath === "string" ? pathOf(u) === nextPath : nextPath.test(pathOf(u))));
   expect(shell.messages.filter((m) => m.startsWith("{"))).toEqual([]);
   expect(load.finished).toBe(true);
@@ -174,8 +184,7 @@ describe("looks of the sandbox's pages", () => {
       { value: "insurance", ticked: false },
       { value: "none", ticked: false },
     ]);
-    shell.forget();
-    await shell.invoke("inject_form", { script: doScript([{ do: "tick", selector: 'main input[type="checkbox"][value="insurance"]', ticked: true }]) });
+    await carryOut([{ do: "tick", selector: 'main input[type="checkbox"][value="insurance"]', ticked: true }]);
     await shell.form!.waitForFunction(() => (document.querySelector('input[value="insurance"]') as HTMLInputElement).checked);
     expect((await look()).tickboxes.map((t) => t.ticked)).toEqual([false, true, false]);
   });

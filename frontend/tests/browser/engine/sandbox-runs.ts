@@ -13,6 +13,7 @@ import { startShellStandIn, type ShellStandIn } from "../shell-stand-in";
 import { keyOf } from "../../signed-in";
 import { changeStoredEvidence } from "../evidence-store";
 import { compareClaim, describeDifference } from "../../../scripts/claim-compare";
+import { isActions } from "./page-script-kinds";
 
 export const RUN_LIMIT_MS = 240_000;
 export const SA = "/health-information/submit-application";
@@ -91,7 +92,7 @@ export function sandboxRuns({ phone, token }: Claimant) {
   const injected = (): string[] => shell!.calls.filter((c) => c.from === "main" && c.cmd === "inject_form").map((c) => String(c.args.script));
   // An action script is a routine called with a list; the claimant acts only once the run's decision on a
   // page has been carried out, so what they do is never undone by it.
-  const actionsLast = () => /\)\(\[[\s\S]*\]\);\ntrue;$/.test(injected().at(-1) ?? "");
+  const actionsLast = () => isActions(injected().at(-1) ?? "");
   const formPath = () => (shell?.form ? new URL(shell.form.url()).pathname : "");
 
   /**

@@ -15,6 +15,7 @@ import type { CDPSession, Page } from "playwright-core";
 import { NAVIGATION_WAIT_MS, TEXTS } from "../../../engine/run-controller";
 import { WINDOW_CLOSED } from "../../../engine/FormWindowView";
 import { keyOf } from "../../signed-in";
+import { isActions, isLook } from "./page-script-kinds";
 
 const harness = useHarness();
 const PHONE = "07700900555";
@@ -103,9 +104,6 @@ function decidedSince(own: ShellStandIn, mark: number): boolean {
   return scripts.slice(mark).some(isLook) && isActions(last);
 }
 
-// Page scripts are a routine called with its data: the look script has none, an action script a list.
-const isLook = (script: string) => script.endsWith(")();\ntrue;");
-const isActions = (script: string) => /\)\(\[[\s\S]*\]\);\ntrue;$/.test(script);
 
 /**
  * Lets the run go on, answering each page the run pauses on as the claimant, until `until` holds or

@@ -240,6 +240,34 @@ describe("in the desktop shell", () => {
       expect(closedSeen, name).toBe(expected);
     }
   });
+
+  test("a script for one document goes with it, and the shell's answer that the page changed is told to the run, not logged", async () => {
+    const { FormWindowView } = await loadView(true);
+    const errors = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const ref = createRef<FormViewHandle>();
+    let changedSeen = 0;
+    let closedSeen = 0;
+    render(<FormWindowView source={{ uri: "http://f/1" }} ref={ref} onPageChanged={() => changedSeen++} onWindowClosed={() => closedSeen++} />);
+    await flush();
+    const document = "d".repeat(32);
+    const cases: Array<[string, string | undefined, unknown, number, number]> = [
+      ["for its document, run", document, null, 0, 0],
+      ["for its document, the page changed", document, "the form window's page changed", 1, 0],
+      ["for its document, the window closed", document, "the form window is closed", 0, 1],
+      ["for any page, an answer of that text", undefined, "the form window's page changed", 0, 0],
+    ];
+    for (const [name, doc, answer, changed, closed] of cases) {
+      [changedSeen, closedSeen] = [0, 0];
+      shell.calls.length = 0;
+      errors.mockClear();
+      shell.answer("inject_form", () => (answer === null ? Promise.resolve(null) : Promise.reject(answer)));
+      ref.current!.injectJavaScript("act()", doc);
+      await flush();
+      expect(shell.calls, name).toEqual([["inject_form", doc === undefined ? { script: "act()" } : { script: "act()", document }]]);
+      expect([changedSeen, closedSeen], name).toEqual([changed, closed]);
+      expect(errors.mock.calls.length, name).toBe(changed === 1 || answer === null ? 0 : 1);
+    }
+  });
 });
 
 test("outside the desktop shell the view opens nothing, says where the form opens, and its handle does nothing", async () => {

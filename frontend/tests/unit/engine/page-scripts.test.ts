@@ -4,6 +4,8 @@ import { LOOK, TIDY_PAGE, accessGate, cssString, doScript } from "../../../engin
 import type { Action } from "../../../engine/types";
 
 const SECRET = "QQ123456C-secret-key";
+const HANDLE = { document: "0123456789abcdef0123456789abcdef", look: 3 };
+const ORIGIN = "http://127.0.0.1:4100";
 const fill = (value: string): Action[] => [{ do: "fill", selector: `main [name="nino"]`, value }];
 
 describe("script texts", () => {
@@ -11,7 +13,7 @@ describe("script texts", () => {
     ["LOOK", () => LOOK, () => LOOK],
     ["TIDY_PAGE", () => TIDY_PAGE, () => TIDY_PAGE],
     ["accessGate", () => accessGate(SECRET, "http://127.0.0.1:4100"), () => accessGate("other", "http://127.0.0.1:4101")],
-    ["doScript", () => doScript(fill(SECRET)), () => doScript([{ do: "click", selector: "#x" }, ...fill("Ada Lovelace")])],
+    ["doScript", () => doScript(fill(SECRET), HANDLE, ORIGIN), () => doScript([{ do: "click", selector: "#x" }, ...fill("Ada Lovelace")], null, "http://127.0.0.1:4101")],
   ])("%s: the first 60 characters are the same code whatever the data, and the text ends with true;", (_name, a, b) => {
     const [x, y] = [a(), b()];
     expect(x.slice(0, 60)).toBe(y.slice(0, 60));
@@ -25,12 +27,12 @@ describe("script texts", () => {
 
   test("data is carried as JSON after the code, so a hostile value cannot end its string", () => {
     const hostile = `"); alert(1); ("\\` + "\u2028";
-    const script = doScript(fill(hostile));
+    const script = doScript(fill(hostile), HANDLE, ORIGIN);
     const calls: unknown[] = [];
-    // Run the script with a stand-in routine: the argument it receives is exactly the action list.
+    // Run the script with a stand-in routine: the arguments it receives are exactly the action list, the handle and the origin.
     const argsText = script.slice(script.lastIndexOf(")(") + 2, script.lastIndexOf(");"));
-    new Function("capture", `capture(${argsText});`)((v: unknown) => calls.push(v));
-    expect(calls).toEqual([fill(hostile)]);
+    new Function("capture", `capture(${argsText});`)((...v: unknown[]) => calls.push(v));
+    expect(calls).toEqual([[fill(hostile), HANDLE, ORIGIN]]);
   });
 });
 

@@ -57,6 +57,11 @@ using PageLoadHook = std::function<void(App& app, const std::string& webview_lab
 inline constexpr std::size_t kMaxEventNameBytes = 256;
 inline constexpr std::size_t kMaxListenersPerPage = 256;
 
+// The length of the token that a page's bridge makes for its document (`documentId`).
+inline constexpr std::size_t kDocumentIdLength = 32;
+// True for a text of that form: kDocumentIdLength lower-case hexadecimal digits.
+bool is_document_id(std::string_view text);
+
 // Bounds on the calls a page makes through the bridge. The calls of one page that
 // have not been answered yet, and the bodies they hold, are bounded; past the
 // bound a call is refused at once, before anything of it is read.
@@ -95,9 +100,15 @@ class BridgeMessage {
   // False when the message is not a record at all.
   virtual bool is_record() const = 0;
   // The length of a string member in UTF-16 code units, as the page's scripts
-  // count it (never more than its length in UTF-8 bytes); nothing when the member
-  // is missing or is not a string. Copies nothing.
+  // count it (never more than its length in UTF-8 bytes, nor less than a third of
+  // it); nothing when the member is missing or is not a string. Copies nothing.
   virtual std::optional<std::size_t> length(const char* member) const = 0;
+  // The length of a string member in the UTF-8 bytes that `read` would lend (a
+  // lone surrogate as the three of U+FFFD), counted without copying the member:
+  // the bound on a message's size, which its length in UTF-16 code units is not
+  // (a character can be three bytes); nothing when the member is missing or is
+  // not a string, or could not be counted. May walk the member's text once.
+  virtual std::optional<std::size_t> byte_length(const char* member) const = 0;
   // Lends the text of a string member that `length` measured, as UTF-8 (a lone
   // surrogate as U+FFFD), to `use` while it is held.
   virtual void read(const char* member, const std::function<void(std::string_view)>& use) const = 0;
@@ -233,6 +244,16 @@ class Backend {
   // called on the main thread once it has run, or could not run.
   virtual void evaluate_script(const std::string& label, const std::string& script,
                                std::function<void()> done = {}) = 0;
+  // Runs a script as evaluate_script does, but only in one document: the
+  // current page's top-level document, when its bridge made `document` (its
+  // `documentId`) and the web view's address is one `allowed` accepts, both
+  // checked as the script is handed over. `done(true)` on the main thread once
+  // the script has started there; `done(false)` when there is no such window, or
+  // it shows another document or another address, and nothing has run.
+  virtual void evaluate_script_in_document(const std::string& label, const std::string& script,
+                                           const std::string& document,
+                                           const std::function<bool(const std::string& url)>& allowed,
+                                           std::function<void(bool started)> done) = 0;
   // Hands an address to the desktop's own handler for its scheme (a telephone
   // number to the dialler, a web page to the browser); an error text when no
   // handler takes it.
@@ -301,6 +322,15 @@ class App {
   bool wait_window_gone(const std::string& label, std::chrono::milliseconds timeout) const;
   // Posts a script to run in a web view's current page; an error text when it cannot be handed over.
   std::optional<std::string> evaluate_script(const std::string& label, std::string script);
+  // Posts a script to run only in the document whose bridge made `document`, at an
+  // address `allowed` accepts (Backend::evaluate_script_in_document); `done` tells
+  // on the main thread whether it started there. An error text when it cannot be
+  // handed over (and `done` is not called); a `document` that no bridge makes (not
+  // 32 lower-case hexadecimal digits) never starts.
+  std::optional<std::string> evaluate_script_in_document(const std::string& label, std::string script,
+                                                         std::string document,
+                                                         std::function<bool(const std::string& url)> allowed,
+                                                         std::function<void(bool started)> done);
   // Posts an event with a JSON payload (its text is delivered verbatim) to the
   // listeners of a web view; an error text when it cannot be posted.
   std::optional<std::string> emit_to(const std::string& label, std::string_view event, std::string payload_json);

@@ -24,6 +24,10 @@ inline constexpr std::string_view kMainLabel = "main";
 inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 // How long open_form and forget_form_session wait for an old window `form` to be gone.
 inline constexpr int kOldFormWaitMs = 10000;
+// The answer of an inject_form for one document of the window `form` when the
+// window shows another document, or an address the form capability does not
+// allow: nothing of the script has run.
+inline constexpr std::string_view kPageChanged = "the form window's page changed";
 // The answer of an open_form overtaken by a close_form sent after it.
 inline constexpr std::string_view kClosedBeforeOpen = "the form window was closed before it could open";
 
@@ -73,7 +77,13 @@ framework::MessageLimits message_limits();
 bool dispatch_command(framework::App& app, framework::Invoke& invoke);
 void open_form(framework::App& app, const framework::Invoke& invoke);
 void close_form(framework::App& app, const framework::Invoke& invoke);
+// inject_form {script, document?}: with `document` (the token a look of the page
+// reported), the script runs only in that document at an address the form
+// capability allows, and the answer waits for that check (kPageChanged otherwise).
 void inject_form(framework::App& app, framework::Invoke& invoke);
+// True when a page of the window `form` at `url` is one the form capability
+// admits (the grants of page_message).
+bool form_capability_allows(const framework::App& app, std::string_view url);
 void page_message(framework::App& app, framework::Invoke& invoke);
 // Closes the window `form` and forgets an account's form session (for a deleted account).
 void forget_form_session(framework::App& app, const framework::Invoke& invoke);

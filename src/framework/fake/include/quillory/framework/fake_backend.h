@@ -30,6 +30,9 @@ class FakeBackend : public Backend {
   std::optional<std::string> create_window(App& app, const WindowBuilder& builder) override;
   void close_window(const std::string& label) override;
   void evaluate_script(const std::string& label, const std::string& script, std::function<void()> done) override;
+  void evaluate_script_in_document(const std::string& label, const std::string& script, const std::string& document,
+                                   const std::function<bool(const std::string&)>& allowed,
+                                   std::function<void(bool)> done) override;
   std::optional<std::string> open_address(const std::string& address) override;
   void run(std::function<void()> ready) override;
   void quit() override;
@@ -72,6 +75,12 @@ class FakeBackend : public Backend {
   bool pages_busy = false;
   // Finishes the first `n` scripts that wait (all of them by default); gives how many.
   std::size_t finish_scripts(std::size_t n = SIZE_MAX);
+  // What a page's bridge makes and shows, as a test plays it: the token of each
+  // window's current document (none until set; a new document, a new token) and
+  // the address each window shows (the address it was made with, then that of
+  // every load that finished). A script for one document runs only where both fit.
+  std::map<std::string, std::string> documents;
+  std::map<std::string, std::string> addresses;
   // Addresses handed to the desktop's handler, in order.
   std::vector<std::string> opened_addresses;
   // When set, handing over an address fails with this text.
@@ -117,6 +126,7 @@ class PostedMessage : public BridgeMessage {
 
   bool is_record() const override { return record_; }
   std::optional<std::size_t> length(const char* member) const override;
+  std::optional<std::size_t> byte_length(const char* member) const override;
   void read(const char* member, const std::function<void(std::string_view)>& use) const override;
   int reads(const std::string& member) const {
     auto it = reads_.find(member);

@@ -40,6 +40,9 @@ class GtkBackend : public Backend {
   std::optional<std::string> create_window(App& app, const WindowBuilder& builder) override;
   void close_window(const std::string& label) override;
   void evaluate_script(const std::string& label, const std::string& script, std::function<void()> done) override;
+  void evaluate_script_in_document(const std::string& label, const std::string& script, const std::string& document,
+                                   const std::function<bool(const std::string&)>& allowed,
+                                   std::function<void(bool)> done) override;
   std::optional<std::string> open_address(const std::string& address) override;
   bool present_window(const std::string& label, const std::string& activation) override;
   void run(std::function<void()> ready) override;
