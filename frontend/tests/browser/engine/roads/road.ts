@@ -10,6 +10,7 @@ import { startSandbox, type RunningSandbox } from "../../../../../devstack/claim
 import type { EvidenceFixture } from "../../../../../devstack/claim-service/test-support/evidence-files.mjs";
 import { answerAsClaimant } from "../../claimant-stand-in";
 import { changeStoredEvidence } from "../../evidence-store";
+import { isActions } from "../page-script-kinds";
 import { screenshot, type Harness } from "../../harness";
 import { startShellStandIn, type ShellStandIn } from "../../shell-stand-in";
 import { keyOf } from "../../../signed-in";
@@ -313,7 +314,7 @@ export class Road {
 
   /** The run's decision on the page it read last has been carried out: its action script ran last. */
   private decided(): boolean {
-    return /\)\(\[[\s\S]*\]\);\ntrue;$/.test(this.injected().at(-1) ?? "");
+    return isActions(this.injected().at(-1) ?? "");
   }
 
   private looks(): number {
