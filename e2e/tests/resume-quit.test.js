@@ -95,7 +95,7 @@ test('the form’s session ended between two starts: the run says the claim begu
         }, 60000, 'the pause for a claim the form no longer shows');
         assert.match(
           paused.status,
-          /^A claim was already begun for you on the form on \d{1,2} [A-Z][a-z]+ \d{4}, but the form no longer shows it: its session there has ended, and that claim can’t be reached from here\. Nothing more was sent\. Call the DWP’s PIP new claims line to carry on with it\. Quillory won’t begin a second claim/,
+          /^A claim was already begun for you on the form on \d{1,2} [A-Z][a-z]+ \d{4}, but the form no longer shows it: its session there has ended, and that claim can’t be reached from here\. Nothing more was sent\. Call the DWP on 0800 917 2222 to carry on with it\. Quillory won’t begin a second claim/,
         );
         assert.match(paused.strip, /The form needs you/);
         assert.ok(!paused.buttons.includes('Go to the declaration'), 'the declaration is not offered');

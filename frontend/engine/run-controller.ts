@@ -116,7 +116,7 @@ export const TEXTS = {
   carryOn: (begun: string) =>
     `You began filling in your form on ${shortDate(begun)}. Marlo carries on with that claim where it stopped`,
   claimLost: (begun: string) =>
-    `A claim was already begun for you on the form on ${shortDate(begun)}, but the form no longer shows it: its session there has ended, and that claim can’t be reached from here. Nothing more was sent. Call the DWP’s PIP new claims line to carry on with it. Quillory won’t begin a second claim; if you choose to make a new one, start it on the form yourself, then press Carry on`,
+    `A claim was already begun for you on the form on ${shortDate(begun)}, but the form no longer shows it: its session there has ended, and that claim can’t be reached from here. Nothing more was sent. Call the DWP on 0800 917 2222 to carry on with it. Quillory won’t begin a second claim; if you choose to make a new one, start it on the form yourself, then press Carry on`,
   newClaimReady: "You started a new claim on the form. Press Carry on filling my form and Marlo fills in the new one",
   newClaimChosen: "You started a new claim on the form. Marlo fills in this one from here",
   serviceTroubleOwn: (status: number | undefined) =>
