@@ -278,6 +278,53 @@ TEST_F(FormSessionEngine, EachAccountHasItsOwnSessionWhateverTheFormsOrigin) {
   }
 }
 
+// The last change of A's cookies, made just before B's window is asked for (as
+// when the claimant swaps accounts straight after a page of A's), is in A's kept
+// session by the time B's window is there, whichever way it was made, though a
+// reading of A's cookies has only just been kept; A's window, opened again, has it.
+TEST_F(FormSessionEngine, TheLastChangeBeforeASwapIsKeptBeforeTheNextWindowIsBuilt) {
+  server_->route("/again", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nSet-Cookie: claim=again; Path=/; HttpOnly; SameSite=Strict",
+                 "again");
+  // The kept session of an account, as "name=value", sorted.
+  const auto kept = [](const std::string& account) {
+    std::vector<std::string> cookies;
+    for (const auto& c : shell::read_kept_session(session_file(account)).cookies) cookies.push_back(c.name + "=" + c.value);
+    std::sort(cookies.begin(), cookies.end());
+    return cookies;
+  };
+  struct Case {
+    const char* name;
+    std::string change;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"a page's cookie", "document.cookie = 'seen=last; path=/';", {"claim=of-A", "seen=last", "warm=1"}},
+      {"a reply's cookie", "await fetch('/again');", {"claim=again", "seen=first", "warm=1"}},
+      {"a cookie removed", "document.cookie = 'warm=; max-age=0; path=/';", {"claim=of-A", "seen=first"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string a = key("A") + c.name, b = key("B") + c.name;
+    open_form(server_->origin() + "/claim", a);
+    ASSERT_EQ(eval("form", "document.cookie = 'seen=first; path=/'; document.cookie = 'warm=1; path=/'; return null;"), "null");
+    ASSERT_TRUE(wait_kept(a, "warm", "1"));
+    ASSERT_EQ(eval("form", c.change + " return null;"), "null");
+    const std::string b_page = server_->origin() + "/page";
+    ASSERT_EQ(invoke_from("main", "open_form", {{"url", b_page}, {"initScript", kInitScript}, {"account", b}}), R"({"ok":null})");
+    EXPECT_THAT(kept(a), ::testing::ElementsAreArray(c.kept));
+    ASSERT_TRUE(wait_event([&](const nlohmann::ordered_json& e) {
+      return e["event"] == "form-load" && e["payload"].value("url", "") == b_page && e["payload"].value("finished", false);
+    }));
+    EXPECT_THAT(form_jar(), IsEmpty());
+
+    open_form(server_->origin() + "/page", a);
+    std::vector<std::string> jar = c.kept;
+    for (std::string& cookie : jar)
+      if (cookie.rfind("claim=", 0) == 0) cookie += " HttpOnly";
+    EXPECT_THAT(form_jar(), ::testing::ElementsAreArray(jar));
+  }
+}
+
 // The session is kept in the app's data folder, in a folder and file that only
 // the user can read, named by a digest of the account's key; forgetting it
 // closes the window and removes the file, answered once the window is gone.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,7 +31,7 @@ inline constexpr auto kCrashPeriod = std::chrono::minutes(1);
 struct Window;
 struct OwnSessionWatch;
 // Ends the following of a window's own web-site session (own_session.h).
-void end_own_session(Window* window);
+void end_own_session(Window* window, std::function<void()> ended);
 // Hands a load event of the window, under the address being loaded, to its hook.
 void report_load(Window* window, PageLoad load);
 
@@ -64,7 +65,7 @@ struct Window {
 
   ~Window() {
     if (reload_source) g_source_remove(reload_source);
-    end_own_session(this);
+    end_own_session(this, nullptr);
   }
 };
 
@@ -86,6 +87,9 @@ struct GtkBackend::Impl {
   WebKitWebContext* context = nullptr;
   GMainLoop* loop = nullptr;
   std::atomic<bool> ended{false};
+  // Shared with what is still to be done for this backend after a window went
+  // (own_session.h): false once the backend is gone.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   bool automated = false;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
   TextScaleState text_scale;

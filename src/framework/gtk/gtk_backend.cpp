@@ -411,7 +411,12 @@ void on_destroy(GtkWidget*, gpointer data) {
   // The view may outlive the window for a moment: it must not call back into freed state.
   g_signal_handlers_disconnect_by_data(owned->view, owned.get());
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(owned->view), owned.get());
-  if (impl->app) impl->app->window_destroyed(label);
+  // A window of its own web-site session is gone for the app only once what its
+  // session held when it went has been handed over: whoever waits for it to go
+  // (to open the next one, say) finds that session kept.
+  end_own_session(owned.get(), [impl, alive = impl->alive, label] {
+    if (*alive && impl->app) impl->app->window_destroyed(label);
+  });
 }
 
 WebKitWebView* create_automation_view(WebKitAutomationSession*, gpointer data) {
@@ -474,6 +479,7 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : impl_(std::make_unique<Impl>
 
 GtkBackend::~GtkBackend() {
   impl_->ended = true;
+  *impl_->alive = false;
   stop_following_text_scale(impl_.get());
   for (auto& [label, window] : impl_->windows) {
     g_signal_handlers_disconnect_by_data(window->window, window.get());

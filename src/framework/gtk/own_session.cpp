@@ -13,7 +13,9 @@ namespace quillory::framework {
 // jar can be read whatever happens to the view), the session's `changed`,
 // whether a reading is under way, due again after it or waiting for its time,
 // and when the last one began. It lives while the window does, and after it
-// while a reading is under way or due.
+// while a reading is under way or due. Once the window is gone, readings are no
+// longer spaced out, and `ended` is called when the last one due has been handed
+// over.
 struct OwnSessionWatch : std::enable_shared_from_this<OwnSessionWatch> {
   Window* window = nullptr;  // none once the window is gone
   WebKitWebsiteDataManager* data = nullptr;
@@ -23,7 +25,10 @@ struct OwnSessionWatch : std::enable_shared_from_this<OwnSessionWatch> {
   bool reading = false;
   bool again = false;
   bool waiting = false;
-  gint64 last_read = 0;  // monotonic microseconds; 0 before the first
+  guint wait_source = 0;  // the timer of the reading waiting for its time
+  gint64 last_read = 0;   // monotonic microseconds; 0 before the first
+  bool gone = false;
+  std::function<void()> ended;
 
   WebKitCookieManager* jar() const { return webkit_website_data_manager_get_cookie_manager(data); }
   ~OwnSessionWatch() {
@@ -73,13 +78,18 @@ void jar_read(GObject* source, GAsyncResult* result, gpointer data) {
     if (watch->changed) watch->changed(std::move(cookies));
   }
   // A change that came meanwhile is read now, so that the last one handed over is the jar as it is.
-  if (std::exchange(watch->again, false)) read_jar(watch);
+  if (std::exchange(watch->again, false)) {
+    read_jar(watch);
+  } else if (watch->ended) {
+    std::exchange(watch->ended, nullptr)();
+  }
   let_go_later(std::move(watch));
 }
 
 gboolean read_when_due(gpointer data) {
   const Watch& watch = *static_cast<Watch*>(data);
   watch->waiting = false;
+  watch->wait_source = 0;
   read_jar(watch);
   return G_SOURCE_REMOVE;
 }
@@ -89,10 +99,11 @@ gboolean read_when_due(gpointer data) {
 void read_jar(const Watch& watch) {
   if (watch->reading) watch->again = true;
   if (watch->reading || watch->waiting) return;
-  const gint64 early = watch->last_read ? watch->last_read + kReadIntervalUs - g_get_monotonic_time() : 0;
+  const gint64 early =
+      watch->last_read && !watch->gone ? watch->last_read + kReadIntervalUs - g_get_monotonic_time() : 0;
   if (early > 0) {
     watch->waiting = true;
-    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(early / 1000 + 1), read_when_due, carry(watch),
+    watch->wait_source = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(early / 1000 + 1), read_when_due, carry(watch),
                        [](gpointer data) { delete static_cast<Watch*>(data); });
     return;
   }
@@ -149,15 +160,28 @@ void begin_own_session(Window* window, OwnSession session, std::function<void(st
   g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
 }
 
-void end_own_session(Window* window) {
+void end_own_session(Window* window, std::function<void()> ended) {
   Watch watch = std::move(window->own_session);
-  if (!watch) return;
+  if (!watch) {
+    if (ended) ended();
+    return;
+  }
   watch->window = nullptr;
-  // A change just before the window went may not have been heard of yet: the jar
-  // is read once more, at once, and followed until that reading is over. A session
-  // whose cookies were never put in has nothing to read.
-  if (!watch->handler) return;
-  watch->last_read = 0;
+  // A session whose cookies were never put in has nothing to read.
+  if (!watch->handler) {
+    if (ended) ended();
+    return;
+  }
+  // A change just before the window went may not have been heard of yet, and a
+  // reading under way may have begun before it: the jar is read once more, at
+  // once (a reading waiting for its time no longer waits), or right after the
+  // one under way; `ended` follows once that reading has been handed over.
+  watch->gone = true;
+  watch->ended = std::move(ended);
+  if (watch->waiting) {
+    g_source_remove(std::exchange(watch->wait_source, 0));
+    watch->waiting = false;
+  }
   read_jar(watch);
 }
 

@@ -25,9 +25,11 @@ struct Window;
 // not be put in; and from then on hands every change of the jar to the session's
 // `changed`. `ready` is not called once the window is gone.
 void begin_own_session(Window* window, OwnSession session, std::function<void(std::optional<std::string> error)> ready);
-// The window is going: its jar is read once more, so that a change made just
-// before is handed over too, and then let go.
-void end_own_session(Window* window);
+// The window is going: its jar is read once more, at once, so that a change made
+// just before is handed over too, and then let go. `ended` is called (on the main
+// thread) once that last reading has been handed over, or at once when there is
+// nothing to read; it is not called if the main loop ends first.
+void end_own_session(Window* window, std::function<void()> ended);
 
 // The engine's cookie and ours, both ways.
 Cookie cookie_from_soup(SoupCookie* cookie);
