@@ -99,11 +99,27 @@ export async function driveRun(driver, { choices, stallMs = 60000, onFirstPause,
  * the run's last one, so once the page shows it, the page is as the run left it.
  */
 export async function answerInForm(driver, turn, choices) {
-  const mark = `document.documentElement.dataset.claimantTurn = ${JSON.stringify(String(turn))};\ntrue;`;
-  assert.deepEqual(await invoke(driver, 'inject_form', { script: mark }), { ok: null });
-  await switchToWindow(driver, 'form');
+  // A page that came in after the mark was sent (a load the window had begun before the pause) has no
+  // mark: it is sent again, and whichever page shows the latest one is as the run left it.
+  let sent = 0;
+  const send = async () => {
+    sent += 1;
+    const mark = `document.documentElement.dataset.claimantTurn = ${JSON.stringify(`${turn}/${sent}`)};\ntrue;`;
+    await switchToWindow(driver, 'main');
+    assert.deepEqual(await invoke(driver, 'inject_form', { script: mark }), { ok: null });
+    await switchToWindow(driver, 'form');
+  };
+  await send();
+  let since = Date.now();
   await waitFor(
-    async () => (await driver.executeScript('return document.documentElement.dataset.claimantTurn')) === String(turn),
+    async () => {
+      if ((await driver.executeScript('return document.documentElement.dataset.claimantTurn')) === `${turn}/${sent}`) return true;
+      if (Date.now() - since > 3000) {
+        await send();
+        since = Date.now();
+      }
+      return false;
+    },
     15000,
     'the form page to be as the run left it',
   );
