@@ -6,12 +6,10 @@ import { requireSessionAccount } from "../foundation/account-api";
 import { accountKey, deleteItemAsync, getItemAsync, PIP_FORM_RECORD_KEY, setItemAsync } from "../foundation/storage";
 import { emptyRecord, parseRecord, type ClaimRecord } from "./decide/record";
 
-export const FORM_RECORD_KEY = PIP_FORM_RECORD_KEY;
-
 type Claims = Record<string, ClaimRecord>;
 
 async function readClaims(account: string): Promise<Claims> {
-  const text = await getItemAsync(accountKey(FORM_RECORD_KEY, account));
+  const text = await getItemAsync(accountKey(PIP_FORM_RECORD_KEY, account));
   if (!text) return {};
   let value: unknown;
   try {
@@ -28,6 +26,11 @@ async function readClaims(account: string): Promise<Claims> {
   return claims;
 }
 
+/** Keeps the account's claims with the one at `origin` as given. */
+function writeClaim(account: string, claims: Claims, origin: string, record: ClaimRecord): Promise<void> {
+  return setItemAsync(accountKey(PIP_FORM_RECORD_KEY, account), JSON.stringify({ ...claims, [origin]: record }));
+}
+
 /**
  * The signed-in account's record of its claim on the form at `origin`; a new one (begun now, and kept
  * at once) when it has none, so the claim counts as begun from the first run.
@@ -38,7 +41,7 @@ export async function openClaimRecord(origin: string): Promise<ClaimRecord> {
   const found = claims[origin];
   if (found) return found;
   const record = emptyRecord();
-  await setItemAsync(accountKey(FORM_RECORD_KEY, account), JSON.stringify({ ...claims, [origin]: record }));
+  await writeClaim(account, claims, origin, record);
   return record;
 }
 
@@ -51,8 +54,7 @@ export async function findClaimRecord(origin: string): Promise<ClaimRecord | nul
 /** Keeps the signed-in account's record of its claim on the form at `origin`, as it is now. */
 export async function keepClaimRecord(origin: string, record: ClaimRecord): Promise<void> {
   const account = await requireSessionAccount();
-  const claims = await readClaims(account);
-  await setItemAsync(accountKey(FORM_RECORD_KEY, account), JSON.stringify({ ...claims, [origin]: record }));
+  await writeClaim(account, await readClaims(account), origin, record);
 }
 
 /** Whether this computer keeps a claim begun on the form for the account (on any form, or on `origin` when given). */
@@ -63,5 +65,5 @@ export async function claimBegun(account: string, origin?: string): Promise<bool
 
 /** Removes what this computer keeps of the account's claims. */
 export async function forgetFormRecordsOf(account: string): Promise<void> {
-  await deleteItemAsync(accountKey(FORM_RECORD_KEY, account));
+  await deleteItemAsync(accountKey(PIP_FORM_RECORD_KEY, account));
 }

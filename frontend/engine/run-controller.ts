@@ -2,6 +2,7 @@
 // loads the form target, starts, resumes, stops and forgets runs, reads every page of the window
 // `form` through the form view's handle and carries out each decision of the engine.
 import { BrixError, BrixUnreachable, shownMessage } from "../foundation/brix";
+import { inputsKeyOf } from "./decide/engine";
 import { serviceTrouble } from "./decide/looks";
 import { TASK_LIST_PATH, withoutFragment } from "./decide/pages";
 import { GATE_PATH, GATE_REFUSED, LOOK_TOO_LONG } from "./page-scripts";
@@ -254,11 +255,6 @@ function parseMessage(data: unknown): PageMessage | null {
 /** A back end that could not be reached, or whose gateway failed: the request may go through later. */
 function outOfReach(err: unknown): boolean {
   return err instanceof BrixUnreachable || (err instanceof BrixError && err.status >= 500);
-}
-
-/** The answers and the evidence files' names and bytes, as one text: when it changes, the inputs changed. */
-function digestOfInputs(inputs: { answers: AnswerObject; evidence: EvidenceUpload[] }): string {
-  return JSON.stringify([inputs.answers, inputs.evidence.map((f) => [f.name, f.sha256 ?? f.base64])]);
 }
 
 /** Every section the progress counts is Completed (and there is at least one): the strip's own rule. */
@@ -544,7 +540,7 @@ export class RunController {
       }
       this.inputsStale = false;
       this.pendingLook = null;
-      this.inputsDigest = digestOfInputs(inputs);
+      this.inputsDigest = inputsKeyOf(inputs.answers, inputs.evidence);
       this.lastAnswers = inputs.answers;
       this.runner = runner;
       this.awaitingNavigation = false;
@@ -783,7 +779,7 @@ export class RunController {
     this.inputsStale = false;
     this.lastAnswers = inputs.answers;
     const before = this.inputsDigest;
-    this.inputsDigest = digestOfInputs(inputs);
+    this.inputsDigest = inputsKeyOf(inputs.answers, inputs.evidence);
     runner.update?.(inputs);
     return before !== null && before !== this.inputsDigest;
   }

@@ -1,6 +1,7 @@
 // What this computer keeps of one claim of one account: the files this app put on the form, what each
 // section was filled from, and what the first part held when it was sent. The engine reads and adds to
 // it as it goes; the run controller keeps it on disk.
+import { isRecord } from "./answers";
 
 /** A file this app put on an upload page: its name, size and SHA-256 as sent. */
 export interface FileOnForm {
@@ -34,7 +35,6 @@ export function emptyRecord(now: Date = new Date()): ClaimRecord {
   return { begun: now.toISOString(), files: [], sections: {}, firstPart: null };
 }
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const isCount = (v: unknown): v is number => typeof v === "number" && Number.isInteger(v) && v >= 0;
 const isFieldValue = (v: unknown): v is FieldValue => typeof v === "string" || (Array.isArray(v) && v.every((x) => typeof x === "string"));
 
